@@ -1,0 +1,54 @@
+// The records a host hands to every renderer: planar frames, packed image
+// handles and the transition's timing. The host lays these out; the plug-in
+// reads them in place, so every offset below is part of the interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A planar 8-bit YUV 4:2:0 frame. Planes are stored top row first. The host
+// owns the bytes marked as its own; the plug-in never reads them.
+struct YuvFrame {
+  uint8_t hostHeader[8];
+  uint8_t* planeY;
+  uint8_t* planeU;
+  uint8_t* planeV;
+  uint8_t hostReserved[8];
+  int32_t width;
+  int32_t height;
+  int32_t strideY;
+  int32_t strideU;  // also used for the V plane by every renderer but Roll's
+  int32_t strideV;
+  uint8_t hostTail[4];
+};
+
+static_assert(offsetof(YuvFrame, planeY) == 8, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, planeU) == 16, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, planeV) == 24, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, width) == 40, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, height) == 44, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, strideY) == 48, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, strideU) == 52, "YuvFrame layout");
+static_assert(offsetof(YuvFrame, strideV) == 56, "YuvFrame layout");
+static_assert(sizeof(YuvFrame) == 64, "YuvFrame layout");
+
+// The host's opaque handle of a packed image: 4-byte pixels, rows of
+// 4 x width bytes, bottom row first. Opened only through the image library.
+typedef struct TarnImage* ImageHandle;
+
+// The host's parameter record. Only the two doubles are read.
+struct TransParams {
+  uint8_t hostData[208];
+  double duration;  // length of the transition
+  double position;  // 0 at the first frame, duration at the last
+};
+
+static_assert(offsetof(TransParams, duration) == 208, "TransParams layout");
+static_assert(offsetof(TransParams, position) == 216, "TransParams layout");
+static_assert(sizeof(TransParams) == 224, "TransParams layout");
+
+// The two renderer contracts. Both fill the whole output and return nothing.
+typedef void (*YuvRenderFn)(YuvFrame* out, const YuvFrame* from,
+                            const YuvFrame* to, const TransParams* params);
+typedef void (*RgbRenderFn)(ImageHandle out, ImageHandle from, ImageHandle to,
+                            const TransParams* params);

@@ -1,0 +1,10 @@
+// Bar: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kBarRenderers{nullptr, nullptr};
+
+}  // namespace erasefx

@@ -1,0 +1,10 @@
+// DoorWay: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kDoorWayRenderers{nullptr, nullptr};
+
+}  // namespace erasefx

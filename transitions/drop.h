@@ -1,0 +1,10 @@
+// Drop: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kDropRenderers{nullptr, nullptr};
+
+}  // namespace erasefx

@@ -1,0 +1,10 @@
+// Push: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kPushRenderers{nullptr, nullptr};
+
+}  // namespace erasefx

@@ -1,0 +1,10 @@
+// Turn: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kTurnRenderers{nullptr, nullptr};
+
+}  // namespace erasefx

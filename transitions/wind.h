@@ -1,0 +1,10 @@
+// Wind: its renderers join the table once the transition is built.
+#pragma once
+
+#include "frame/renderers.h"
+
+namespace erasefx {
+
+inline constexpr RendererPair kWindRenderers{nullptr, nullptr};
+
+}  // namespace erasefx
