@@ -27,6 +27,7 @@ bool OpenPlanar(const YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   if (width > kMaxDimension || height > kMaxDimension) return false;
   const int32_t chromaWidth = (width + 1) / 2;
   if (out->strideY < width || out->strideU < chromaWidth) return false;
+  if (out->strideV < out->strideU) return false;
 
   frames->width = width;
   frames->height = height;

@@ -38,8 +38,10 @@ struct PlanarFrames {
 
 // Fills `frames` from the three records. Returns false, and the renderer
 // draws nothing, when the output's geometry describes no drawable frame:
-// an empty or oversized picture, strides shorter than a row, or a missing
-// plane. Such a record can only come from a host fault.
+// an empty or oversized picture, strides shorter than a row, a V stride
+// shorter than the U stride (the V plane is addressed with the U stride, so
+// such a plane is too small for it), or a missing plane. Such a record can
+// only come from a host fault.
 bool OpenPlanar(const YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                 PlanarFrames* frames);
 

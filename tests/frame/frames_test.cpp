@@ -37,6 +37,10 @@ TEST(PlanarFrames, UnusableGeometryIsRefused) {
     EXPECT_FALSE(OpenPlanar(&record, &record, &record, &frames))
         << c.width << "x" << c.height << " strides " << c.strideY << "/" << c.strideU;
   }
+  PlanarBuffer shortV(8, 4, 8, 6, 5);
+  PlanarFrames refused;
+  EXPECT_FALSE(OpenPlanar(shortV.frame(), shortV.frame(), shortV.frame(), &refused))
+      << "V stride below the U stride";
   PlanarBuffer frame(4, 4);
   YuvFrame noPlane = *frame.frame();
   noPlane.planeV = nullptr;
