@@ -15,7 +15,7 @@ configure_build_test() {
     { cat "$root/build/$name.configure.log"; return 1; }
   cmake --build "$root/build/$name" -j "$jobs"
   echo "== $name tests"
-  (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 900)
+  (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 900 --no-tests=error)
 }
 
 mkdir -p "$root/build"
@@ -25,3 +25,18 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 configure_build_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DERASEFX_SANITIZE=address,undefined -DERASEFX_BUILD_BENCH=OFF
+
+# The concurrency suite once more under ThreadSanitizer.
+echo "== thread-sanitizer build"
+unset ASAN_OPTIONS
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/reliability/tsan.supp"
+cmake -S "$root" -B "$root/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DERASEFX_SANITIZE=thread -DERASEFX_BUILD_BENCH=OFF > "$root/build/thread.configure.log" 2>&1 ||
+  { cat "$root/build/thread.configure.log"; exit 1; }
+cmake --build "$root/build/thread" -j "$jobs" --target test_reliability_concurrency
+echo "== thread-sanitizer tests"
+(cd "$root/build/thread" && ctest --output-on-failure -j "$jobs" --timeout 900 --no-tests=error -L concurrency)
+
+# Each fuzz target for a bounded time from its seed corpus.
+echo "== fuzzing"
+bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"

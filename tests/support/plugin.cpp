@@ -48,4 +48,13 @@ YuvRenderFn PlanarRenderer(int32_t index) { return Record(index).yuvEntry; }
 
 RgbRenderFn PackedRenderer(int32_t index) { return Record(index).rgbEntry; }
 
+std::string RecordTestName(const ::testing::TestParamInfo<int32_t>& info) {
+  std::string name;
+  for (char16_t c : Record(info.param).name) {
+    if (c == 0) break;
+    if (c != u' ') name.push_back(static_cast<char>(c));
+  }
+  return name;
+}
+
 }  // namespace erasefx::testing

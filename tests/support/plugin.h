@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "plugin/trans_info.h"
 
 namespace erasefx::testing {
@@ -26,6 +28,9 @@ std::string PluginPath();
 const TransInfo& Record(int32_t index);
 YuvRenderFn PlanarRenderer(int32_t index);
 RgbRenderFn PackedRenderer(int32_t index);
+
+// A record's name fit for a parameterised test's name ("LinearWipe").
+std::string RecordTestName(const ::testing::TestParamInfo<int32_t>& info);
 
 // Table indices, so tests read like the table.
 enum TransitionIndex : int32_t {
