@@ -1,0 +1,458 @@
+// Push: "to" enters from the left and pushes "from" out to the right, both
+// rigid. The packed renderer refuses "from" and "to" images of different
+// pixel counts and says so once through the host logger.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qor_logger.h"
+#include "tarn_image.h"
+#include "tests/support/frames.h"
+#include "tests/support/plugin.h"
+#include "transitions/push.h"
+
+namespace erasefx::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Which source sample an output sample copies.
+struct Pick {
+  bool fromTo;  // true: "to", false: "from"
+  int32_t column;
+};
+using ColumnRule = std::function<Pick(int32_t column)>;
+
+// Three planar frames of one geometry, inputs patterned, output pre-filled
+// so that unwritten samples and touched padding show.
+struct PlanarScene {
+  PlanarBuffer out, from, to;
+  std::vector<uint8_t> fromBefore, toBefore, outBefore;
+
+  PlanarScene(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
+      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {
+    from.FillPattern(11);
+    to.FillPattern(22);
+    out.FillPattern(33);
+    fromBefore = from.AllBytes();
+    toBefore = to.AllBytes();
+    outBefore = out.AllBytes();
+  }
+  void Render(double position, double duration) {
+    const TransParams params = MakeParams(position, duration);
+    PlanarRenderer(kPush)(out.frame(), from.frame(), to.frame(), &params);
+  }
+  // Guards intact, inputs unchanged, output padding as it was.
+  void ExpectSound() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.AllBytes(), fromBefore);
+    EXPECT_EQ(to.AllBytes(), toBefore);
+    const std::vector<uint8_t> now = out.AllBytes();
+    const int32_t strideY = out.frame()->strideY, strideU = out.frame()->strideU;
+    const size_t lumaBytes = static_cast<size_t>(strideY) * out.height();
+    const size_t chromaBytes = static_cast<size_t>(strideU) * out.chromaHeight();
+    for (size_t i = 0; i < now.size(); ++i) {
+      const bool luma = i < lumaBytes;
+      const size_t inPlane = luma ? i : (i - lumaBytes) % chromaBytes;
+      const int32_t column = static_cast<int32_t>(inPlane % (luma ? strideY : strideU));
+      if (column >= (luma ? out.width() : out.chromaWidth())) {
+        ASSERT_EQ(now[i], outBefore[i]) << "padding byte " << i << " written";
+      }
+    }
+  }
+  // The used samples the rules describe, in UsedSamples() order.
+  std::vector<uint8_t> Expected(const ColumnRule& luma, const ColumnRule& chroma) const {
+    std::vector<uint8_t> samples;
+    for (int32_t y = 0; y < out.height(); ++y)
+      for (int32_t x = 0; x < out.width(); ++x) {
+        const Pick p = luma(x);
+        samples.push_back(p.fromTo ? to.Y(p.column, y) : from.Y(p.column, y));
+      }
+    for (int plane = 0; plane < 2; ++plane)
+      for (int32_t cy = 0; cy < out.chromaHeight(); ++cy)
+        for (int32_t c = 0; c < out.chromaWidth(); ++c) {
+          const Pick p = chroma(c);
+          const PlanarBuffer& src = p.fromTo ? to : from;
+          samples.push_back(plane == 0 ? src.U(p.column, cy) : src.V(p.column, cy));
+        }
+    return samples;
+  }
+};
+
+struct PackedScene {
+  PackedBuffer out, from, to;
+  std::vector<uint8_t> fromBefore, toBefore, outBefore;
+
+  PackedScene(int32_t w, int32_t h) : PackedScene(w, h, w, h, w, h) {}
+  PackedScene(int32_t w, int32_t h, int32_t wf, int32_t hf, int32_t wt, int32_t ht)
+      : out(w, h), from(wf, hf), to(wt, ht) {
+    from.FillPattern(44);
+    to.FillPattern(55);
+    out.FillPattern(66);
+    fromBefore = from.Bytes();
+    toBefore = to.Bytes();
+    outBefore = out.Bytes();
+  }
+  void Render(double position, double duration) {
+    const TransParams params = MakeParams(position, duration);
+    PackedRenderer(kPush)(out.handle(), from.handle(), to.handle(), &params);
+  }
+  void ExpectSound() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.Bytes(), fromBefore);
+    EXPECT_EQ(to.Bytes(), toBefore);
+  }
+  // Every memory row follows the same column rule, read with the output's
+  // geometry from all three images.
+  std::vector<uint8_t> Expected(const ColumnRule& rule) const {
+    std::vector<uint8_t> bytes;
+    for (int32_t row = 0; row < out.height(); ++row)
+      for (int32_t x = 0; x < out.width(); ++x) {
+        const Pick p = rule(x);
+        const uint8_t* pixel = (p.fromTo ? to : from).bits() +
+                               out.rowBytes() * row + 4 * static_cast<size_t>(p.column);
+        bytes.insert(bytes.end(), pixel, pixel + 4);
+      }
+    return bytes;
+  }
+};
+
+// The push picture for S columns entered on a row of width w: x < S shows
+// "to" column w - S + x, the rest "from" column x - S.
+ColumnRule PushLuma(int32_t w, int32_t s) {
+  return [=](int32_t x) { return x < s ? Pick{true, w - s + x} : Pick{false, x - s}; };
+}
+ColumnRule PushChroma(int32_t w, int32_t s) {
+  return [=](int32_t c) {
+    const int32_t x = 2 * c;
+    return x < s ? Pick{true, (x - s + w) / 2} : Pick{false, (x - s) / 2};
+  };
+}
+
+// ---- Planar renderer -------------------------------------------------------
+
+TEST(PushPlanar, StartsOnFromAndEndsOnTo) {
+  for (double duration : {1.0, 30.0, 40.0}) {
+    PlanarScene start(64, 36, 80, 40);
+    start.Render(0, duration);
+    EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
+    start.ExpectSound();
+
+    PlanarScene end(64, 36, 80, 40);
+    end.Render(duration, duration);
+    EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
+    end.ExpectSound();
+  }
+}
+
+TEST(PushPlanar, HalfwayShowsTheRightHalfOfToThenTheLeftHalfOfFrom) {
+  PlanarScene scene(640, 48, 704, 336);  // padded rows
+  scene.Render(0.5, 1.0);                // eased fraction exactly 0.5: S = 320
+  EXPECT_EQ(scene.out.Y(0, 7), scene.to.Y(320, 7));
+  EXPECT_EQ(scene.out.Y(319, 7), scene.to.Y(639, 7));
+  EXPECT_EQ(scene.out.Y(320, 7), scene.from.Y(0, 7));
+  EXPECT_EQ(scene.out.Y(639, 7), scene.from.Y(319, 7));
+  EXPECT_EQ(scene.out.U(0, 3), scene.to.U(160, 3));
+  EXPECT_EQ(scene.out.V(160, 3), scene.from.V(0, 3));
+  EXPECT_EQ(scene.out.UsedSamples(), scene.Expected(PushLuma(640, 320), PushChroma(640, 320)));
+  scene.ExpectSound();
+}
+
+TEST(PushPlanar, QuarterWayHasFifteenColumnsOfTo) {
+  PlanarScene scene(640, 8);
+  scene.Render(0.25, 1.0);  // eased 0.023259016: S = trunc(14.886 + 0.5) = 15
+  EXPECT_EQ(scene.out.UsedSamples(), scene.Expected(PushLuma(640, 15), PushChroma(640, 15)));
+  scene.ExpectSound();
+}
+
+// W = 5, S = 2 (eased fraction 0.353 at t = 0.45), odd height, padded rows.
+TEST(PushPlanar, OddWidthTakesHalfTheSourceLumaColumnForChroma) {
+  PlanarScene scene(5, 3, 8, 5);
+  scene.Render(0.45, 1.0);
+  for (int32_t y = 0; y < 3; ++y) {
+    EXPECT_EQ(scene.out.Y(0, y), scene.to.Y(3, y));
+    EXPECT_EQ(scene.out.Y(1, y), scene.to.Y(4, y));
+    EXPECT_EQ(scene.out.Y(2, y), scene.from.Y(0, y));
+    EXPECT_EQ(scene.out.Y(3, y), scene.from.Y(1, y));
+    EXPECT_EQ(scene.out.Y(4, y), scene.from.Y(2, y));
+  }
+  for (int32_t cy = 0; cy < 2; ++cy) {
+    EXPECT_EQ(scene.out.U(0, cy), scene.to.U(1, cy));
+    EXPECT_EQ(scene.out.U(1, cy), scene.from.U(0, cy));
+    EXPECT_EQ(scene.out.U(2, cy), scene.from.U(1, cy));
+    EXPECT_EQ(scene.out.V(0, cy), scene.to.V(1, cy));
+    EXPECT_EQ(scene.out.V(1, cy), scene.from.V(0, cy));
+    EXPECT_EQ(scene.out.V(2, cy), scene.from.V(1, cy));
+  }
+  scene.ExpectSound();
+}
+
+// Both parities of S on both parities of W: the chroma runs start at half
+// an odd column when W - S or S is odd. The eased fraction at t = 0.45 is
+// 0.353.
+TEST(PushPlanar, PushDistanceParitiesOnBothWidthParities) {
+  struct Case {
+    int32_t width, pushed;
+  };
+  for (const Case c : {Case{8, 3}, Case{9, 3}, Case{10, 4}, Case{11, 4}}) {
+    PlanarScene scene(c.width, 5, c.width + 3, c.width / 2 + 2);
+    scene.Render(0.45, 1.0);
+    EXPECT_EQ(scene.out.UsedSamples(),
+              scene.Expected(PushLuma(c.width, c.pushed), PushChroma(c.width, c.pushed)))
+        << "W " << c.width;
+    scene.ExpectSound();
+  }
+}
+
+// Outside [0, duration] the eased curve leaves [0, 1]; S is held to 0..W.
+TEST(PushPlanar, PositionsOutsideTheTransition) {
+  struct Case {
+    double position, duration;
+    bool showsTo;
+  };
+  const Case cases[] = {
+      {1.5, 1, false},   // eased 0
+      {-0.5, 1, true},   // eased 1
+      {-1, 1, true},     // eased 5: S held at W
+      {2, 1, false},     // eased -4: S held at 0
+      {kNaN, 1, false},  {1, kNaN, false}, {kInf, 1, false}, {-kInf, 1, false},
+      {0.5, 0, false},   {0, 0, false},     {1e300, 1, false}, {0.5, kInf, false},
+  };
+  for (const Case& c : cases) {
+    PlanarScene scene(33, 9, 40, 20);
+    scene.Render(c.position, c.duration);
+    EXPECT_EQ(scene.out.UsedSamples(),
+              c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
+        << c.position << " of " << c.duration;
+    scene.ExpectSound();
+  }
+}
+
+// ---- Packed renderer -------------------------------------------------------
+
+TEST(PushPacked, StartsOnFromAndEndsOnTo) {
+  PackedScene start(48, 20);
+  start.Render(0, 40);
+  EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
+  start.ExpectSound();
+  PackedScene end(48, 20);
+  end.Render(40, 40);
+  EXPECT_EQ(end.out.Bytes(), end.to.Bytes());
+  end.ExpectSound();
+}
+
+TEST(PushPacked, HalfwayMovesWholePixelsInEveryRow) {
+  PackedScene scene(640, 6);
+  scene.Render(20, 40);  // linear 0.5: S = 320
+  for (int32_t row = 0; row < 6; ++row) {
+    for (int byte = 0; byte < 4; ++byte) {
+      EXPECT_EQ(scene.out.AtMemory(0, row)[byte], scene.to.AtMemory(320, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(319, row)[byte], scene.to.AtMemory(639, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(320, row)[byte], scene.from.AtMemory(0, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(639, row)[byte], scene.from.AtMemory(319, row)[byte]);
+    }
+  }
+  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(640, 320)));
+  scene.ExpectSound();
+}
+
+TEST(PushPacked, UsesTheLinearFraction) {
+  PackedScene scene(640, 2);
+  scene.Render(0.25, 1.0);  // linear: S = 160 (the eased curve would give 15)
+  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(640, 160)));
+  scene.ExpectSound();
+}
+
+TEST(PushPacked, PositionsOutsideTheTransition) {
+  struct Case {
+    double position, duration;
+    bool showsTo;
+  };
+  const Case cases[] = {
+      {-0.5, 1, false}, {1.5, 1, true},  {-1e300, 1, false}, {1e300, 1, true},
+      {kNaN, 1, false}, {kInf, 1, true}, {-kInf, 1, false},  {0.5, 0, true},
+      {0, 0, false},    {-0.5, 0, false}, {0.5, -1, false},   {0.5, kNaN, false},
+  };
+  for (const Case& c : cases) {
+    PackedScene scene(17, 5);
+    scene.Render(c.position, c.duration);
+    EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
+        << c.position << " of " << c.duration;
+    scene.ExpectSound();
+  }
+}
+
+// ---- The size check and its message ---------------------------------------
+
+// Records what the renderer asks of the logger. The level test answers as
+// told; the formatted write keeps the format, the formatted text and, for the
+// size message, its six arguments.
+class CapturingLogger final : public HostLogger {
+ public:
+  explicit CapturingLogger(int32_t enabled) : enabled_(enabled) {}
+
+  const char16_t* Name() const override { return u"capture"; }
+  int32_t Threshold() const override { return 0; }
+  void SetThreshold(int32_t) override { ++otherCalls; }
+  void WriteText(int32_t, const char16_t*) override { ++otherCalls; }
+  void WriteFormattedV(int32_t, const char16_t*, va_list) override { ++otherCalls; }
+  void Flush() override { ++otherCalls; }
+  int32_t IsEnabled(int32_t level) override {
+    levelTests.push_back(level);
+    return enabled_;
+  }
+  void WriteFormatted(int32_t level, const char16_t* format, ...) override {
+    writeLevels.push_back(level);
+    formats.emplace_back(format);
+    va_list args;
+    va_start(args, format);
+    texts.push_back(QorFormatUtf8(format, args));
+    va_end(args);
+    if (formats.back() != kSizeFormat) return;
+    va_start(args, format);
+    for (int i = 0; i < 4; ++i) sizes.push_back(va_arg(args, int));
+    fileName = va_arg(args, const char16_t*);
+    line = va_arg(args, int);
+    va_end(args);
+  }
+
+  static constexpr const char16_t* kSizeFormat =
+      u"TrPushRGB input size not equal,input1:[%d, %d],input2:[%d,%d]  [%ls, %d]";
+
+  std::vector<int32_t> levelTests, writeLevels;
+  std::vector<std::u16string> formats;
+  std::vector<std::string> texts;
+  std::vector<int> sizes;
+  std::u16string fileName;
+  int line = 0;
+  int otherCalls = 0;
+
+ private:
+  int32_t enabled_;
+};
+
+// Installs a logger as the host's default for one test and puts the previous
+// one back afterwards.
+class ScopedDefaultLogger {
+ public:
+  explicit ScopedDefaultLogger(HostLogger* logger)
+      : previous_(QorSetDefaultLogger(logger)) {}
+  ~ScopedDefaultLogger() { QorSetDefaultLogger(previous_); }
+
+ private:
+  HostLogger* previous_;
+};
+
+TEST(PushSizeCheck, DifferentPixelCountsAreLoggedOnceAndNothingIsDrawn) {
+  CapturingLogger logger(1);
+  ScopedDefaultLogger installed(&logger);
+  PackedScene scene(1920, 1080, 1920, 1080, 1280, 720);
+  scene.Render(0.5, 1.0);
+
+  EXPECT_EQ(logger.levelTests, std::vector<int32_t>{64});
+  ASSERT_EQ(logger.writeLevels, std::vector<int32_t>{64});
+  EXPECT_EQ(logger.formats[0], std::u16string(CapturingLogger::kSizeFormat));
+  EXPECT_EQ(logger.sizes, (std::vector<int>{1920, 1080, 1280, 720}));
+  EXPECT_EQ(logger.fileName, u"push.cpp");
+  EXPECT_EQ(logger.line, 4102);
+  EXPECT_EQ(logger.texts[0],
+            "TrPushRGB input size not equal,input1:[1920, 1080],input2:[1280,720]  "
+            "[push.cpp, 4102]");
+  EXPECT_EQ(logger.otherCalls, 0);
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  scene.ExpectSound();
+}
+
+TEST(PushSizeCheck, TheOutputSizeTakesNoPartInTheCheck) {
+  CapturingLogger logger(1);
+  ScopedDefaultLogger installed(&logger);
+  PackedScene scene(8, 4, 6, 5, 5, 7);  // "from" and "to" differ, output is neither
+  scene.Render(0.5, 1.0);
+  EXPECT_EQ(logger.sizes, (std::vector<int>{6, 5, 5, 7}));
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  scene.ExpectSound();
+}
+
+TEST(PushSizeCheck, NullLoggerOrDisabledLevelWritesNothingAndDrawsNothing) {
+  {
+    ScopedDefaultLogger none(nullptr);
+    PackedScene scene(64, 32, 64, 32, 32, 32);
+    scene.Render(0.5, 1.0);
+    EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+    scene.ExpectSound();
+  }
+  CapturingLogger disabled(0);
+  ScopedDefaultLogger installed(&disabled);
+  PackedScene scene(64, 32, 64, 32, 32, 32);
+  scene.Render(0.5, 1.0);
+  EXPECT_EQ(disabled.levelTests, std::vector<int32_t>{64});
+  EXPECT_TRUE(disabled.writeLevels.empty());
+  EXPECT_EQ(disabled.otherCalls, 0);
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  scene.ExpectSound();
+}
+
+TEST(PushSizeCheck, EqualPixelCountsOfDifferentShapesPass) {
+  CapturingLogger logger(1);
+  ScopedDefaultLogger installed(&logger);
+  PackedScene scene(640, 480, 640, 480, 480, 640);
+  scene.Render(1.0, 1.0);  // S = W: the output is "to", read as 640-pixel rows
+  EXPECT_TRUE(logger.levelTests.empty());
+  EXPECT_TRUE(logger.writeLevels.empty());
+  EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
+  scene.ExpectSound();
+}
+
+// The counts are compared as 32-bit products: 65536 x 65537 wraps to 65536,
+// the count of a 65536 x 1 image, so the check passes. Neither handle is read
+// beyond the output's own small geometry.
+TEST(PushSizeCheck, PixelCountsAreThirtyTwoBitProducts) {
+  CapturingLogger logger(1);
+  ScopedDefaultLogger installed(&logger);
+  PackedScene scene(4, 3);
+  ImageHandle bigFrom = ImageWrap(65536, 65537, scene.from.bits(), 0);
+  ImageHandle wideTo = ImageWrap(65536, 1, scene.to.bits(), 0);
+  const TransParams params = MakeParams(0.5, 1.0);
+  PackedRenderer(kPush)(scene.out.handle(), bigFrom, wideTo, &params);
+  EXPECT_TRUE(logger.writeLevels.empty());
+  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(4, 2)));
+
+  // Without wrapping the counts differ, and the sizes are reported as read.
+  ImageHandle tallTo = ImageWrap(65536, 2, scene.to.bits(), 0);
+  PackedRenderer(kPush)(scene.out.handle(), bigFrom, tallTo, &params);
+  EXPECT_EQ(logger.sizes, (std::vector<int>{65536, 65537, 65536, 2}));
+  ImageFree(bigFrom);
+  ImageFree(wideTo);
+  ImageFree(tallTo);
+  scene.ExpectSound();
+}
+
+// ---- The source file's base name -------------------------------------------
+
+TEST(SourceBaseName, TakesThePartAfterTheLastSeparator) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* base;
+  };
+  const Case cases[] = {
+      {u"C:\\src\\erasefx\\push.cpp", u"push.cpp"},
+      {u"/home/build/transitions/push.cpp", u"push.cpp"},
+      {u"push.cpp", u"push.cpp"},
+      {u"a/b\\c/push.cpp", u"c/push.cpp"},  // a backslash wins over later slashes
+      {u"dir\\", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::u16string(SourceBaseName(c.path)), std::u16string(c.base));
+  }
+  static_assert(SourceBaseName(u"x\\y.cpp")[0] == u'y', "usable at compile time");
+}
+
+}  // namespace
+}  // namespace erasefx::testing
