@@ -1,0 +1,217 @@
+// The frei0r plugins through the frei0r interface, as an editor drives them:
+// init, plugin and parameter info, construct, parameter set and get,
+// update2, destruct and deinit.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/frames.h"
+#include "tests/support/plugin.h"
+
+namespace erasefx::testing {
+namespace {
+
+// The plugin's file name: the record's name in lower case, blanks as
+// underscores.
+std::string PluginFileName(int32_t index) {
+  std::string name = "erasefx_";
+  for (char16_t c : Record(index).name) {
+    if (c == 0) break;
+    name.push_back(c == u' ' ? '_' : static_cast<char>(std::tolower(static_cast<int>(c))));
+  }
+  return name + ".so";
+}
+
+struct Frei0rPlugin {
+  void* library = nullptr;
+  int (*init)() = nullptr;
+  void (*deinit)() = nullptr;
+  void (*pluginInfo)(f0r_plugin_info_t*) = nullptr;
+  void (*paramInfo)(f0r_param_info_t*, int) = nullptr;
+  f0r_instance_t (*construct)(unsigned, unsigned) = nullptr;
+  void (*destruct)(f0r_instance_t) = nullptr;
+  void (*setParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
+  void (*getParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
+  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*, const uint32_t*,
+                  uint32_t*) = nullptr;
+
+  explicit Frei0rPlugin(int32_t index) {
+    const std::string path = std::string(ERASEFX_FREI0R_DIR) + "/" + PluginFileName(index);
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
+      return;
+    }
+    Bind(init, "f0r_init");
+    Bind(deinit, "f0r_deinit");
+    Bind(pluginInfo, "f0r_get_plugin_info");
+    Bind(paramInfo, "f0r_get_param_info");
+    Bind(construct, "f0r_construct");
+    Bind(destruct, "f0r_destruct");
+    Bind(setParam, "f0r_set_param_value");
+    Bind(getParam, "f0r_get_param_value");
+    Bind(update2, "f0r_update2");
+  }
+  ~Frei0rPlugin() {
+    if (library) dlclose(library);
+  }
+
+  template <typename Fn>
+  void Bind(Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    EXPECT_NE(fn, nullptr) << name;
+  }
+  bool Loaded() const { return update2 != nullptr && init != nullptr; }
+};
+
+// A top-row-first frame of `width` x `height` 4-byte pixels.
+std::vector<uint32_t> PatternFrame(int32_t width, int32_t height, uint32_t seed) {
+  std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    uint32_t v = (static_cast<uint32_t>(i) + seed) * 2654435761u;
+    frame[i] = v ^ (v >> 13);
+  }
+  return frame;
+}
+
+// What the record's packed renderer draws for the same upright pictures:
+// the frames are laid into bottom-up images (row order reversed), rendered,
+// and read back upright.
+std::vector<uint32_t> RenderedUpright(int32_t index, const std::vector<uint32_t>& first,
+                                      const std::vector<uint32_t>& second, int32_t width,
+                                      int32_t height, double progress) {
+  PackedBuffer out(width, height), from(width, height), to(width, height);
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    std::memcpy(from.AtPicture(0, y), first.data() + static_cast<size_t>(y) * width, rowBytes);
+    std::memcpy(to.AtPicture(0, y), second.data() + static_cast<size_t>(y) * width, rowBytes);
+  }
+  const TransParams params = MakeParams(progress, 1.0);
+  PackedRenderer(index)(out.handle(), from.handle(), to.handle(), &params);
+  std::vector<uint32_t> upright(first.size());
+  for (int32_t y = 0; y < height; ++y) {
+    std::memcpy(upright.data() + static_cast<size_t>(y) * width, out.AtPicture(0, y), rowBytes);
+  }
+  return upright;
+}
+
+class EveryPlugin : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(EveryPlugin, ReportsTheTransitionAndItsOneParameter) {
+  Frei0rPlugin plugin(GetParam());
+  ASSERT_TRUE(plugin.Loaded());
+  if (PackedRenderer(GetParam()) == nullptr) {
+    EXPECT_EQ(plugin.init(), 0) << "a record without a packed renderer cannot be offered";
+    return;
+  }
+  ASSERT_EQ(plugin.init(), 1);
+  f0r_plugin_info_t info{};
+  plugin.pluginInfo(&info);
+  std::string name;
+  for (char16_t c : Record(GetParam()).name) {
+    if (c == 0) break;
+    name.push_back(static_cast<char>(c));
+  }
+  EXPECT_EQ(info.name, name);
+  EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
+  EXPECT_EQ(info.num_params, 1);
+  EXPECT_NE(std::string(info.explanation).find("erase type"), std::string::npos);
+  f0r_param_info_t param{};
+  plugin.paramInfo(&param, 0);
+  EXPECT_STREQ(param.name, "progress");
+  EXPECT_EQ(param.type, F0R_PARAM_DOUBLE);
+  plugin.deinit();
+}
+
+TEST_P(EveryPlugin, DrawsWhatTheRendererDrawsOnUprightPictures) {
+  if (PackedRenderer(GetParam()) == nullptr) GTEST_SKIP() << "no packed renderer";
+  Frei0rPlugin plugin(GetParam());
+  ASSERT_TRUE(plugin.Loaded());
+  ASSERT_EQ(plugin.init(), 1);
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  f0r_instance_t instance = plugin.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<uint32_t> first = PatternFrame(kWidth, kHeight, 1);
+  const std::vector<uint32_t> second = PatternFrame(kWidth, kHeight, 2);
+  for (double progress : {0.0, 0.3, 0.5, 1.0}) {
+    SCOPED_TRACE(progress);
+    plugin.setParam(instance, &progress, 0);
+    double readBack = -1;
+    plugin.getParam(instance, &readBack, 0);
+    EXPECT_EQ(readBack, progress);
+    std::vector<uint32_t> out(first.size(), 0);
+    plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+    if (GetParam() != kWind && GetParam() != kCrossZoom) {  // those draw random numbers
+      EXPECT_EQ(out, RenderedUpright(GetParam(), first, second, kWidth, kHeight, progress));
+    }
+  }
+  plugin.destruct(instance);
+  plugin.deinit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryPlugin, ::testing::Range(0, 16), RecordTestName);
+
+TEST(Adapter, ProgressIsHeldToTheUnitRange) {
+  Frei0rPlugin plugin(kErase);
+  ASSERT_TRUE(plugin.Loaded());
+  ASSERT_EQ(plugin.init(), 1);
+  f0r_instance_t instance = plugin.construct(8, 8);
+  for (const auto& [given, held] : std::vector<std::pair<double, double>>{
+           {-0.5, 0.0}, {1.5, 1.0}, {std::nan(""), 0.0}, {0.25, 0.25}}) {
+    double value = given;
+    plugin.setParam(instance, &value, 0);
+    plugin.getParam(instance, &value, 0);
+    EXPECT_EQ(value, held) << given;
+  }
+  plugin.destruct(instance);
+}
+
+TEST(Adapter, RefusesImpossibleSizesAndNullFrames) {
+  Frei0rPlugin plugin(kErase);
+  ASSERT_TRUE(plugin.Loaded());
+  ASSERT_EQ(plugin.init(), 1);
+  EXPECT_EQ(plugin.construct(0, 10), nullptr);
+  EXPECT_EQ(plugin.construct(10, 0), nullptr);
+  EXPECT_EQ(plugin.construct(1u << 21, 2), nullptr);
+  f0r_instance_t instance = plugin.construct(4, 4);
+  ASSERT_NE(instance, nullptr);
+  std::vector<uint32_t> frame(16, 5), out(16, 9);
+  plugin.update2(instance, 0.0, nullptr, frame.data(), nullptr, out.data());
+  plugin.update2(instance, 0.0, frame.data(), nullptr, nullptr, out.data());
+  plugin.update2(instance, 0.0, frame.data(), frame.data(), nullptr, nullptr);
+  plugin.update2(nullptr, 0.0, frame.data(), frame.data(), nullptr, out.data());
+  EXPECT_EQ(out, std::vector<uint32_t>(16, 9));
+  plugin.destruct(instance);
+  plugin.destruct(nullptr);
+}
+
+TEST(Adapter, BarsFallFromTheTopOfTheEditorsPicture) {
+  // Bar's bars start at the top picture row: in a top-row-first frame that
+  // is the first row of memory. Halfway, the top-left pixel shows "to" and
+  // the bottom-right one "from".
+  if (PackedRenderer(kBar) == nullptr) GTEST_SKIP() << "no Bar renderer";
+  Frei0rPlugin plugin(kBar);
+  ASSERT_EQ(plugin.init(), 1);
+  constexpr int32_t kWidth = 64, kHeight = 96;
+  f0r_instance_t instance = plugin.construct(kWidth, kHeight);
+  std::vector<uint32_t> first(kWidth * kHeight, 0x11111111u), second(kWidth * kHeight, 0x22222222u);
+  std::vector<uint32_t> out(first.size());
+  double progress = 0.5;
+  plugin.setParam(instance, &progress, 0);
+  plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+  EXPECT_EQ(out.front(), 0x22222222u);
+  EXPECT_EQ(out.back(), 0x11111111u);
+  plugin.destruct(instance);
+}
+
+}  // namespace
+}  // namespace erasefx::testing
