@@ -1,9 +1,9 @@
 // Drop. Strip i (i = 0 at the top) covers picture rows i*b to i*b + b - 1 and
 // falls by d(i) = c - (N - 1 - i) * b rows: the bottom strip by the whole fall
-// count c, each strip above it b rows later. The output starts as "to"; each
-// strip's rows that are still inside the picture are then copied as one block
-// per plane. The planar renderer uses 32-row strips and the eased curve, the
-// packed one H * 32 / 360-row strips and the linear fraction.
+// count c, each strip above it b rows later. Each strip's rows that are still
+// inside the picture are copied as one block per plane, and the rows no strip
+// covers show "to". The planar renderer uses 32-row strips and the eased
+// curve, the packed one H * 32 / 360-row strips and the linear fraction.
 #include "transitions/drop.h"
 
 #include <algorithm>
@@ -76,16 +76,50 @@ void CopyPlaneRows(const Plane<uint8_t>& out, const Plane<const uint8_t>& source
               static_cast<size_t>(out.stride) * static_cast<size_t>(count));
 }
 
+// The picture is "to" wherever no strip lands. The strips land top to bottom
+// in disjoint, ascending row ranges, so instead of copying the whole "to"
+// frame first, "to" fills only the rows between them: each output row is
+// written once, with the same bytes.
+struct PlaneFill {
+  const Plane<uint8_t>* out;
+  const Plane<const uint8_t>* to;
+  int32_t nextRow = 0;  // the first output row not yet written
+
+  // "to" up to `landing`, then the strip's `count` rows from there on.
+  void Land(const Plane<const uint8_t>& from, int32_t first, int32_t count,
+            int32_t shift) {
+    if (count <= 0) return;
+    CopyPlaneRows(*out, *to, nextRow, first + shift - nextRow, 0);
+    CopyPlaneRows(*out, from, first, count, shift);
+    nextRow = first + shift + count;
+  }
+  void Finish(int32_t rows) { CopyPlaneRows(*out, *to, nextRow, rows - nextRow, 0); }
+};
+
 // Source rows [first, first + count) move down by `shift` rows. Chroma moves
 // only with even source rows p, to chroma row (p + shift) / 2, which is
 // p / 2 + shift / 2: the chroma rows of the run move as one block too.
 void DropPlanarRows(const PlanarFrames& frames, int32_t first, int32_t count,
-                    int32_t shift) {
-  CopyPlaneRows(frames.outY, frames.fromY, first, count, shift);
+                    int32_t shift, PlaneFill* y, PlaneFill* u, PlaneFill* v) {
+  // A strip that has left the picture carries no chroma either.
+  if (count <= 0) return;
+  y->Land(frames.fromY, first, count, shift);
   const int32_t firstChroma = (first + 1) / 2;
   const int32_t chromaRows = (first + count - 1) / 2 - firstChroma + 1;
-  CopyPlaneRows(frames.outU, frames.fromU, firstChroma, chromaRows, shift / 2);
-  CopyPlaneRows(frames.outV, frames.fromV, firstChroma, chromaRows, shift / 2);
+  u->Land(frames.fromU, firstChroma, chromaRows, shift / 2);
+  v->Land(frames.fromV, firstChroma, chromaRows, shift / 2);
+}
+
+// Picture rows [first, first + count) of `source` to the output's picture
+// rows from `outRow` on. Picture rows run bottom-up in memory, so both are
+// one block, ending at memory row H - first and H - outRow.
+void CopyPictureRows(const PackedImages& images, const uint8_t* source,
+                     int32_t first, int32_t outRow, int32_t count) {
+  if (count <= 0) return;
+  const size_t rowSize = images.rowSize;
+  std::memcpy(images.OutRow(images.height - outRow - count),
+              source + rowSize * static_cast<size_t>(images.height - first - count),
+              rowSize * static_cast<size_t>(count));
 }
 
 }  // namespace
@@ -99,14 +133,16 @@ void TrDropYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   if (!OpenPlanar(out, from, to, &frames)) return;
   const DropStrips strips = PlanarStrips(frames.height, *params);
 
-  CopyPlaneRows(frames.outY, frames.toY, 0, frames.height, 0);
-  CopyPlaneRows(frames.outU, frames.toU, 0, frames.chromaHeight, 0);
-  CopyPlaneRows(frames.outV, frames.toV, 0, frames.chromaHeight, 0);
+  PlaneFill y{&frames.outY, &frames.toY};
+  PlaneFill u{&frames.outU, &frames.toU};
+  PlaneFill v{&frames.outV, &frames.toV};
   for (int32_t strip = 0; strip < strips.stripCount; ++strip) {
-    const int32_t rows = strips.VisibleRows(strip);
-    if (rows <= 0) continue;
-    DropPlanarRows(frames, strips.FirstRow(strip), rows, strips.Offset(strip));
+    DropPlanarRows(frames, strips.FirstRow(strip), strips.VisibleRows(strip),
+                   strips.Offset(strip), &y, &u, &v);
   }
+  y.Finish(frames.height);
+  u.Finish(frames.chromaHeight);
+  v.Finish(frames.chromaHeight);
 }
 
 void TrDropRGB(ImageHandle out, ImageHandle from, ImageHandle to,
@@ -115,15 +151,16 @@ void TrDropRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPacked(out, from, to, &images)) return;
   const DropStrips strips = PackedStrips(images.height, *params);
 
-  std::memcpy(images.out, images.to, images.ImageBytes());
+  // As in the planar renderer, "to" fills only the rows between the strips.
+  int32_t nextRow = 0;
   for (int32_t strip = 0; strip < strips.stripCount; ++strip) {
     const int32_t rows = strips.VisibleRows(strip);
     if (rows <= 0) continue;
-    // Picture rows run bottom-up in memory: the strip's visible rows end at
-    // memory row H - first, and they land `offset` memory rows lower.
-    const int32_t sourceRow = images.height - strips.FirstRow(strip) - rows;
-    std::memcpy(images.OutRow(sourceRow - strips.Offset(strip)),
-                images.FromRow(sourceRow),
-                images.rowSize * static_cast<size_t>(rows));
+    const int32_t first = strips.FirstRow(strip);
+    const int32_t landing = first + strips.Offset(strip);
+    CopyPictureRows(images, images.to, nextRow, nextRow, landing - nextRow);
+    CopyPictureRows(images, images.from, first, landing, rows);
+    nextRow = landing + rows;
   }
+  CopyPictureRows(images, images.to, nextRow, nextRow, images.height - nextRow);
 }

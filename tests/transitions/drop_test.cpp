@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -180,6 +181,22 @@ TEST(DropEnds, PackedIsFromAtTheStartAndToAtTheEnd) {
         << "H " << end.height << ", position " << end.position;
     EXPECT_TRUE(call.Clean());
   }
+}
+
+// The top strip has fallen exactly H rows: none of its rows is left, and
+// none of its chroma either. Planar H 64 at c = 96 and H 63 at c = 95; packed
+// H 64 (b = 5, N = 13) at c = 124.
+TEST(DropEnds, TopStripJustOutLeavesTo) {
+  for (const auto& [height, position] : {std::pair{64, 0.5891}, std::pair{63, 0.5908}}) {
+    PlanarCall call(13, height, 20, 10);
+    call.Render(position, 1);
+    EXPECT_EQ(call.out.AllBytes(), call.to.AllBytes()) << "H " << height;
+    EXPECT_TRUE(call.Clean());
+  }
+  PackedCall packed(3, 64);
+  packed.Render(124, 128);
+  EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes());
+  EXPECT_TRUE(packed.Clean());
 }
 
 // --- Planar: 32-row strips, chroma after even source rows ------------------
