@@ -48,6 +48,7 @@ struct RollLayout {
   int32_t boundary = 0;    // X, 0 to W
   int32_t rollWidth = 0;   // M = min(R, X)
   int32_t drawnWidth = 0;  // roll columns left of the right edge
+  bool fromShows = false;  // X < W: part of "from" is uncovered
   std::array<int32_t, kMaxRollWidth> delta{};  // per drawn roll column
 
   static RollLayout From(int32_t width, const TransParams& params) {
@@ -58,6 +59,7 @@ struct RollLayout {
         ToCount(static_cast<double>(width) * EasedPosition(params) /
                 params.duration),
         0, width);
+    layout.fromShows = layout.boundary < width;
     layout.rollWidth = std::min(RollWidthLimit(width), layout.boundary);
     layout.drawnWidth =
         std::min(layout.boundary + layout.rollWidth, width) - layout.boundary;
@@ -102,8 +104,11 @@ void DrawChromaRow(const RollLayout& roll, int32_t chromaWidth, uint8_t* out,
   const int32_t x0 = roll.boundary;
   std::memcpy(out, to, static_cast<size_t>((x0 + 1) / 2));
   // After the "to" part, so for an odd X the shared sample X/2 is "from".
-  std::memcpy(fromPartOut + x0 / 2, fromPartSource + x0 / 2,
-              static_cast<size_t>(chromaWidth - x0 / 2));
+  // At X = W no "from" is left, not even the half-covered last sample.
+  if (roll.fromShows) {
+    std::memcpy(fromPartOut + x0 / 2, fromPartSource + x0 / 2,
+                static_cast<size_t>(chromaWidth - x0 / 2));
+  }
   if (roll.drawnWidth > 0) DrawRollChroma(roll, chromaWidth, out, from);
 }
 
@@ -120,7 +125,7 @@ void TrRollYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   // The uncovered "from" part steps the V plane by strideV; a stride shorter
   // than a chroma row describes no frame.
   const int32_t strideV = out->strideV;
-  if (roll.boundary < frames.width && strideV < frames.chromaWidth) return;
+  if (roll.fromShows && strideV < frames.chromaWidth) return;
   const Plane<uint8_t> outVByStrideV{out->planeV, strideV};
   const Plane<const uint8_t> fromVByStrideV{from->planeV, strideV};
 
