@@ -423,8 +423,10 @@ TEST_P(FoldContent, PackedPixelsFollowTheirRegions) {
   }
 }
 
-// Y0 above the picture (V = 191 > H) and below its top (V = 61).
-INSTANTIATE_TEST_SUITE_P(Positions, FoldContent, ::testing::Values(0.5, 0.3));
+// Y0 above the picture (V = 191 > H), and inside it (V = 134, Y0 = 47, so
+// rows 0 to 47 are untouched and the flap reaches d = 133), and a corner
+// of 3 pixels with no shadow inside the picture (0.2).
+INSTANTIATE_TEST_SUITE_P(Positions, FoldContent, ::testing::Values(0.5, 0.45, 0.2));
 
 // With V beyond the right edge the flap and triangle are cut there and no
 // shadow is left: the bottom row is all "to".
