@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -32,10 +31,13 @@ void AddCommonOptions(CLI::App& command, CommonOptions& common) {
 }
 
 void AddFormatOption(CLI::App& command, RenderFormat& format) {
-  static const std::map<std::string, RenderFormat> kFormats{{"yuv", RenderFormat::kPlanar},
-                                                            {"rgb", RenderFormat::kPacked}};
-  command.add_option("--format", format, "Renderer: yuv (planar 4:2:0, default) or rgb (packed)")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  command.add_option_function<std::string>(
+             "--format",
+             [&format](const std::string& name) {
+               format = name == "rgb" ? RenderFormat::kPacked : RenderFormat::kPlanar;
+             },
+             "Renderer: yuv (planar 4:2:0, default) or rgb (packed 4-byte pixels)")
+      ->check(CLI::IsMember({"yuv", "rgb"}));
 }
 
 // The first line of a CLI11 message, so every usage error is one line.
