@@ -76,17 +76,17 @@ PluginLibrary::~PluginLibrary() {
   // facility that live on in the process, so the library stays mapped.
 }
 
-const Transition& PluginLibrary::Find(const std::string& spec) const {
+const Transition& PluginLibrary::Find(const std::string& wanted) const {
   for (const Transition& t : transitions_)
-    if (t.name == spec) return t;
-  if (AllDigits(spec)) {
-    const long index = std::stol(spec);
+    if (t.name == wanted) return t;
+  if (AllDigits(wanted)) {
+    const long index = std::stol(wanted);
     for (const Transition& t : transitions_)
       if (t.index == index) return t;
   }
   for (const Transition& t : transitions_)
-    if (Loose(t.name) == Loose(spec)) return t;
-  throw UsageError("unknown transition \"" + spec + "\" (\"erasefx list\" shows the names)");
+    if (Loose(t.name) == Loose(wanted)) return t;
+  throw UsageError("unknown transition \"" + wanted + "\" (\"erasefx list\" shows the names)");
 }
 
 std::string DefaultPluginPath() {

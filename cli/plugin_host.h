@@ -33,7 +33,7 @@ class PluginLibrary {
 
   // A record by its name as stored, by its index, or by its name compared
   // without case and with blanks and underscores alike. Throws UsageError.
-  const Transition& Find(const std::string& spec) const;
+  const Transition& Find(const std::string& wanted) const;
 
  private:
   std::string path_;
