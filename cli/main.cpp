@@ -1,0 +1,140 @@
+// erasefx: a command-line host for transition libraries. It loads a library
+// as an editor would and draws its transitions on pictures and clips.
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/errors.h"
+#include "qor_logger.h"
+
+namespace erasefx::cli {
+namespace {
+
+constexpr const char* kColourNote =
+    "Colour: pictures are converted to and from YUV 4:2:0 as BT.601, limited range\n"
+    "(Y 16-235, U and V 16-240). Packed renderers get 4-byte pixels in the byte order\n"
+    "B, G, R, A (alpha 255), stored bottom row first; pictures on disk are upright.\n"
+    "Exit codes: 0 success, 1 runtime failure, 2 usage error.";
+
+void AddCommonOptions(CLI::App& command, CommonOptions& common) {
+  command.add_option("--plugin", common.plugin,
+                     "Transition library to load (default: liberasefx.so installed with the command)");
+  command.add_flag("-q,--quiet", common.quiet, "No progress bar");
+  command.add_option("--threads", common.threads, "Frames drawn at once (default: every core)")
+      ->check(CLI::PositiveNumber);
+}
+
+void AddFormatOption(CLI::App& command, RenderFormat& format) {
+  command.add_option_function<std::string>(
+             "--format",
+             [&format](const std::string& name) {
+               format = name == "rgb" ? RenderFormat::kPacked : RenderFormat::kPlanar;
+             },
+             "Renderer: yuv (planar 4:2:0, default) or rgb (packed 4-byte pixels)")
+      ->check(CLI::IsMember({"yuv", "rgb"}));
+}
+
+// The first line of a CLI11 message, so every usage error is one line.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int Run(int argc, char** argv) {
+  CLI::App app{"erasefx: draws the transitions of a transition library on pictures and clips."};
+  app.footer(kColourNote);
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "erasefx 1.0.0");
+
+  CommonOptions common;
+  ListOptions list;
+  RenderOptions render;
+  SpliceOptions splice;
+  DemoOptions demo;
+
+  CLI::App* listCommand = app.add_subcommand("list", "Show every transition of the library");
+  AddCommonOptions(*listCommand, common);
+  listCommand->add_flag("--json", list.json, "Print JSON for scripts");
+
+  CLI::App* renderCommand = app.add_subcommand("render", "Draw a transition between two pictures or clips");
+  AddCommonOptions(*renderCommand, common);
+  renderCommand->add_option("TRANSITION", render.transition,
+                            "Name (as stored, or any case with blanks and underscores alike) or index")
+      ->required();
+  renderCommand->add_option("--from", render.from, "Outgoing picture or clip (PNG, JPEG, .y4m, or - for y4m on stdin)")
+      ->required();
+  renderCommand->add_option("--to", render.to, "Incoming picture or clip")->required();
+  renderCommand->add_option("-o,--output", render.out,
+                            "A picture for one frame; a pattern (frame-%04d.png) or a clip (.y4m, - for stdout, "
+                            "other containers through ffmpeg) for many")
+      ->required();
+  CLI::Option* at = renderCommand->add_option("--at", render.at, "Draw one frame at this fraction (0 = from, 1 = to)");
+  renderCommand->add_option("--frames", render.frames, "Draw the whole transition in N frames (N >= 2)")
+      ->check(CLI::Range(2, 1 << 24))
+      ->excludes(at);
+  AddFormatOption(*renderCommand, render.format);
+
+  CLI::App* spliceCommand = app.add_subcommand(
+      "splice", "Join clip A to clip B with a transition over their last and first N frames (y4m, - for stdin/stdout)");
+  AddCommonOptions(*spliceCommand, common);
+  spliceCommand->add_option("A", splice.first, "Outgoing clip")->required();
+  spliceCommand->add_option("B", splice.second, "Incoming clip")->required();
+  spliceCommand->add_option("--transition", splice.transition, "Name or index")->required();
+  spliceCommand->add_option("--overlap", splice.overlap, "Frames of the transition (N >= 2)")
+      ->required()
+      ->check(CLI::Range(2, 1 << 24));
+  spliceCommand->add_option("-o,--output", splice.out, "Output clip")->required();
+  AddFormatOption(*spliceCommand, splice.format);
+
+  CLI::App* demoCommand = app.add_subcommand("demo", "Draw a contact sheet of every transition on built-in pictures");
+  AddCommonOptions(*demoCommand, common);
+  demoCommand->add_option("-o,--output", demo.out, "Sheet to write (PNG)")->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::fprintf(stderr, "erasefx: %s (see erasefx --help)\n", FirstLine(error.what()).c_str());
+    return kExitUsage;
+  }
+  if (render.at && !std::isfinite(*render.at)) throw UsageError("--at needs a finite fraction");
+
+  if (*listCommand) RunList(common, list);
+  if (*renderCommand) RunRender(common, render);
+  if (*spliceCommand) RunSplice(common, splice);
+  if (*demoCommand) RunDemo(common, demo);
+  return kExitSuccess;
+}
+
+}  // namespace
+}  // namespace erasefx::cli
+
+int main(int argc, char** argv) {
+  using namespace erasefx::cli;
+  // A closed pipe downstream is a write error to report, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
+  // The plug-in logs through the host's default logger: ours, on stderr.
+  static QorStreamLogger logger(stderr, 0);
+  QorSetDefaultLogger(&logger);
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "erasefx: %s\n", error.what());
+    return kExitUsage;
+  } catch (const Failure& error) {
+    std::fprintf(stderr, "erasefx: %s\n", error.what());
+    return kExitFailure;
+  } catch (const cv::Exception& error) {
+    std::fprintf(stderr, "erasefx: image library error: %s\n", FirstLine(error.err).c_str());
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "erasefx: out of memory\n");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "erasefx: %s\n", error.what());
+    return kExitFailure;
+  }
+}

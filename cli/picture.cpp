@@ -1,0 +1,142 @@
+#include "cli/picture.h"
+
+#include <cstring>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
+#include "cli/errors.h"
+#include "tarn_image.h"
+
+namespace erasefx::cli {
+
+size_t Yuv420::ByteCount(int width, int height) {
+  const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
+  return size_t(width) * size_t(height) + 2 * chroma;
+}
+
+Yuv420 Yuv420::Blank(int width, int height) {
+  Yuv420 frame;
+  frame.width = width;
+  frame.height = height;
+  frame.bytes.assign(ByteCount(width, height), 0);
+  return frame;
+}
+
+Yuv420 BgrToYuv(const cv::Mat& bgr) {
+  cv::Mat even;
+  cv::copyMakeBorder(bgr, even, 0, bgr.rows & 1, 0, bgr.cols & 1, cv::BORDER_REPLICATE);
+  cv::Mat i420;  // (3/2 x rows) x cols: Y, then U, then V, each contiguous
+  cv::cvtColor(even, i420, cv::COLOR_BGR2YUV_I420);
+  Yuv420 frame = Yuv420::Blank(bgr.cols, bgr.rows);
+  for (int row = 0; row < frame.height; ++row)
+    std::memcpy(frame.y() + size_t(row) * frame.width, i420.ptr(row), size_t(frame.width));
+  // The chroma planes of the padded picture are exactly the used chroma area.
+  const size_t chroma = size_t(frame.chromaWidth()) * frame.chromaHeight();
+  const uint8_t* planes = i420.ptr(even.rows);
+  std::memcpy(frame.u(), planes, 2 * chroma);
+  return frame;
+}
+
+cv::Mat YuvToBgr(const Yuv420& yuv) {
+  const int evenWidth = yuv.chromaWidth() * 2;
+  const int evenHeight = yuv.chromaHeight() * 2;
+  cv::Mat i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
+  Yuv420& source = const_cast<Yuv420&>(yuv);
+  cv::Mat luma(yuv.height, yuv.width, CV_8UC1, source.y());
+  cv::Mat paddedLuma = i420.rowRange(0, evenHeight);
+  cv::copyMakeBorder(luma, paddedLuma, 0, evenHeight - yuv.height, 0,
+                     evenWidth - yuv.width, cv::BORDER_REPLICATE);
+  const size_t chroma = size_t(yuv.chromaWidth()) * yuv.chromaHeight();
+  std::memcpy(i420.ptr(evenHeight), source.u(), 2 * chroma);
+  cv::Mat bgr;
+  cv::cvtColor(i420, bgr, cv::COLOR_YUV2BGR_I420);
+  if (evenWidth == yuv.width && evenHeight == yuv.height) return bgr;
+  return bgr(cv::Rect(0, 0, yuv.width, yuv.height)).clone();
+}
+
+Yuv420 AsYuv(const Picture& picture) {
+  return picture.IsPlanar() ? picture.yuv : BgrToYuv(picture.bgr);
+}
+
+cv::Mat AsBgr(const Picture& picture) {
+  return picture.IsPlanar() ? YuvToBgr(picture.yuv) : picture.bgr;
+}
+
+void RequireRenderer(const Transition& transition, RenderFormat format) {
+  const bool planar = format == RenderFormat::kPlanar;
+  if (planar ? transition.planar == nullptr : transition.packed == nullptr)
+    throw Failure("transition \"" + transition.name + "\" has no " +
+                  (planar ? "planar (yuv)" : "packed (rgb)") + " renderer");
+}
+
+namespace {
+
+YuvFrame FrameOver(Yuv420& frame) {
+  YuvFrame record{};
+  record.planeY = frame.y();
+  record.planeU = frame.u();
+  record.planeV = frame.v();
+  record.width = frame.width;
+  record.height = frame.height;
+  record.strideY = frame.width;
+  record.strideU = frame.chromaWidth();
+  record.strideV = frame.chromaWidth();
+  return record;
+}
+
+struct ImageDeleter {
+  void operator()(TarnImage* image) const { ImageFree(image); }
+};
+using Image = std::unique_ptr<TarnImage, ImageDeleter>;
+
+// A packed image of 4-byte pixels in B, G, R, A order (alpha 255), stored
+// bottom row first as the renderers expect.
+Image PackedImage(const cv::Mat& bgr) {
+  Image image(ImageCreate(bgr.cols, bgr.rows));
+  if (!image) throw Failure("out of memory for a packed image");
+  cv::Mat memory(bgr.rows, bgr.cols, CV_8UC4, ImageGetBits(image.get()));
+  cv::Mat bgra;
+  cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+  cv::flip(bgra, memory, 0);
+  return image;
+}
+
+cv::Mat UprightBgr(TarnImage* image) {
+  cv::Mat memory(ImageGetHeight(image), ImageGetWidth(image), CV_8UC4, ImageGetBits(image));
+  cv::Mat upright, bgr;
+  cv::flip(memory, upright, 0);
+  cv::cvtColor(upright, bgr, cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+}  // namespace
+
+Picture RenderFrame(const Transition& transition, RenderFormat format,
+                    const Picture& from, const Picture& to, double position,
+                    double duration) {
+  RequireRenderer(transition, format);
+  TransParams params{};
+  params.duration = duration;
+  params.position = position;
+  Picture result;
+  if (format == RenderFormat::kPlanar) {
+    Yuv420 fromYuv = AsYuv(from);
+    Yuv420 toYuv = AsYuv(to);
+    result.yuv = Yuv420::Blank(fromYuv.width, fromYuv.height);
+    YuvFrame out = FrameOver(result.yuv);
+    const YuvFrame fromFrame = FrameOver(fromYuv);
+    const YuvFrame toFrame = FrameOver(toYuv);
+    transition.planar(&out, &fromFrame, &toFrame, &params);
+  } else {
+    Image fromImage = PackedImage(AsBgr(from));
+    Image toImage = PackedImage(AsBgr(to));
+    Image out(ImageCreate(from.width(), from.height()));
+    if (!out) throw Failure("out of memory for a packed image");
+    transition.packed(out.get(), fromImage.get(), toImage.get(), &params);
+    result.bgr = UprightBgr(out.get());
+  }
+  return result;
+}
+
+}  // namespace erasefx::cli

@@ -1,0 +1,62 @@
+// Frames as the command handles them: planar 8-bit YUV 4:2:0 (the layout of
+// a y4m frame) or an upright 8-bit BGR picture, with the conversions between
+// them, and one call of a transition's renderer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "cli/plugin_host.h"
+
+namespace erasefx::cli {
+
+// Y plane of width x height bytes, then U and V planes of
+// ((width + 1) / 2) x ((height + 1) / 2) bytes each, with no gaps.
+struct Yuv420 {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bytes;
+
+  static Yuv420 Blank(int width, int height);
+  int chromaWidth() const { return (width + 1) / 2; }
+  int chromaHeight() const { return (height + 1) / 2; }
+  uint8_t* y() { return bytes.data(); }
+  uint8_t* u() { return y() + size_t(width) * size_t(height); }
+  uint8_t* v() { return u() + size_t(chromaWidth()) * size_t(chromaHeight()); }
+  static size_t ByteCount(int width, int height);
+};
+
+// A picture in whichever form it came: exactly one of the two is set.
+struct Picture {
+  cv::Mat bgr;  // CV_8UC3, top row first
+  Yuv420 yuv;
+
+  bool IsPlanar() const { return bgr.empty(); }
+  int width() const { return IsPlanar() ? yuv.width : bgr.cols; }
+  int height() const { return IsPlanar() ? yuv.height : bgr.rows; }
+};
+
+// BT.601, limited range (Y 16 to 235, U and V 16 to 240), 4:2:0 with each
+// chroma sample the average of its 2 x 2 block. Odd sizes are padded by
+// repeating the last column or row, converted, and cropped.
+Yuv420 BgrToYuv(const cv::Mat& bgr);
+cv::Mat YuvToBgr(const Yuv420& yuv);
+
+Yuv420 AsYuv(const Picture& picture);
+cv::Mat AsBgr(const Picture& picture);
+
+enum class RenderFormat { kPlanar, kPacked };
+
+// Draws one frame of `transition` at `position` of `duration` with the
+// chosen renderer. "from" and "to" must have the same size. Planar output
+// comes back as YUV, packed output as BGR.
+Picture RenderFrame(const Transition& transition, RenderFormat format,
+                    const Picture& from, const Picture& to, double position,
+                    double duration);
+
+// Throws Failure when the record lacks the renderer for `format`.
+void RequireRenderer(const Transition& transition, RenderFormat format);
+
+}  // namespace erasefx::cli

@@ -1,0 +1,91 @@
+#include "cli/subprocess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "cli/errors.h"
+
+extern char** environ;
+
+namespace erasefx::cli {
+
+std::string FindProgram(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty()) {
+      const std::string candidate = folder + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw Failure("cannot make a pipe: " + ErrnoText(errno));
+  const bool fromChild = pipe == Pipe::kFromChild;
+  const int childEnd = fromChild ? ends[1] : ends[0];
+  const int ourEnd = fromChild ? ends[0] : ends[1];
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, fromChild ? 1 : 0);
+  posix_spawn_file_actions_addopen(&actions, fromChild ? 0 : 1, "/dev/null",
+                                   fromChild ? O_RDONLY : O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(childEnd);
+  if (spawned != 0) {
+    close(ourEnd);
+    pid_ = -1;
+    throw Failure("cannot run " + argv[0] + ": " + ErrnoText(spawned));
+  }
+  stream_ = fdopen(ourEnd, fromChild ? "rb" : "wb");
+  if (stream_ == nullptr) {
+    close(ourEnd);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw Failure("cannot open a pipe: " + ErrnoText(errno));
+  }
+}
+
+bool ChildProcess::Finish() {
+  bool flushed = true;
+  if (stream_ != nullptr) {
+    flushed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+  }
+  if (pid_ < 0) return false;
+  int status = 0;
+  pid_t waited;
+  do waited = waitpid(pid_, &status, 0);
+  while (waited < 0 && errno == EINTR);
+  pid_ = -1;
+  return flushed && waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ >= 0) {
+    kill(pid_, SIGTERM);
+    Finish();
+  }
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+}  // namespace erasefx::cli

@@ -1,0 +1,36 @@
+// A helper program (ffmpeg) run without a shell, from an argument vector,
+// with one end of a pipe to its standard input or output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace erasefx::cli {
+
+// The full path of `program` found on PATH, or "" when it is not there.
+std::string FindProgram(const std::string& program);
+
+class ChildProcess {
+ public:
+  enum class Pipe { kFromChild, kToChild };
+
+  // Starts `argv` (argv[0] a full path); its other standard stream is
+  // /dev/null, its standard error ours. Throws Failure.
+  ChildProcess(const std::vector<std::string>& argv, Pipe pipe);
+  ~ChildProcess();  // an unfinished child is stopped and reaped
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  std::FILE* stream() { return stream_; }
+  // Closes our end of the pipe and waits; true when the child exited 0.
+  bool Finish();
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace erasefx::cli
