@@ -35,6 +35,7 @@ namespace {
 constexpr Geometry kGeometries[] = {{720, 576}, {1920, 1080}, {3840, 2160}};
 constexpr double kDuration = 40.0;
 constexpr double kFractions[] = {0.25, 0.5, 0.75};
+constexpr double kBaselineMinSeconds = 0.5;
 constexpr PixelFormat kFormats[] = {PixelFormat::kPlanar, PixelFormat::kPacked};
 
 // The packed renderers that spread their pixels over the parallel loop's
@@ -152,17 +153,26 @@ void RegisterBaselines(Geometry geometry) {
   for (PixelFormat format : kFormats) {
     const std::string key = std::string(FormatName(format)) + "/" + geometry.Name();
     const double pixels = static_cast<double>(geometry.Pixels());
+    // Every ratio of the geometry divides by these figures, so they are
+    // measured longer than a single renderer case, whatever the run's
+    // minimum time.
     Register("baseline/2r1w/" + key, {CaseKind::kBaselineTwoReadsOneWrite, key, "", pixels},
-             [=](benchmark::State& state) { TimeTwoReadsOneWrite(state, format, geometry); });
+             [=](benchmark::State& state) { TimeTwoReadsOneWrite(state, format, geometry); })
+        ->MinTime(kBaselineMinSeconds);
     Register("baseline/copy/" + key, {CaseKind::kBaselineCopy, key, "", pixels},
-             [=](benchmark::State& state) { TimeCopy(state, format, geometry); });
+             [=](benchmark::State& state) { TimeCopy(state, format, geometry); })
+        ->MinTime(kBaselineMinSeconds);
   }
 }
 
-// Registers every renderer of every path at `geometry`; returns the names
-// of the renderers the table leaves empty.
-std::vector<std::string> RegisterRenderers(const LoadedPlugin& plugin, Geometry geometry) {
-  std::vector<std::string> missing;
+struct RegisteredRenderers {
+  std::vector<std::string> present;
+  std::vector<std::string> missing;  // the table leaves these empty
+};
+
+// Registers every renderer of every path at `geometry`.
+RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin, Geometry geometry) {
+  RegisteredRenderers renderers;
   const int32_t count = plugin.getTransCount();
   for (const HostPath& path : kHostPaths) {
     for (int32_t index = 0; index < count; ++index) {
@@ -173,9 +183,10 @@ std::vector<std::string> RegisterRenderers(const LoadedPlugin& plugin, Geometry 
         const DrawFrame draw = path.makeDrawer(*record, format);
         const std::string what = transition + "/" + FormatName(format);
         if (!draw) {
-          missing.push_back(std::string(path.name) + "/" + what);
+          renderers.missing.push_back(std::string(path.name) + "/" + what);
           continue;
         }
+        renderers.present.push_back(std::string(path.name) + "/" + what);
         const std::string key = std::string(FormatName(format)) + "/" + geometry.Name();
         for (double fraction : kFractions) {
           const std::string tail = what + "/" + geometry.Name() + "/" + FractionName(fraction);
@@ -197,12 +208,12 @@ std::vector<std::string> RegisterRenderers(const LoadedPlugin& plugin, Geometry 
       }
     }
   }
-  return missing;
+  return renderers;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
   return joined;
 }
 
@@ -256,15 +267,17 @@ int Main(int argc, char** argv) {
   defaultParallelThreads = cv::getNumThreads();
   SetParallelThreads(defaultParallelThreads);
 
-  std::vector<std::string> missing;
+  RegisteredRenderers renderers;
   for (Geometry geometry : kGeometries) {
     RegisterBaselines(geometry);
-    missing = RegisterRenderers(plugin, geometry);
+    renderers = RegisterRenderers(plugin, geometry);
   }
+  const std::vector<std::string>& missing = renderers.missing;
 
   benchmark::AddCustomContext("plugin", pluginPath);
   benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
   benchmark::AddCustomContext("parallel_threads", std::to_string(defaultParallelThreads));
+  benchmark::AddCustomContext("renderers_present", std::to_string(renderers.present.size()));
   benchmark::AddCustomContext("renderers_missing", Joined(missing));
   if (!missing.empty()) {
     std::fprintf(stderr, "erasefx_bench: %zu renderers not in the table, skipped: %s\n",
