@@ -74,6 +74,9 @@ class Table:
     def __init__(self, markdown):
         self.markdown = markdown
 
+    def title(self, text):
+        print(f"**{text}**\n" if self.markdown else text)
+
     def print(self, header, rows):
         cells = [header] + [[str(c) for c in row] for row in rows]
         if self.markdown:
@@ -107,6 +110,7 @@ def main(argv):
     print(f"Machine: {cores} cores, {context.get('num_cpus')} CPUs at "
           f"{context.get('mhz_per_cpu')} MHz; parallel loop threads: {threads}; "
           f"run {context.get('date')}")
+    print()
     present = int(context.get("renderers_present", 0))
     missing = [m for m in context.get("renderers_missing", "").split(", ") if m]
     print(f"Renderers present: {present} of {present + len(missing)}"
@@ -129,7 +133,7 @@ def main(argv):
         gbps = run.get("bytes_per_second", 0) / 1e9
         rows.append([f"{kind} ({'read two, write one' if kind == '2r1w' else 'memcpy'})",
                      fmt, geometry, f"{ms(run):.3f}", f"{gbps:.1f}"])
-    print("Baselines")
+    table.title("Baselines")
     table.print(["baseline", "format", "geometry", "ms/frame", "GB/s moved"], rows)
 
     rows, misses = [], 0
@@ -151,8 +155,8 @@ def main(argv):
         rows.append([label, fmt, geometry, " / ".join(times),
                      f"{worst.get('x_2r1w', 0):.2f}", f"{worst.get('x_copy', 0):.2f}",
                      f"{worst.get('ns_per_pixel', 0):.3f}", klass, target, verdict])
-    print("Renderers (ms/frame at positions 0.25 / 0.50 / 0.75; ratios and ns/pixel "
-          "at the slowest position; target checked at 1920x1080)")
+    table.title("Renderers (ms/frame at positions 0.25 / 0.50 / 0.75; ratios and "
+                "ns/pixel at the slowest position; target checked at 1920x1080)")
     table.print(["renderer", "format", "geometry", "ms/frame", "x 2r1w", "x copy",
                  "ns/pixel", "class", "target", "meets"], rows)
 
@@ -173,8 +177,8 @@ def main(argv):
                 misses += verdict == "NO"
         rows.append([transition, fmt, geometry, position, f"{ms(run):.3f}",
                      f"{ms(parallel):.3f}", f"{speedup:.2f}", str(threads), verdict])
-    print(f"Parallel paths (target at {TARGET_GEOMETRY}: speed-up >= "
-          f"{PARALLEL_FACTOR} x {cores} cores = {goal:.1f})")
+    table.title(f"Parallel paths (target at {TARGET_GEOMETRY}: speed-up >= "
+                f"{PARALLEL_FACTOR} x {cores} cores = {goal:.1f})")
     if rows:
         table.print(["renderer", "format", "geometry", "position", "serial ms",
                      "parallel ms", "speed-up", "threads", "meets"], rows)
