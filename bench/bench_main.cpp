@@ -217,6 +217,16 @@ std::string Joined(const std::vector<std::string>& names) {
   return joined;
 }
 
+// The parallel loop's back end, as OpenCV's build information names it.
+std::string ParallelFramework() {
+  const std::string info = cv::getBuildInformation();
+  const std::string label = "Parallel framework:";
+  const size_t start = info.find(label);
+  if (start == std::string::npos) return "unknown";
+  const size_t valueStart = info.find_first_not_of(' ', start + label.size());
+  return info.substr(valueStart, info.find('\n', valueStart) - valueStart);
+}
+
 // Takes --plugin=PATH out of the arguments, leaving the rest to the
 // benchmark library.
 std::string TakePluginFlag(int* argc, char** argv) {
@@ -277,6 +287,7 @@ int Main(int argc, char** argv) {
   benchmark::AddCustomContext("plugin", pluginPath);
   benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
   benchmark::AddCustomContext("parallel_threads", std::to_string(defaultParallelThreads));
+  benchmark::AddCustomContext("parallel_framework", ParallelFramework());
   benchmark::AddCustomContext("renderers_present", std::to_string(renderers.present.size()));
   benchmark::AddCustomContext("renderers_missing", Joined(missing));
   if (!missing.empty()) {

@@ -108,7 +108,8 @@ def main(argv):
     table = Table(markdown)
 
     print(f"Machine: {cores} cores, {context.get('num_cpus')} CPUs at "
-          f"{context.get('mhz_per_cpu')} MHz; parallel loop threads: {threads}; "
+          f"{context.get('mhz_per_cpu')} MHz; parallel loop: {threads} threads "
+          f"({context.get('parallel_framework', '?')}); "
           f"run {context.get('date')}")
     print()
     present = int(context.get("renderers_present", 0))
