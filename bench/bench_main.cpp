@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -35,7 +36,7 @@ namespace {
 constexpr Geometry kGeometries[] = {{720, 576}, {1920, 1080}, {3840, 2160}};
 constexpr double kDuration = 40.0;
 constexpr double kFractions[] = {0.25, 0.5, 0.75};
-constexpr double kBaselineMinSeconds = 0.5;
+constexpr double kBaselineMinSeconds = 0.25;
 constexpr PixelFormat kFormats[] = {PixelFormat::kPlanar, PixelFormat::kPacked};
 
 // The packed renderers that spread their pixels over the parallel loop's
@@ -140,7 +141,12 @@ benchmark::internal::Benchmark* Register(const std::string& name, CaseInfo info,
            body(state);
          })
       ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      // With repetitions, the fastest one: interference on a busy machine
+      // only ever adds time, so the minimum is the steadiest figure.
+      ->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+      });
 }
 
 std::string FractionName(double fraction) {

@@ -38,22 +38,26 @@ def target_of(transition, fmt):
 
 
 def representative_runs(benchmarks):
-    """One figure set per case: the median of repetitions when there are
-    any, else the mean of the plain runs."""
-    plain, medians = OrderedDict(), {}
+    """One figure set per case: the fastest of its repetitions when there
+    are any (interference only adds time), else the mean of the plain
+    runs."""
+    plain, fastest = OrderedDict(), {}
     for run in benchmarks:
         # The case name without the library's suffixes (/min_time:..., /real_time).
         name = "/".join(part for part in run["run_name"].split("/")
                         if part != "real_time" and not part.startswith("min_time:"))
         if run.get("run_type") == "aggregate":
-            if run.get("aggregate_name") == "median":
-                medians[name] = run
+            if run.get("aggregate_name") == "min":
+                fastest[name] = run
+                plain.setdefault(name, [])
         elif not run.get("error_occurred"):
             plain.setdefault(name, []).append(run)
     chosen = OrderedDict()
     for name, runs in plain.items():
-        if name in medians:
-            chosen[name] = medians[name]
+        if name in fastest:
+            chosen[name] = fastest[name]
+            continue
+        if not runs:
             continue
         merged = dict(runs[0])
         for key in ("real_time", "x_2r1w", "x_copy", "ns_per_pixel", "speedup",

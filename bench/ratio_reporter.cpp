@@ -12,12 +12,13 @@ double SecondsPerFrame(const Run& run) {
   return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
 }
 
-// Ratios are meaningful for single runs and for the mean and median of
-// repetitions, not for a standard deviation or a coefficient of variation.
+// Ratios are meaningful for single runs and for the minimum, mean and
+// median of repetitions, not for a spread.
 bool IsTime(const Run& run) {
   if (run.error_occurred) return false;
   if (run.run_type == Run::RT_Iteration) return true;
-  return run.aggregate_name == "mean" || run.aggregate_name == "median";
+  return run.aggregate_name == "min" || run.aggregate_name == "mean" ||
+         run.aggregate_name == "median";
 }
 
 }  // namespace
