@@ -34,7 +34,7 @@ constexpr int kWidth = 160, kHeight = 120;
 constexpr int kClipFrames = 10, kMixFrames = 5;
 
 // Runs a program with an argument vector and extra environment, no shell.
-int Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -56,7 +56,7 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& ex
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool MeltAvailable() { return Run({"melt", "-version"}) == 0; }
+bool MeltAvailable() { return RunProgram({"melt", "-version"}) == 0; }
 
 // Two pictures with edges, gradients and marks that show orientation.
 void WritePictures(const fs::path& folder) {
@@ -116,7 +116,7 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
   // Clip A frames 0-9, then a 5-frame mix with progress 0, 0.25, ..., 1,
   // then the rest of clip B: 15 frames, the mix at frames 5 to 9.
   const std::string last = std::to_string(kClipFrames - 1);
-  ASSERT_EQ(Run({"melt", "-profile", (folder / "profile").string(),
+  ASSERT_EQ(RunProgram({"melt", "-profile", (folder / "profile").string(),
                  "avformat:" + (folder / "a.png").string(), "out=" + last,
                  "avformat:" + (folder / "b.png").string(), "out=" + last,
                  "-mix", std::to_string(kMixFrames), "-mixer", "frei0r." + PluginName(GetParam()),
@@ -130,7 +130,7 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
   const double progresses[] = {0.25, 0.5, 0.75};
   for (int step = 0; step < 3; ++step) {
     const fs::path reference = folder / ("ref" + std::to_string(step) + ".png");
-    ASSERT_EQ(Run({ERASEFX_CLI_PATH, "render", std::to_string(GetParam()), "--from",
+    ASSERT_EQ(RunProgram({ERASEFX_CLI_PATH, "render", std::to_string(GetParam()), "--from",
                    (folder / "a.png").string(), "--to", (folder / "b.png").string(), "--at",
                    std::to_string(progresses[step]), "--format", "rgb", "-o", reference.string()}),
               0);
