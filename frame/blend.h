@@ -6,9 +6,24 @@
 
 namespace erasefx {
 
+// n / 255 for 0 <= n <= 65535 (every product of two bytes), without a
+// division: exact over that range, and cheap enough to vectorise.
+constexpr uint32_t Div255(uint32_t n) { return (n * 32897u) >> 23; }
+
 // A*w/255 + B*(255-w)/255, each quotient truncated. w = 255 gives A exactly.
 inline uint8_t BlendDiv255(int32_t a, int32_t b, int32_t w) {
-  return static_cast<uint8_t>(a * w / 255 + b * (255 - w) / 255);
+  return static_cast<uint8_t>(Div255(static_cast<uint32_t>(a * w)) +
+                              Div255(static_cast<uint32_t>(b * (255 - w))));
+}
+
+// The /255 blend over a run of samples, each with its own weight of A.
+inline void BlendRowDiv255(uint8_t* __restrict out, const uint8_t* __restrict a,
+                           const uint8_t* __restrict b, const uint8_t* __restrict weights,
+                           int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t w = weights[i];
+    out[i] = static_cast<uint8_t>(Div255(a[i] * w) + Div255(b[i] * (255u - w)));
+  }
 }
 
 // ((A*w) >> 8) + ((B*(255-w)) >> 8). w = 255 gives A - 1 for A >= 1.

@@ -15,6 +15,23 @@ TEST(BlendDiv255, FullWeightReproducesEverySample) {
   }
 }
 
+TEST(BlendDiv255, DivisionFreeQuotientIsExactForEveryProductOfTwoBytes) {
+  for (uint32_t n = 0; n <= 65535; ++n) ASSERT_EQ(Div255(n), n / 255) << n;
+}
+
+TEST(BlendDiv255, RowBlendMatchesTheSampleRule) {
+  uint8_t a[256], b[256], w[256], out[256];
+  for (int i = 0; i < 256; ++i) {
+    a[i] = static_cast<uint8_t>(i);
+    b[i] = static_cast<uint8_t>(255 - i);
+    w[i] = static_cast<uint8_t>(i * 7);
+  }
+  BlendRowDiv255(out, a, b, w, 256);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(out[i], a[i] * w[i] / 255 + b[i] * (255 - w[i]) / 255) << i;
+  }
+}
+
 TEST(BlendDiv255, TruncatesEachTermSeparately) {
   // 255*128/255 = 128 and 255*127/255 = 127; 1*128/255 = 0 and 1*127/255 = 0.
   EXPECT_EQ(BlendDiv255(255, 255, 128), 255);
