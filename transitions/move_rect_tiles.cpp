@@ -84,7 +84,7 @@ struct PlanarTileOrigin {
   }
 };
 
-// Copies `count` luma samples taken every `step` samples.
+// Copies `count` samples taken every `step` samples of the source.
 void CopyStepped(uint8_t* out, const uint8_t* from, int64_t step,
                  int64_t count) {
   if (step == 1) {
@@ -135,13 +135,18 @@ void DrawPlanarTileRow(const PlanarFrames& frames, const PlanarSampling& samplin
   const int64_t chromaEnd = std::min(
       end, StepsBelow(origin.srcColumn, sampling.stepX,
                       2 * (chromaBytes - srcChromaRow)));
-  for (int64_t k = first + (first & 1); k < chromaEnd; k += 2) {
-    const int64_t destChroma = destChromaRow + (origin.destColumn + k) / 2;
-    const int64_t srcChroma =
-        srcChromaRow + (origin.srcColumn + sampling.stepX * k) / 2;
-    frames.outU.data[destChroma] = frames.fromU.data[srcChroma];
-    frames.outV.data[destChroma] = frames.fromV.data[srcChroma];
-  }
+  // For even k, (v0 + k) / 2 = v0 / 2 + k / 2 and (u0 + sx k) / 2 =
+  // u0 / 2 + sx k / 2: a run of chroma samples taken every sx samples.
+  const int64_t firstEven = first + (first & 1);
+  if (firstEven >= chromaEnd) return;
+  const int64_t count = (chromaEnd - firstEven + 1) / 2;
+  const int64_t destChroma = destChromaRow + (origin.destColumn + firstEven) / 2;
+  const int64_t srcChroma =
+      srcChromaRow + (origin.srcColumn + sampling.stepX * firstEven) / 2;
+  CopyStepped(frames.outU.data + destChroma, frames.fromU.data + srcChroma,
+              sampling.stepX, count);
+  CopyStepped(frames.outV.data + destChroma, frames.fromV.data + srcChroma,
+              sampling.stepX, count);
 }
 
 void DrawPlanarTile(const PlanarFrames& frames, const PlanarSampling& sampling,
