@@ -129,8 +129,11 @@ void DrawPlanarTileRow(const PlanarFrames& frames, const PlanarSampling& samplin
   const int64_t strideU = frames.strideU;
   const int64_t destChromaRow = strideU * (w / 2);
   const int64_t srcChromaRow = strideU * (q / 2);
-  // The source column can pass the row's used samples (the overhanging grid
-  // wraps into the next row); the read must still stay inside the plane.
+  // A source column of W or more (the overhanging grid's last origin column
+  // when W is a multiple of 9, drawn at p < 0) wraps into the next luma row,
+  // which the W x H bound allows; its halved chroma column then passes the
+  // chroma row and, on the last chroma row, the plane. Such chroma is not
+  // drawn. Within [0, duration] no drawn sample has such a column.
   const int64_t chromaBytes = strideU * frames.chromaHeight;
   const int64_t chromaEnd = std::min(
       end, StepsBelow(origin.srcColumn, sampling.stepX,
