@@ -1,0 +1,351 @@
+// MoveRect_1 through the plug-in's table: the tile burst on W / 9 by H / 7
+// tiles, planar on a 10 x 10 grid, packed on a 9 x 7 grid over memory rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/support/frames.h"
+#include "tests/support/plugin.h"
+
+namespace erasefx::testing {
+namespace {
+
+constexpr double kDuration = 40.0;
+
+// Three guarded planar frames of one geometry, "from" and "to" patterned.
+struct PlanarScene {
+  PlanarBuffer out, from, to;
+  std::vector<uint8_t> fromBytes, toBytes;
+
+  PlanarScene(int32_t width, int32_t height, int32_t strideY = 0,
+              int32_t strideU = 0)
+      : out(width, height, strideY, strideU),
+        from(width, height, strideY, strideU),
+        to(width, height, strideY, strideU) {
+    out.Fill(0x5A, 0x5A, 0x5A);
+    from.FillPattern(11);
+    to.FillPattern(23);
+    Snapshot();
+  }
+  void Snapshot() {
+    fromBytes = from.AllBytes();
+    toBytes = to.AllBytes();
+  }
+  void Render(double position, double duration = kDuration) {
+    const TransParams params = MakeParams(position, duration);
+    PlanarRenderer(kMoveRect1)(out.frame(), from.frame(), to.frame(), &params);
+  }
+  void ExpectSafe() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.AllBytes(), fromBytes) << "\"from\" was written";
+    EXPECT_EQ(to.AllBytes(), toBytes) << "\"to\" was written";
+  }
+};
+
+struct PackedScene {
+  PackedBuffer out, from, to;
+  std::vector<uint8_t> fromBytes, toBytes;
+
+  PackedScene(int32_t width, int32_t height)
+      : out(width, height), from(width, height), to(width, height) {
+    out.Fill(0x5A);
+    from.FillPattern(31);
+    to.FillPattern(47);
+    fromBytes = from.Bytes();
+    toBytes = to.Bytes();
+  }
+  void Render(double position, double duration = kDuration) {
+    const TransParams params = MakeParams(position, duration);
+    PackedRenderer(kMoveRect1)(out.handle(), from.handle(), to.handle(), &params);
+  }
+  void ExpectSafe() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.Bytes(), fromBytes) << "\"from\" was written";
+    EXPECT_EQ(to.Bytes(), toBytes) << "\"to\" was written";
+  }
+};
+
+bool SamePixel(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// A planar tile as it lands: destination and source origins, its size in
+// samples and its sampling steps.
+struct PlanarTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
+};
+
+// Every sample of the tile comes from its stepped source; chroma comes from
+// the tile's even rows and columns, counted within the tile.
+void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t j = 0; j < tile.rows; ++j) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      const int32_t v = tile.destX + k, w = tile.destY + j;
+      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
+      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
+      if (j % 2 == 0 && k % 2 == 0 &&
+          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
+           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
+// A packed tile: a block copied row for row over memory rows.
+struct PackedTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destRow, srcX, srcRow, columns, rows;
+};
+
+void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < tile.rows; ++i) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
+                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
+// ---------------------------------------------------------------------------
+// The two ends.
+
+TEST(MoveRect1Planar, StartShowsFromAndEndShowsTo) {
+  for (const auto& size : {std::pair{1920, 1080}, std::pair{720, 576}}) {
+    PlanarScene scene(size.first, size.second);
+    scene.Render(0.0);
+    EXPECT_EQ(scene.out.UsedSamples(), scene.from.UsedSamples()) << size.first;
+    scene.Render(kDuration);
+    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples()) << size.first;
+    scene.ExpectSafe();
+  }
+}
+
+// The 9 x 7 grid covers 9 x 213 columns and 7 x 154 memory rows of
+// 1920 x 1080: the 3 right columns and the top 2 picture rows show "to".
+TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
+  PackedScene scene(1920, 1080);
+  scene.Render(0.0);
+  int32_t wrong = 0;
+  for (int32_t row = 0; row < 1080; ++row) {
+    for (int32_t x = 0; x < 1920; ++x) {
+      const bool covered = x < 1917 && row < 1078;
+      const PackedBuffer& expected = covered ? scene.from : scene.to;
+      if (!SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 1), scene.to.AtPicture(0, 1)));
+  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 2), scene.from.AtPicture(0, 2)));
+  scene.ExpectSafe();
+}
+
+TEST(MoveRect1Packed, EndShowsTo) {
+  PackedScene scene(1920, 1080);
+  scene.Render(kDuration);
+  EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
+  scene.ExpectSafe();
+}
+
+// ---------------------------------------------------------------------------
+// Tiles on their paths, 1920 x 1080 unless stated: d = 213, f = 154.
+
+// At p = 0.5 tiles are 107 x 77 samples (k < 106.5, j < 77) with steps 2.
+// Tile 34 (col 4, row 3): srcX -108, srcY 78, dstX -348, dstY 424.67.
+// Tile 35 (col 5, row 3): srcX 105, dstX 345, dstY 434.57, so its
+// destination origin has an odd column and an odd row.
+TEST(MoveRect1Planar, TilesLandOnTheirPathsWithWholeNumberSteps) {
+  const PlanarTile tiles[] = {
+      {"tile 34", 0.5, 612, 115, 852, 462, 107, 77, 2, 2},
+      {"tile 35", 0.5, 1305, 105, 1065, 462, 107, 77, 2, 2},
+  };
+  for (const PlanarTile& tile : tiles) {
+    PlanarScene scene(1920, 1080);
+    scene.Render(tile.fraction * kDuration);
+    ExpectPlanarTile(scene, tile);
+    scene.ExpectSafe();
+  }
+}
+
+// Chroma parity counts within the tile: tile 35 starts at column 1305 and
+// row 105, so its even tile columns are odd picture columns. Chroma column
+// 653 takes tile column 2 (source column 1069), not picture column 1306.
+TEST(MoveRect1Planar, ChromaComesFromTheTilesEvenRowsAndColumns) {
+  PlanarScene scene(1920, 1080);
+  scene.Render(0.5 * kDuration);
+  EXPECT_EQ(scene.out.U(652, 52), scene.from.U(532, 231));
+  EXPECT_EQ(scene.out.U(653, 52), scene.from.U(534, 231));
+  EXPECT_EQ(scene.out.V(653, 52), scene.from.V(534, 231));
+  EXPECT_EQ(scene.out.U(653, 53), scene.from.U(534, 233));
+}
+
+// The packed tile of the same path is (col 4, row 3) = tile 31 of the 9 x 7
+// grid: 106 x 77 pixels (sizes truncated once), cropped, not sampled. Tile
+// 21 (col 3, row 2) lands at memory row -38.9 and keeps the first 38 rows of
+// its source, not the part that would lie inside the picture.
+TEST(MoveRect1Packed, TilesAreCroppedBlocksOverMemoryRows) {
+  const PackedTile tiles[] = {
+      {"tile 31", 0.5, 612, 115, 852, 462, 106, 77},
+      {"tile 32", 0.5, 1305, 105, 1065, 462, 106, 77},
+      {"tile 21, clipped at memory row 0", 0.5, 399, 0, 639, 308, 106, 38},
+  };
+  for (const PackedTile& tile : tiles) {
+    PackedScene scene(1920, 1080);
+    scene.Render(tile.fraction * kDuration);
+    ExpectPackedTile(scene, tile);
+    scene.ExpectSafe();
+  }
+}
+
+// W = 40: d = 4 and e = 20, so grid column 5 has srcX exactly 0. At
+// p = 0.25 (H = 70, f = 10) the column 4 tile of row 2 rises to dstY 33.75,
+// landing at row 1; the column 5 tile takes that height instead of dividing
+// by zero, and moves right by L / 2 = 2.5.
+TEST(MoveRect1Planar, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
+  PlanarScene scene(40, 70);
+  scene.Render(0.25 * kDuration);
+  ExpectPlanarTile(scene, {"tile 24", 0.25, 13, 1, 16, 20, 3, 8, 1, 1});
+  ExpectPlanarTile(scene, {"tile 25", 0.25, 22, 1, 20, 20, 3, 8, 1, 1});
+  scene.ExpectSafe();
+}
+
+TEST(MoveRect1Packed, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
+  PackedScene scene(40, 70);
+  scene.Render(0.25 * kDuration);
+  ExpectPackedTile(scene, {"tile 22", 0.25, 13, 1, 16, 20, 3, 7});
+  ExpectPackedTile(scene, {"tile 23", 0.25, 22, 1, 20, 20, 3, 7});
+  scene.ExpectSafe();
+}
+
+// ---------------------------------------------------------------------------
+// Padded planes.
+
+// With strideY > W the bound of every plane offset is W x H - 1: at the
+// start, samples past it keep "to", and the padding is never written.
+TEST(MoveRect1Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
+  constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
+  PlanarScene scene(kWidth, kHeight, kStrideY, kStrideU);
+  scene.Render(0.0);
+  const int32_t limit = kWidth * kHeight;
+  int32_t wrongLuma = 0, keptTo = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kStrideY; ++x) {
+      const uint8_t got = scene.out.Y(x, y);
+      if (x >= kWidth) {
+        wrongLuma += got != 0x5A;  // padding untouched
+      } else if (y * kStrideY + x < limit) {
+        wrongLuma += got != scene.from.Y(x, y);
+      } else {
+        wrongLuma += got != scene.to.Y(x, y);
+        ++keptTo;
+      }
+    }
+  }
+  EXPECT_EQ(wrongLuma, 0);
+  EXPECT_GT(keptTo, 0);
+  // Chroma rows whose two luma rows lie wholly below the bound show "from".
+  for (int32_t cy = 0; (2 * cy + 1) * kStrideY + kWidth <= limit; ++cy) {
+    for (int32_t cx = 0; cx < scene.out.chromaWidth(); ++cx) {
+      ASSERT_EQ(scene.out.U(cx, cy), scene.from.U(cx, cy)) << cx << "," << cy;
+    }
+  }
+  EXPECT_EQ(scene.out.U(kStrideU - 1, 0), 0x5A);
+  scene.ExpectSafe();
+}
+
+// ---------------------------------------------------------------------------
+// Positions outside [0, duration].
+
+// For p < 0 the steps are 0, so every drawn sample repeats its tile's
+// source origin (col * d, row * f). "from" luma is 0 except at those
+// origins, "to" luma is 200: nothing else may show. 720 x 576 and 18 x 16
+// put the last origin column on column W and an origin row on H - 2, where
+// chroma taken at the halved source column would run past the plane.
+TEST(MoveRect1Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
+  struct Case { int32_t width, height; double fraction; };
+  for (const Case c : {Case{720, 576, -0.5}, Case{18, 16, -0.25},
+                       Case{1920, 1080, -0.25}, Case{100, 60, -3.0},
+                       Case{100, 60, -1e9}}) {
+    PlanarScene scene(c.width, c.height);
+    scene.from.Fill(0, 128, 128);
+    scene.to.Fill(200, 128, 128);
+    const int32_t d = c.width / 9, f = c.height / 7;
+    for (int32_t row = 0; row < 10; ++row) {
+      for (int32_t col = 0; col < 10; ++col) {
+        const int64_t offset = int64_t{row} * f * c.width + int64_t{col} * d;
+        if (offset < int64_t{c.width} * c.height) {
+          scene.from.frame()->planeY[offset] = static_cast<uint8_t>(1 + row * 10 + col);
+        }
+      }
+    }
+    scene.Snapshot();
+    scene.Render(c.fraction * kDuration);
+    int32_t foreign = 0, drawn = 0;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint8_t got = scene.out.Y(x, y);
+        if (got == 0) ++foreign;
+        if (got != 200) ++drawn;
+      }
+    }
+    EXPECT_EQ(foreign, 0) << c.width << "x" << c.height << " p " << c.fraction;
+    if (c.fraction > -1.0) {
+      EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
+    }
+    scene.ExpectSafe();
+  }
+}
+
+// For p < 0 the packed source block is larger than the tile and reaches
+// past the last column and row of "from" for the last grid column and row;
+// it is cut to the image.
+TEST(MoveRect1Packed, NegativePositionsStayInsideTheImages) {
+  struct Case { int32_t width, height; double fraction; };
+  for (const Case c : {Case{1920, 1080, -0.25}, Case{1920, 1080, -1.0},
+                       Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
+    PackedScene scene(c.width, c.height);
+    scene.Render(c.fraction * kDuration);
+    scene.ExpectSafe();
+  }
+  // At p = -0.25 tiles are 266 x 192 and move towards the centre. The last
+  // tile (col 8, row 6) lands at (1584, 800) from source (1704, 924): its
+  // block is cut to the 216 columns and 156 rows left in "from".
+  PackedScene scene(1920, 1080);
+  scene.Render(-0.25 * kDuration);
+  ExpectPackedTile(scene, {"tile 62", -0.25, 1584, 800, 1704, 924, 216, 156});
+}
+
+// Timing that gives no usable fraction draws the background only.
+TEST(MoveRect1, UnusableTimingShowsTo) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case { double position, duration; };
+  for (const Case c : {Case{nan, kDuration}, Case{10.0, nan}, Case{inf, kDuration},
+                       Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
+                       Case{-5.0, 0.0}, Case{2 * kDuration, kDuration},
+                       Case{1e300, kDuration}}) {
+    PlanarScene planar(1920, 1080);
+    planar.Render(c.position, c.duration);
+    EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
+        << c.position << "/" << c.duration;
+    planar.ExpectSafe();
+    PackedScene packed(1920, 1080);
+    packed.Render(c.position, c.duration);
+    EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
+    packed.ExpectSafe();
+  }
+}
+
+}  // namespace
+}  // namespace erasefx::testing

@@ -1,0 +1,373 @@
+// MoveRect_2 through the plug-in's table: the finer tile burst on W / 10 by
+// H / 8 tiles, planar on a 10 x 10 grid, packed on a 10 x 8 grid over memory
+// rows, with its own paths and unrounded packed clipping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/support/frames.h"
+#include "tests/support/plugin.h"
+
+namespace erasefx::testing {
+namespace {
+
+constexpr double kDuration = 40.0;
+
+// Three guarded planar frames of one geometry, "from" and "to" patterned.
+struct PlanarScene {
+  PlanarBuffer out, from, to;
+  std::vector<uint8_t> fromBytes, toBytes;
+
+  PlanarScene(int32_t width, int32_t height, int32_t strideY = 0,
+              int32_t strideU = 0)
+      : out(width, height, strideY, strideU),
+        from(width, height, strideY, strideU),
+        to(width, height, strideY, strideU) {
+    out.Fill(0x5A, 0x5A, 0x5A);
+    from.FillPattern(11);
+    to.FillPattern(23);
+    Snapshot();
+  }
+  void Snapshot() {
+    fromBytes = from.AllBytes();
+    toBytes = to.AllBytes();
+  }
+  void Render(double position, double duration = kDuration) {
+    const TransParams params = MakeParams(position, duration);
+    PlanarRenderer(kMoveRect2)(out.frame(), from.frame(), to.frame(), &params);
+  }
+  void ExpectSafe() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.AllBytes(), fromBytes) << "\"from\" was written";
+    EXPECT_EQ(to.AllBytes(), toBytes) << "\"to\" was written";
+  }
+};
+
+struct PackedScene {
+  PackedBuffer out, from, to;
+  std::vector<uint8_t> fromBytes, toBytes;
+
+  PackedScene(int32_t width, int32_t height)
+      : out(width, height), from(width, height), to(width, height) {
+    out.Fill(0x5A);
+    from.FillPattern(31);
+    to.FillPattern(47);
+    fromBytes = from.Bytes();
+    toBytes = to.Bytes();
+  }
+  void Render(double position, double duration = kDuration) {
+    const TransParams params = MakeParams(position, duration);
+    PackedRenderer(kMoveRect2)(out.handle(), from.handle(), to.handle(), &params);
+  }
+  void ExpectSafe() const {
+    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
+    EXPECT_EQ(from.Bytes(), fromBytes) << "\"from\" was written";
+    EXPECT_EQ(to.Bytes(), toBytes) << "\"to\" was written";
+  }
+};
+
+bool SamePixel(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// A planar tile as it lands: destination and source origins, its size in
+// samples and its sampling steps.
+struct PlanarTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
+};
+
+// Every sample of the tile comes from its stepped source; chroma comes from
+// the tile's even rows and columns, counted within the tile.
+void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t j = 0; j < tile.rows; ++j) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      const int32_t v = tile.destX + k, w = tile.destY + j;
+      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
+      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
+      if (j % 2 == 0 && k % 2 == 0 &&
+          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
+           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
+// A packed tile: a block copied row for row over memory rows.
+struct PackedTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destRow, srcX, srcRow, columns, rows;
+};
+
+void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < tile.rows; ++i) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
+                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
+// "from" luma 0 with one tile's source block marked 1, "to" luma 200:
+// afterwards a 1 in the output can only come from that tile.
+int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col,
+                            int32_t row, double fraction) {
+  PlanarScene scene(width, height);
+  scene.from.Fill(0, 128, 128);
+  scene.to.Fill(200, 128, 128);
+  const int32_t d = width / 10, f = height / 8;
+  for (int32_t y = row * f; y < (row + 1) * f; ++y) {
+    for (int32_t x = col * d; x < (col + 1) * d; ++x) scene.from.Y(x, y) = 1;
+  }
+  scene.Snapshot();
+  scene.Render(fraction * kDuration);
+  scene.ExpectSafe();
+  int32_t marked = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) marked += scene.out.Y(x, y) == 1;
+  }
+  return marked;
+}
+
+int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
+                           int32_t memoryRow, double fraction) {
+  PackedScene scene(width, height);
+  scene.from.Fill(0);
+  scene.to.Fill(200);
+  const int32_t d = width / 10, f = height / 8;
+  for (int32_t r = memoryRow * f; r < (memoryRow + 1) * f; ++r) {
+    for (int32_t x = col * d; x < (col + 1) * d; ++x) scene.from.AtMemory(x, r)[0] = 1;
+  }
+  scene.fromBytes = scene.from.Bytes();
+  scene.toBytes = scene.to.Bytes();
+  scene.Render(fraction * kDuration);
+  scene.ExpectSafe();
+  int32_t marked = 0;
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t x = 0; x < width; ++x) marked += scene.out.AtMemory(x, r)[0] == 1;
+  }
+  return marked;
+}
+
+// ---------------------------------------------------------------------------
+// The two ends. The grid is 10 x (W / 10) columns wide: at 1366 the right
+// 6 columns show "to". The planar grid covers every row; the packed grid
+// leaves H - 8 x (H / 8) memory rows, the top of the picture, to "to".
+
+struct Size { int32_t width, height; };
+constexpr Size kEndSizes[] = {{1920, 1080}, {1366, 768}, {1366, 770}};
+
+TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
+  for (const Size size : kEndSizes) {
+    PlanarScene scene(size.width, size.height);
+    scene.Render(0.0);
+    const int32_t gridWidth = 10 * (size.width / 10);  // an even tile width
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < size.height; ++y) {
+      for (int32_t x = 0; x < size.width; ++x) {
+        const PlanarBuffer& expected = x < gridWidth ? scene.from : scene.to;
+        wrong += scene.out.Y(x, y) != expected.Y(x, y);
+        if (x % 2 == 0 && y % 2 == 0) {
+          wrong += scene.out.U(x / 2, y / 2) != expected.U(x / 2, y / 2);
+          wrong += scene.out.V(x / 2, y / 2) != expected.V(x / 2, y / 2);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
+    scene.Render(kDuration);
+    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples());
+    scene.ExpectSafe();
+  }
+}
+
+TEST(MoveRect2Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
+  for (const Size size : kEndSizes) {
+    PackedScene scene(size.width, size.height);
+    scene.Render(0.0);
+    const int32_t gridWidth = 10 * (size.width / 10);
+    const int32_t gridRows = 8 * (size.height / 8);
+    int32_t wrong = 0;
+    for (int32_t row = 0; row < size.height; ++row) {
+      for (int32_t x = 0; x < size.width; ++x) {
+        const bool covered = x < gridWidth && row < gridRows;
+        const PackedBuffer& expected = covered ? scene.from : scene.to;
+        wrong += !SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row));
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
+    scene.Render(kDuration);
+    EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
+    scene.ExpectSafe();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tiles on their paths at 1920 x 1080: d = 192, f = 135, e = 960, so grid
+// column 5 has srcX exactly 0.
+
+// p = 0.5: tiles of 96 x 68 samples (k < 96, j < 67.5), steps 2. Tile 44
+// (col 4, row 4) has srcY 0 and only slides sideways, by W p^2 / 6 = 80.
+// p = 0.9: tiles of 20 x 14 samples, steps 10. Tile 34 (col 4, row 3)
+// comes back to (508, 171); tile 35 (col 5, row 3) moves right by
+// L p / 3 = 259.2 and keeps the height of tile 34.
+TEST(MoveRect2Planar, TilesLandOnTheirPaths) {
+  const PlanarTile tiles[] = {
+      {"tile 44", 0.5, 688, 540, 768, 540, 96, 68, 2, 2},
+      {"tile 34", 0.9, 508, 171, 768, 405, 20, 14, 10, 10},
+      {"tile 35 on the centre column", 0.9, 1219, 171, 960, 405, 20, 14, 10, 10},
+  };
+  for (const PlanarTile& tile : tiles) {
+    PlanarScene scene(1920, 1080);
+    scene.Render(tile.fraction * kDuration);
+    ExpectPlanarTile(scene, tile);
+    scene.ExpectSafe();
+  }
+}
+
+// Packed sizes are m d and m f truncated after clipping: 96 x 67 at
+// p = 0.5, 19 x 13 at p = 0.9. At p = 0.01 the tiles are 190.08 x 133.65:
+// tile 12 (col 2, row 1) lands at memory row -119.04 and keeps 14 rows,
+// tile 10 at column -0.032 keeps 190 columns (truncating the size first
+// would give 13 and 189).
+TEST(MoveRect2Packed, TilesAreCroppedBlocksWithUnroundedClipping) {
+  const PackedTile tiles[] = {
+      {"tile 44", 0.5, 688, 540, 768, 540, 96, 67},
+      {"tile 34", 0.9, 508, 171, 768, 405, 19, 13},
+      {"tile 35 on the centre column", 0.9, 1219, 171, 960, 405, 19, 13},
+      {"tile 12, clipped at memory row 0", 0.01, 383, 0, 384, 135, 190, 14},
+      {"tile 10, clipped at column 0", 0.01, 0, 0, 0, 135, 190, 116},
+  };
+  for (const PackedTile& tile : tiles) {
+    PackedScene scene(1920, 1080);
+    scene.Render(tile.fraction * kDuration);
+    ExpectPackedTile(scene, tile);
+    scene.ExpectSafe();
+  }
+}
+
+// Tiles off the centre row leap far out of the picture early on: tile 34 is
+// at dstY 3375 at p = 0.5 and tile 12 at dstY 4050 at p = 0.25. Neither
+// draws anything then; tile 34 is back in the picture at p = 0.9.
+TEST(MoveRect2, TilesOffTheCentreRowLeaveThePictureEarlyOn) {
+  EXPECT_EQ(PlanarMarkedSamples(1920, 1080, 4, 3, 0.5), 0);
+  EXPECT_EQ(PlanarMarkedSamples(1920, 1080, 2, 1, 0.25), 0);
+  EXPECT_EQ(PlanarMarkedSamples(1920, 1080, 4, 3, 0.9), 20 * 14);
+  EXPECT_EQ(PackedMarkedPixels(1920, 1080, 4, 3, 0.5), 0);
+  EXPECT_EQ(PackedMarkedPixels(1920, 1080, 2, 1, 0.25), 0);
+  EXPECT_EQ(PackedMarkedPixels(1920, 1080, 4, 3, 0.9), 19 * 13);
+}
+
+// ---------------------------------------------------------------------------
+// Padded planes: the bound of every plane offset is W x H - 1.
+
+TEST(MoveRect2Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
+  constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
+  PlanarScene scene(kWidth, kHeight, kStrideY, kStrideU);
+  scene.Render(0.0);
+  const int32_t limit = kWidth * kHeight;
+  int32_t wrong = 0, keptTo = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kStrideY; ++x) {
+      const uint8_t got = scene.out.Y(x, y);
+      if (x >= kWidth) {
+        wrong += got != 0x5A;  // padding untouched
+      } else if (y * kStrideY + x < limit) {
+        wrong += got != scene.from.Y(x, y);
+      } else {
+        wrong += got != scene.to.Y(x, y);
+        ++keptTo;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(keptTo, 0);
+  scene.ExpectSafe();
+}
+
+// ---------------------------------------------------------------------------
+// Positions outside [0, duration].
+
+// For p < 0 the planar steps are 0: every drawn sample repeats its tile's
+// source origin (col * d, row * f), the only non-zero "from" luma.
+TEST(MoveRect2Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
+  struct Case { int32_t width, height; double fraction; };
+  for (const Case c : {Case{1920, 1080, -0.05}, Case{1366, 768, -0.25},
+                       Case{100, 60, -0.5}, Case{100, 60, -1e9}}) {
+    PlanarScene scene(c.width, c.height);
+    scene.from.Fill(0, 128, 128);
+    scene.to.Fill(200, 128, 128);
+    const int32_t d = c.width / 10, f = c.height / 8;
+    for (int32_t row = 0; row < 10; ++row) {
+      for (int32_t col = 0; col < 10; ++col) {
+        const int64_t offset = int64_t{row} * f * c.width + int64_t{col} * d;
+        if (offset < int64_t{c.width} * c.height) {
+          scene.from.frame()->planeY[offset] = static_cast<uint8_t>(1 + row * 10 + col);
+        }
+      }
+    }
+    scene.Snapshot();
+    scene.Render(c.fraction * kDuration);
+    int32_t foreign = 0, drawn = 0;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        foreign += scene.out.Y(x, y) == 0;
+        drawn += scene.out.Y(x, y) != 200;
+      }
+    }
+    EXPECT_EQ(foreign, 0) << c.width << "x" << c.height << " p " << c.fraction;
+    if (c.fraction > -1.0) {
+      EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
+    }
+    scene.ExpectSafe();
+  }
+}
+
+// At p = -0.05 tiles are 201.6 x 141.75; tile 70 (col 0, row 7) lands at
+// (0, 87) from source row 945, and its block is cut to the 135 rows left
+// in "from".
+TEST(MoveRect2Packed, NegativePositionsStayInsideTheImages) {
+  struct Case { int32_t width, height; double fraction; };
+  for (const Case c : {Case{1920, 1080, -0.25}, Case{1366, 768, -1.0},
+                       Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
+    PackedScene scene(c.width, c.height);
+    scene.Render(c.fraction * kDuration);
+    scene.ExpectSafe();
+  }
+  PackedScene scene(1920, 1080);
+  scene.Render(-0.05 * kDuration);
+  ExpectPackedTile(scene, {"tile 70", -0.05, 0, 87, 0, 945, 200, 135});
+  scene.ExpectSafe();
+}
+
+TEST(MoveRect2, UnusableTimingShowsTo) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case { double position, duration; };
+  for (const Case c : {Case{nan, kDuration}, Case{inf, kDuration},
+                       Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
+                       Case{-5.0, 0.0}, Case{2 * kDuration, kDuration}}) {
+    PlanarScene planar(1366, 768);
+    planar.Render(c.position, c.duration);
+    EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
+        << c.position << "/" << c.duration;
+    planar.ExpectSafe();
+    PackedScene packed(1366, 768);
+    packed.Render(c.position, c.duration);
+    EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
+    packed.ExpectSafe();
+  }
+}
+
+}  // namespace
+}  // namespace erasefx::testing
