@@ -301,6 +301,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Row 479: g = 363.
         PackedPixelCase{479, 361, 99}, PackedPixelCase{479, 362, 100}));
 
+TEST(LinearWipePacked, WeightsFallBy181Over400PerColumn) {
+  // "from" 0 and "to" 255 show the weight m as (255 x m) >> 8 = m - 1.
+  // Halfway at 640 x 480, picture row 0 has D = 842 - x.
+  PackedBuffer out(640, 480), from(640, 480), to(640, 480);
+  from.Fill(0);
+  to.Fill(255);
+  RunPacked(out, from, to, 0.5, 1);
+  const struct {
+    int32_t d;
+    int32_t weight;
+  } cases[] = {{565, 255}, {564, 255}, {563, 254}, {562, 254}, {561, 253},
+               {400, 181}, {399, 180}, {300, 135}, {203, 91}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(out.AtPicture(842 - c.d, 0)[2], c.weight - 1) << "D = " << c.d;
+  }
+}
+
 TEST(LinearWipeRenderers, BandsDifferAtTheirEnds) {
   // The same 640 x 480 frame at F = 700: the planar band reaches
   // D = -1 and leaves "from" exact; the packed one blends D <= 1 with weight

@@ -230,8 +230,14 @@ TEST(TurnPacked, SnapsToWholeFramesOnlyBeyondTheThresholds) {
   EXPECT_FALSE(PackedRowIsZero(out, 1078));
   EXPECT_TRUE(PackedRowIsZero(out, 1079));
 
+  // f = 0.99 exactly is not above the threshold: drawn.
   const Bracket end = BracketEased(0.99, [](double f) { return f > 0.99; });
-  RunPacked(out, from, to, end.before, 1);  // not above 0.99: drawn
+  double exact = end.before;
+  while (EasedPosition(exact, 1.0) > 0.99 || EasedPosition(exact, 1.0) < 0.99) {
+    exact = std::nextafter(exact, 0.0);
+    ASSERT_GT(exact, end.before - 1e-12) << "no position gives exactly 0.99";
+  }
+  RunPacked(out, from, to, exact, 1);
   EXPECT_TRUE(PackedRowIsZero(out, 1079));
   EXPECT_FALSE(PackedRowIsZero(out, 0));
   RunPacked(out, from, to, end.after, 1);
