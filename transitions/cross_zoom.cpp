@@ -168,8 +168,13 @@ float ExpoInOut(float b, float c, float d, float t) {
 }
 
 CrossZoomValues CrossZoomValues::For(const TransParams& params) {
+  return ForProgress(
+      static_cast<float>(SmoothPosition(params) / params.duration));
+}
+
+CrossZoomValues CrossZoomValues::ForProgress(float h) {
   CrossZoomValues v;
-  v.h = static_cast<float>(SmoothPosition(params) / params.duration);
+  v.h = h;
   v.centerFactor = v.h * 0.5f + 0.25f;
   v.mix = ExpoInOut(0, 1, 1, v.h);
   v.blur = static_cast<float>(

@@ -39,6 +39,7 @@ struct CrossZoomValues {
   float blur = 0;          // length factor of the blur, 0.5 halfway
 
   static CrossZoomValues For(const TransParams& params);
+  static CrossZoomValues ForProgress(float h);
 };
 
 // One sample of a pixel: where it is read and how much it counts.
