@@ -1,10 +1,80 @@
-// DoorWay: its renderers join the table once the transition is built.
+// DoorWay: the "from" frame splits into two door leaves that slide apart and
+// swing towards the viewer; through the opening the "to" frame grows from a
+// third of its size to full size, with a fading reflection beyond its edge
+// that faces row 0. The rule follows memory rows, so the packed picture is
+// the planar one mirrored: there the reflection lies below, like a floor.
 #pragma once
 
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+#include "frame/parallel.h"
 #include "frame/renderers.h"
+
+void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                  const TransParams* params);
+void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
+                  const TransParams* params);
 
 namespace erasefx {
 
-inline constexpr RendererPair kDoorWayRenderers{nullptr, nullptr};
+inline constexpr RendererPair kDoorWayRenderers{&TrDoorWayYUV, &TrDoorWayRGB};
+
+// The packed renderer goes parallel above this many output pixels.
+inline constexpr int64_t kDoorWayParallelThreshold = 10000;
+
+// The single-precision 0.4: the leaves' stretch factor and the reflection's
+// opacity at its start.
+inline constexpr float kDoorWayFactor = 0.4f;
+
+// What a call computes once, from the output's size and the timing.
+struct DoorWayValues {
+  double h = 0;          // progress, not clamped
+  float progress = 0;    // h in single precision
+  float gap = 0;         // width of the opening between the leaves
+  float tiltWidth = 0;   // (h * 0.4) * W
+  float tilt = 0;        // h * 0.4, stretch per pixel of door distance
+  float zoom = 0;        // the "to" picture is reduced by this: 3 - 2h
+  int32_t cols = 0;
+  int32_t rows = 0;
+  int32_t halfCols = 0;  // centre column
+  int32_t halfRows = 0;  // centre row
+  float centerX = 0;     // exact horizontal centre
+
+  static DoorWayValues For(int32_t width, int32_t height,
+                           const TransParams& params);
+};
+
+// The packed renderer's loop body: the three view pointers, then the
+// per-call values.
+class ParallelDoorWay : public PackedLoopBody {
+ public:
+  ParallelDoorWay(const PackedViews& views, const DoorWayValues& values);
+  void operator()(const cv::Range& range) const override;
+
+  float progress;
+  float gap;
+  float tiltWidth;
+  float tilt;
+  float zoom;
+  int32_t rows;
+  int32_t cols;
+  int32_t step;  // bytes per row of the output view, used for "to" as well
+  int32_t halfCols;
+  int32_t halfRows;
+  float centerX;
+};
+
+// The reflection of a packed pixel whose zoomed "to" position `point`
+// (mX, mY) lies outside the "to" picture: reads the mirrored "to" pixel from
+// `source` (rows x cols pixels, `step` bytes per row) and adds it, weighted,
+// to the four bytes of `target`. Writes nothing where there is no reflection.
+void BlendReflection(const cv::Point2f& point, const float* opacity,
+                     int32_t rows, int32_t cols, int32_t step,
+                     const uint8_t* source, uint8_t* target);
+
+// The packed renderer's path for small pictures, on the caller's thread.
+void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values);
 
 }  // namespace erasefx

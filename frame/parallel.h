@@ -1,0 +1,90 @@
+// Spreading a packed renderer's pixels over the worker threads of the
+// parallel-loop facility. A renderer wraps the three images of a call in
+// matrix views, fills a loop body that holds pointers to them plus its
+// per-call values, and runs the body over the pixel indices [0, N). Small
+// pictures are drawn on the caller's thread instead. Views and body live on
+// the renderer's stack: nothing survives the call.
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+#include "frame/packed.h"
+
+namespace erasefx {
+
+// The three views of a call, built in the order "from", "to", output. Each
+// is a header of rows x cols 4-byte pixels over the host's memory with the
+// default step (4 x cols bytes per row, continuous); matrix row r is memory
+// row r, so row 0 is the bottom of the picture. The views own nothing.
+struct PackedViews {
+  cv::Mat from;
+  cv::Mat to;
+  cv::Mat out;
+
+  // All three views take the output's width and height.
+  explicit PackedViews(const PackedImages& images);
+};
+
+// A header over `bits` without copying it.
+cv::Mat MakePackedView(int32_t rows, int32_t cols, const uint8_t* bits);
+
+// The base of every loop body: the three view pointers come first, the
+// transition's per-call values follow in the derived class. The loop only
+// reads the body; each index writes only its own output pixel.
+class PackedLoopBody : public cv::ParallelLoopBody {
+ public:
+  const cv::Mat* fromView;
+  const cv::Mat* toView;
+  const cv::Mat* outView;
+
+ protected:
+  explicit PackedLoopBody(const PackedViews& views)
+      : fromView(&views.from), toView(&views.to), outView(&views.out) {}
+};
+
+// Pixel index i stands for memory row i / cols, column i % cols.
+struct PixelPosition {
+  int32_t x;
+  int32_t y;
+};
+
+inline PixelPosition PixelAt(int32_t index, int32_t cols) {
+  return PixelPosition{index % cols, index / cols};
+}
+
+// The four bytes of pixel (x, y) of a view.
+inline uint8_t* ViewPixel(const cv::Mat& view, int32_t x, int32_t y) {
+  return view.data + view.step[0] * static_cast<size_t>(y) +
+         static_cast<size_t>(x) * kBytesPerPixel;
+}
+
+// Above the threshold the setup of views, body and loop pays off; at or
+// below it the renderer draws on the caller's thread.
+constexpr bool GoesParallel(int64_t pixelCount, int64_t threshold) {
+  return pixelCount > threshold;
+}
+
+// Runs `body` over [0, pixelCount) with the library's own split (nstripes
+// -1) and returns when every index is done. Returns false, without letting
+// the library's error escape, when the loop could not run to its end; the
+// output is then incomplete and the caller redraws it.
+bool RunPixelLoop(const cv::ParallelLoopBody& body, int32_t pixelCount);
+
+// The whole parallel path: views in the order "from", "to", output, a body
+// of type Body built from them and the per-call values, the loop over
+// [0, pixelCount). False when any of it failed inside the library.
+template <typename Body, typename Values>
+bool DrawInParallel(const PackedImages& images, const Values& values,
+                    int32_t pixelCount) {
+  try {
+    const PackedViews views(images);
+    const Body body(views, values);
+    return RunPixelLoop(body, pixelCount);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace erasefx
