@@ -97,11 +97,14 @@ mapfile -t external < <(undefined_symbols)
 # OpenCV's functions, vtables and type data among them (OpenCV's headers
 # declare no dllimport, so the objects name them plainly).
 opencv_symbols=()
-for symbol in "${external[@]}"; do
-  if $triple-c++filt "$symbol" | grep -Eq '^((vtable|typeinfo|typeinfo name|VTT) for |(non-)?virtual thunk to )?cv::|[ *&(]cv::[A-Za-z_]+(<.*>)?\('; then
-    opencv_symbols+=("$symbol")
-  fi
-done
+if [ ${#external[@]} -gt 0 ]; then
+  mapfile -t demangled < <(printf '%s\n' "${external[@]}" | $triple-c++filt)
+  for i in "${!external[@]}"; do
+    if grep -Eq '^((vtable|typeinfo|typeinfo name|VTT) for |(non-)?virtual thunk to )?cv::|[ *&(]cv::[A-Za-z_]+(<.*>)?\(' <<< "${demangled[$i]}"; then
+      opencv_symbols+=("${external[$i]}")
+    fi
+  done
+fi
 
 opencv_dll=""
 stand_in=0
@@ -170,7 +173,7 @@ hex_to_decimal() { echo $((16#$1)); }
 
 echo "== checks"
 for dll in "$dll_erasefx" "$dll_image" "$dll_logger"; do
-  if "$objdump" -f "$dll" | grep -q 'file format pei-x86-64'; then
+  if grep -q 'file format pei-x86-64' <<< "$("$objdump" -f "$dll")"; then
     pass "$(basename "$dll") is a Windows x64 DLL"
   else
     fail "$(basename "$dll") is not a Windows x64 DLL"
@@ -199,7 +202,7 @@ for function in ImageGetBits ImageGetStride ImageGetWidth ImageGetHeight; do
   fi
 done
 
-if exports_of "$dll_logger" | grep -q ' QorGetDefaultLogger$'; then
+if grep -q ' QorGetDefaultLogger$' <<< "$(exports_of "$dll_logger")"; then
   pass "QorLogger.dll exports QorGetDefaultLogger"
 else
   fail "QorLogger.dll does not export QorGetDefaultLogger"
@@ -208,7 +211,7 @@ fi
 # erasefx.dll's imports from Tarn_ImageProc.dll: by ordinal, as the code calls.
 expected_ordinals=()
 for function in "${!image_ordinals[@]}"; do
-  if printf '%s\n' "${external[@]}" | grep -qx "__imp_$function"; then
+  if grep -qx "__imp_$function" <<< "$(printf '%s\n' "${external[@]}")"; then
     expected_ordinals+=("${image_ordinals[$function]}")
   fi
 done
@@ -234,7 +237,7 @@ else
   fail "erasefx.dll imports from QorLogger.dll:"$'\n'"${logger_imports:-nothing}"
 fi
 
-if imports_from "$dll_erasefx" KERNEL32.dll | grep -qx 'name DisableThreadLibraryCalls'; then
+if grep -qx 'name DisableThreadLibraryCalls' <<< "$(imports_from "$dll_erasefx" KERNEL32.dll)"; then
   pass "erasefx.dll calls DisableThreadLibraryCalls (its library entry is linked in)"
 else
   fail "erasefx.dll does not import DisableThreadLibraryCalls: no library entry"
