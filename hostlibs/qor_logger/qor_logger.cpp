@@ -1,6 +1,7 @@
 #include "qor_logger.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -64,8 +65,18 @@ std::string FormatNumber(const Spec& spec, va_list& args) {
       std::snprintf(buffer, sizeof buffer, fmt.c_str(),
                     va_arg(args, unsigned long long));
     }
-  } else if (spec.length == "l" || spec.length == "z") {
-    fmt += spec.length == "z" ? "z" : "l";
+  } else if (spec.length == "z") {
+    // size_t is not unsigned long everywhere (64-bit Windows keeps long at
+    // 32 bits), so the argument is read as what %z names.
+    fmt += "z";
+    fmt += spec.conversion;
+    if (isSigned) {
+      std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, std::ptrdiff_t));
+    } else {
+      std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, std::size_t));
+    }
+  } else if (spec.length == "l") {
+    fmt += "l";
     fmt += spec.conversion;
     if (isSigned) {
       std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, long));
