@@ -64,14 +64,15 @@ std::string OwnFolder() {
 }
 
 // The erasefx library: ERASEFX_PLUGIN when set, else ../lib/liberasefx.so
-// from this plugin's folder (the build's and the install's layout), else
+// from this plugin's folder (the build's layout), ../liberasefx.so (the
+// installed layout: plugins in lib/erasefx-frei0r, the library in lib), or
 // liberasefx.so beside the plugin.
 void* OpenLibrary() {
   if (const char* path = std::getenv("ERASEFX_PLUGIN")) {
     return dlopen(path, RTLD_NOW | RTLD_LOCAL);
   }
   const std::string folder = OwnFolder();
-  for (const char* relative : {"../lib/liberasefx.so", "liberasefx.so"}) {
+  for (const char* relative : {"../lib/liberasefx.so", "../liberasefx.so", "liberasefx.so"}) {
     if (void* library = dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL)) {
       return library;
     }
