@@ -3,6 +3,12 @@
 namespace erasefx {
 
 namespace {
+// In the static TLS block rather than the per-library dynamic one: the parallel
+// library's worker threads draw too, and static TLS costs no allocation on
+// their first draw and nothing to walk when the process ends with them alive.
+#if defined(__GNUC__) && !defined(_WIN32)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local uint32_t randState = 1;
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 
+
 namespace erasefx::testing {
 namespace {
 

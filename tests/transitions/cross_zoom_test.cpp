@@ -18,15 +18,6 @@
 #include "tests/support/plugin.h"
 #include "transitions/cross_zoom.h"
 
-// The loop body draws from the plug-in's per-thread generator on the
-// parallel library's worker threads, which then hold thread storage of a
-// loaded library until the process ends. The sanitizer build's leak checker
-// crashes walking that storage in threads still alive at exit, so this
-// program runs without the leak check; memory errors are checked as always.
-extern "C" __attribute__((visibility("default"))) const char*
-__asan_default_options() {
-  return "detect_leaks=0";
-}
 
 namespace erasefx::testing {
 namespace {
