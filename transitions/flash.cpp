@@ -5,6 +5,7 @@
 // the packed one lights all four bytes and cross-fades with >>8.
 #include "transitions/flash.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -23,12 +24,67 @@ constexpr int32_t kLift = 10;  // part of the brightening, even at the ends
 
 enum class FlashBase { kFrom, kCrossFade, kTo };
 
+// The brightening table is almost always a clamped straight line in
+// fixed point: lit[v] == min(255, (v * slope + offset) >> 14) for every v.
+// In that form a row is plain arithmetic the compiler vectorises; the
+// table stays the fallback for the rare call whose truncations fit no line.
+constexpr int32_t kLineShift = 14;
+
+struct LitLine {
+  bool exact = false;
+  uint16_t slope = 0;   // the factor times 2^14: below 49153 for F <= 3
+  uint32_t offset = 0;  // at most 2^22, so v * slope + offset fits 32 bits
+};
+
+inline uint8_t LightOnLine(uint32_t v, uint16_t slope, uint32_t offset) {
+  const uint32_t lit = (v * slope + offset) >> kLineShift;
+  return static_cast<uint8_t>(lit < 255 ? lit : 255);
+}
+
+// The offsets that reproduce every table entry with `slope`, as the range
+// [low, high]; empty when low > high. An entry of 255 only asks for 255 or
+// more, since the line is held to 255.
+bool OffsetFor(const std::array<uint8_t, 256>& lit, int64_t slope,
+               uint32_t* offset) {
+  int64_t low = 0;
+  int64_t high = int64_t{1} << 62;
+  for (int64_t v = 0; v < 256; ++v) {
+    low = std::max(low, (int64_t{lit[v]} << kLineShift) - slope * v);
+    if (lit[v] < 255) {
+      high = std::min(high,
+                      ((int64_t{lit[v]} + 1) << kLineShift) - 1 - slope * v);
+    }
+  }
+  if (low > high || low > (int64_t{1} << 22)) return false;
+  *offset = static_cast<uint32_t>(low);
+  return true;
+}
+
+// Tries the slopes next to factor x 2^14 and keeps the first that fits.
+LitLine FitLine(const std::array<uint8_t, 256>& lit, double factor) {
+  LitLine line;
+  // A factor below 0 (or NaN) gives an all-zero table, which slope 0 fits.
+  const int32_t nearest = ClampInt(
+      TruncToInt32(factor * (1 << kLineShift) + 0.5), 0, 3 << kLineShift);
+  for (int32_t step : {0, 1, -1, 2, -2, 3, -3}) {
+    const int32_t slope = nearest + step;
+    if (slope < 0 || slope > (3 << kLineShift)) continue;
+    if (OffsetFor(lit, slope, &line.offset)) {
+      line.exact = true;
+      line.slope = static_cast<uint16_t>(slope);
+      return line;
+    }
+  }
+  return line;
+}
+
 // Per-call values: which base picture, the cross-fade weight of "from" and
 // the brightened value of every 8-bit sample.
 struct FlashStep {
   FlashBase base = FlashBase::kFrom;
   int32_t fromWeight = 0;  // w, used only while cross-fading
   std::array<uint8_t, 256> lit{};
+  LitLine line;
 
   static FlashStep From(const TransParams& params) {
     const double f = SmoothPosition(params) / params.duration;
@@ -48,24 +104,118 @@ struct FlashStep {
       step.lit[v] = static_cast<uint8_t>(
           ClampInt(TruncToInt32(factor * (v + kLift)), 0, 255));
     }
+    step.line = FitLine(step.lit, factor);
     return step;
   }
 };
 
+// The loops below run over whole blocks of 16 samples, which the compiler
+// turns into vector code without a scalar remainder; the last few samples
+// of a run take the scalar path.
+constexpr size_t kBlock = 16;
+constexpr size_t WholeBlocks(size_t count) { return count & ~(kBlock - 1); }
+
+// out[i] = lit[in[i]], through the line when it holds.
+void LightRow(const FlashStep& step, uint8_t* __restrict out,
+              const uint8_t* __restrict in, size_t count) {
+  const uint8_t* lit = step.lit.data();
+  size_t i = 0;
+  if (step.line.exact) {
+    const uint16_t slope = step.line.slope;
+    const uint32_t offset = step.line.offset;
+    const size_t bulk = WholeBlocks(count);
+    for (; i < bulk; ++i) out[i] = LightOnLine(in[i], slope, offset);
+  }
+  for (; i < count; ++i) out[i] = lit[in[i]];
+}
+
+// The same over samples already cross-faded into the output.
+void LightInPlace(const FlashStep& step, uint8_t* samples, size_t count) {
+  const uint8_t* lit = step.lit.data();
+  size_t i = 0;
+  if (step.line.exact) {
+    const uint16_t slope = step.line.slope;
+    const uint32_t offset = step.line.offset;
+    const size_t bulk = WholeBlocks(count);
+    for (; i < bulk; ++i) samples[i] = LightOnLine(samples[i], slope, offset);
+  }
+  for (; i < count; ++i) samples[i] = lit[samples[i]];
+}
+
+// Div255 of a product of two bytes in 16-bit lanes: the same
+// (n * 32897) >> 23, taken as the high half of the product, then >> 7.
+inline uint16_t Div255Lanes(uint16_t n) {
+  return static_cast<uint16_t>((uint32_t{n} * 32897u) >> 16) >> 7;
+}
+
+// The /255 cross-fade of a run, "from" as A.
+void CrossFadeDiv255(uint8_t* __restrict out, const uint8_t* __restrict from,
+                     const uint8_t* __restrict to, int32_t weight,
+                     size_t count) {
+  const uint16_t wa = static_cast<uint16_t>(weight);
+  const uint16_t wb = static_cast<uint16_t>(255 - weight);
+  const size_t bulk = WholeBlocks(count);
+  for (size_t i = 0; i < bulk; ++i) {
+    const uint16_t a = static_cast<uint16_t>(from[i] * wa);
+    const uint16_t b = static_cast<uint16_t>(to[i] * wb);
+    out[i] = static_cast<uint8_t>(Div255Lanes(a) + Div255Lanes(b));
+  }
+  for (size_t i = bulk; i < count; ++i) {
+    out[i] = BlendDiv255(from[i], to[i], weight);
+  }
+}
+
+// The packed cross-fade of a run of whole pixels: the first three bytes
+// ((A*w) >> 8) + ((B*(255-w)) >> 8), the fourth taken from "from", which
+// is the same sum with weights 256 and 0 (255 x 256 still fits 16 bits).
+void CrossFadeShift8(uint8_t* __restrict out, const uint8_t* __restrict from,
+                     const uint8_t* __restrict to, int32_t weight,
+                     size_t bytes) {
+  uint16_t fromWeights[kBlock];
+  uint16_t toWeights[kBlock];
+  for (size_t j = 0; j < kBlock; ++j) {
+    const bool fourth = j % kBytesPerPixel == 3;
+    fromWeights[j] = static_cast<uint16_t>(fourth ? 256 : weight);
+    toWeights[j] = static_cast<uint16_t>(fourth ? 0 : 255 - weight);
+  }
+  const size_t bulk = WholeBlocks(bytes);
+  for (size_t block = 0; block < bulk; block += kBlock) {
+    for (size_t j = 0; j < kBlock; ++j) {
+      const size_t i = block + j;
+      const uint16_t a = static_cast<uint16_t>(from[i] * fromWeights[j]);
+      const uint16_t b = static_cast<uint16_t>(to[i] * toWeights[j]);
+      out[i] = static_cast<uint8_t>((a >> 8) + (b >> 8));
+    }
+  }
+  for (size_t i = bulk; i < bytes; i += kBytesPerPixel) {
+    for (size_t byte = i; byte < i + 3; ++byte) {
+      out[byte] = BlendShift8(from[byte], to[byte], weight);
+    }
+    out[i + 3] = from[i + 3];
+  }
+}
+
+// Rows are drawn in pieces of this many samples, small enough that a
+// cross-faded piece is lit again while it is still in the first-level cache.
+constexpr size_t kPiece = 2048;
+
 // One planar row of base samples, /255 cross-fade with "from" as A; the
 // luma rows pass through the brightening, the chroma rows do not.
-void DrawPlanarRow(const FlashStep& step, const uint8_t* lit, int32_t samples,
+void DrawPlanarRow(const FlashStep& step, bool lit, int32_t samples,
                    uint8_t* out, const uint8_t* from, const uint8_t* to) {
+  const size_t count = static_cast<size_t>(samples);
   const uint8_t* base = step.base == FlashBase::kTo ? to : from;
   if (step.base == FlashBase::kCrossFade) {
-    for (int32_t i = 0; i < samples; ++i) {
-      const uint8_t mixed = BlendDiv255(from[i], to[i], step.fromWeight);
-      out[i] = lit ? lit[mixed] : mixed;
+    for (size_t start = 0; start < count; start += kPiece) {
+      const size_t piece = std::min(kPiece, count - start);
+      CrossFadeDiv255(out + start, from + start, to + start, step.fromWeight,
+                      piece);
+      if (lit) LightInPlace(step, out + start, piece);
     }
   } else if (lit) {
-    for (int32_t i = 0; i < samples; ++i) out[i] = lit[base[i]];
+    LightRow(step, out, base, count);
   } else {
-    std::memcpy(out, base, static_cast<size_t>(samples));
+    std::memcpy(out, base, count);
   }
 }
 
@@ -81,13 +231,13 @@ void TrFlashYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const FlashStep step = FlashStep::From(*params);
 
   for (int32_t y = 0; y < frames.height; ++y) {
-    DrawPlanarRow(step, step.lit.data(), frames.width, frames.outY.Row(y),
+    DrawPlanarRow(step, true, frames.width, frames.outY.Row(y),
                   frames.fromY.Row(y), frames.toY.Row(y));
   }
   for (int32_t cy = 0; cy < frames.chromaHeight; ++cy) {
-    DrawPlanarRow(step, nullptr, frames.chromaWidth, frames.outU.Row(cy),
+    DrawPlanarRow(step, false, frames.chromaWidth, frames.outU.Row(cy),
                   frames.fromU.Row(cy), frames.toU.Row(cy));
-    DrawPlanarRow(step, nullptr, frames.chromaWidth, frames.outV.Row(cy),
+    DrawPlanarRow(step, false, frames.chromaWidth, frames.outV.Row(cy),
                   frames.fromV.Row(cy), frames.toV.Row(cy));
   }
 }
@@ -97,21 +247,20 @@ void TrFlashRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
   const FlashStep step = FlashStep::From(*params);
-  const uint8_t* lit = step.lit.data();
   const size_t bytes = images.ImageBytes();
 
   if (step.base != FlashBase::kCrossFade) {
     const uint8_t* base = step.base == FlashBase::kTo ? images.to : images.from;
-    for (size_t i = 0; i < bytes; ++i) images.out[i] = lit[base[i]];
+    LightRow(step, images.out, base, bytes);
     return;
   }
   // The first three bytes cross-fade; the fourth is taken from "from".
   // Then all four are lit.
-  const int32_t w = step.fromWeight;
-  for (size_t i = 0; i < bytes; i += kBytesPerPixel) {
-    for (size_t byte = i; byte < i + 3; ++byte) {
-      images.out[byte] = lit[BlendShift8(images.from[byte], images.to[byte], w)];
-    }
-    images.out[i + 3] = lit[images.from[i + 3]];
+  for (size_t start = 0; start < bytes; start += kPiece) {
+    const size_t count = std::min(kPiece, bytes - start);
+    uint8_t* out = images.out + start;
+    CrossFadeShift8(out, images.from + start, images.to + start,
+                    step.fromWeight, count);
+    LightInPlace(step, out, count);
   }
 }
