@@ -98,9 +98,13 @@ void FuzzPacked(FuzzedDataProvider& data, int32_t index, RgbRenderFn render,
   const TransParams params = MakeParams(FuzzedTime(data), FuzzedTime(data));
   const uint32_t seed = data.ConsumeIntegral<uint32_t>();
 
-  PackedBuffer out(width, height, stride > 0 ? stride : 0);
-  PackedBuffer from(width, height);
-  PackedBuffer to(toWidth, toHeight);
+  // A reported stride above the row is backed by memory in all three images,
+  // as an honest host's would be: the renderer that steps by it steps all
+  // three.
+  const int32_t backed = stride > 0 ? stride : 0;
+  PackedBuffer out(width, height, backed);
+  PackedBuffer from(width, height, backed);
+  PackedBuffer to(toWidth, toHeight, toWidth == width ? backed : 0);
   if (stride <= 0) ImageSetStride(out.handle(), stride);
   from.FillPattern(seed);
   to.FillPattern(seed + 1);

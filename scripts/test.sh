@@ -30,7 +30,7 @@ configure_build_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # The concurrency suite once more under ThreadSanitizer.
 echo "== thread-sanitizer build"
 unset ASAN_OPTIONS
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/reliability/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$root/tests/reliability/tsan.supp"
 cmake -S "$root" -B "$root/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DERASEFX_SANITIZE=thread -DERASEFX_BUILD_BENCH=OFF > "$root/build/thread.configure.log" 2>&1 ||
   { cat "$root/build/thread.configure.log"; exit 1; }

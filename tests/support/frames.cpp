@@ -1,5 +1,6 @@
 #include "tests/support/frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tarn_image.h"
@@ -86,7 +87,8 @@ bool PlanarBuffer::GuardsIntact() const {
 PackedBuffer::PackedBuffer(int32_t width, int32_t height, int32_t reportedStride)
     : width_(width),
       height_(height),
-      bits_(static_cast<size_t>(width) * 4 * static_cast<size_t>(height)),
+      pitch_(std::max(static_cast<size_t>(width) * 4, static_cast<size_t>(std::max(reportedStride, 0)))),
+      bits_(pitch_ * static_cast<size_t>(height)),
       handle_(ImageWrap(width, height, bits_.data(), reportedStride)) {}
 
 PackedBuffer::~PackedBuffer() { ImageFree(handle_); }

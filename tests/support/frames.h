@@ -54,8 +54,10 @@ class PlanarBuffer {
 
 class PackedBuffer {
  public:
-  // An image of width x height pixels, rows of 4 x width bytes, with the
-  // stride our image library reports (0 means 4 x width).
+  // An image of width x height pixels with the stride our image library
+  // reports (0 means 4 x width). Rows lie 4 x width bytes apart, or the
+  // reported stride apart when that is larger, so a reported stride is
+  // always backed by memory.
   PackedBuffer(int32_t width, int32_t height, int32_t reportedStride = 0);
   ~PackedBuffer();
   PackedBuffer(const PackedBuffer&) = delete;
@@ -64,7 +66,7 @@ class PackedBuffer {
   ImageHandle handle() const { return handle_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  size_t rowBytes() const { return static_cast<size_t>(width_) * 4; }
+  size_t rowBytes() const { return pitch_; }
 
   uint8_t* bits() { return bits_.data(); }
   const uint8_t* bits() const { return bits_.data(); }
@@ -87,6 +89,7 @@ class PackedBuffer {
  private:
   int32_t width_;
   int32_t height_;
+  size_t pitch_;
   GuardedBuffer bits_;
   ImageHandle handle_;
 };
