@@ -53,13 +53,28 @@ double DiagonalLength(int32_t width, int32_t height) {
          std::sqrt(2 * (shorter * shorter));
 }
 
-// Fold shading of a flap sample d columns right of the fold line. Since
-// (v - 16) is at least -16 and the factor is at most 1, the result never
-// drops below 0: a sample under 16 rises toward 16 and no lower clamp is due.
-uint8_t FoldShade(int32_t value, int32_t distance, int32_t band) {
-  const int32_t shaded =
-      (value - kFoldFloor) * (distance * 1024) / (band * 256) + kFoldFloor;
-  return static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+// Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
+// (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
+// least -16 and the factor is at most 1, the result never drops below 0: a
+// sample under 16 rises toward 16 and no lower clamp is due. The quotients
+// of v = 16, 17, ... follow by adding d x 1024 to a running remainder; as
+// d x 1024 <= B x 256 one carry at most falls due per step. Below 16 the
+// truncated quotient is the negated one of the value as far above 16.
+void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
+  const int32_t divisor = band * 256;
+  const int32_t step = distance * 1024;
+  int32_t quotient[kByteValues];
+  int32_t q = 0, r = 0;
+  for (int32_t v = kFoldFloor; v < kByteValues; ++v) {
+    quotient[v] = q;
+    r += step;
+    if (r >= divisor) r -= divisor, ++q;
+  }
+  for (int32_t v = 0; v < kByteValues; ++v) {
+    const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
+                                           : kFoldFloor - quotient[2 * kFoldFloor - v];
+    row[v] = static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+  }
 }
 
 struct FoldLayout {
@@ -92,10 +107,8 @@ struct FoldLayout {
     layout.shadeReach = layout.sizes.band * 256 / 1024;
     layout.shade.resize(static_cast<size_t>(layout.shadeReach + 1) * kByteValues);
     for (int32_t d = 0; d <= layout.shadeReach; ++d) {
-      for (int32_t v = 0; v < kByteValues; ++v) {
-        layout.shade[static_cast<size_t>(d) * kByteValues + v] =
-            FoldShade(v, d, layout.sizes.band);
-      }
+      FillFoldShadeRow(d, layout.sizes.band,
+                       layout.shade.data() + static_cast<size_t>(d) * kByteValues);
     }
     const int32_t t = layout.sizes.shadow;
     layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
@@ -143,7 +156,7 @@ struct FoldLayout {
 // drawn in square tiles that keep both the rows read and the rows written
 // in the cache. Rows [rowBegin, rowEnd) each draw the columns
 // [SpanBegin(y), spanEnd); DrawSpan(y, begin, end) draws part of a row.
-constexpr int32_t kTileSize = 32;
+constexpr int32_t kTileSize = 64;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
