@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kFoldFloor = 16;
 constexpr int32_t kFoldCeiling = 235;
 constexpr int32_t kByteValues = 256;
+constexpr int32_t kMaxShadow = 28;  // the widest shadow, in columns
 
 struct FoldSizes {
   int32_t band;    // B: how far from the fold the flap darkens, times four
@@ -52,13 +53,28 @@ double DiagonalLength(int32_t width, int32_t height) {
          std::sqrt(2 * (shorter * shorter));
 }
 
-// Fold shading of a flap sample d columns right of the fold line. Since
-// (v - 16) is at least -16 and the factor is at most 1, the result never
-// drops below 0: a sample under 16 rises toward 16 and no lower clamp is due.
-uint8_t FoldShade(int32_t value, int32_t distance, int32_t band) {
-  const int32_t shaded =
-      (value - kFoldFloor) * (distance * 1024) / (band * 256) + kFoldFloor;
-  return static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+// Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
+// (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
+// least -16 and the factor is at most 1, the result never drops below 0: a
+// sample under 16 rises toward 16 and no lower clamp is due. The quotients
+// of v = 16, 17, ... follow by adding d x 1024 to a running remainder; as
+// d x 1024 <= B x 256 one carry at most falls due per step. Below 16 the
+// truncated quotient is the negated one of the value as far above 16.
+void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
+  const int32_t divisor = band * 256;
+  const int32_t step = distance * 1024;
+  int32_t quotient[kByteValues];
+  int32_t q = 0, r = 0;
+  for (int32_t v = kFoldFloor; v < kByteValues; ++v) {
+    quotient[v] = q;
+    r += step;
+    if (r >= divisor) r -= divisor, ++q;
+  }
+  for (int32_t v = 0; v < kByteValues; ++v) {
+    const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
+                                           : kFoldFloor - quotient[2 * kFoldFloor - v];
+    row[v] = static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+  }
 }
 
 struct FoldLayout {
@@ -70,6 +86,8 @@ struct FoldLayout {
   int32_t shadeReach = 0;  // the largest d with d * 1024 <= B * 256
   // shade[d * 256 + v]: the fold-shaded value of v at distance d <= reach.
   std::vector<uint8_t> shade;
+  // shadowScaled[k * 256 + s] = s * k / T, for the shadow factors k of 0..T.
+  std::vector<uint8_t> shadowScaled;
 
   static FoldLayout From(int32_t width, int32_t height,
                          const TransParams& params) {
@@ -89,9 +107,15 @@ struct FoldLayout {
     layout.shadeReach = layout.sizes.band * 256 / 1024;
     layout.shade.resize(static_cast<size_t>(layout.shadeReach + 1) * kByteValues);
     for (int32_t d = 0; d <= layout.shadeReach; ++d) {
+      FillFoldShadeRow(d, layout.sizes.band,
+                       layout.shade.data() + static_cast<size_t>(d) * kByteValues);
+    }
+    const int32_t t = layout.sizes.shadow;
+    layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
+    for (int32_t k = 0; k <= t; ++k) {
       for (int32_t v = 0; v < kByteValues; ++v) {
-        layout.shade[static_cast<size_t>(d) * kByteValues + v] =
-            FoldShade(v, d, layout.sizes.band);
+        layout.shadowScaled[static_cast<size_t>(k) * kByteValues + v] =
+            static_cast<uint8_t>(v * k / t);
       }
     }
     return layout;
@@ -102,9 +126,9 @@ struct FoldLayout {
   // Last column of the flap plus one, inside the picture.
   int32_t FlapEnd() const { return std::min(corner, width); }
 
-  uint8_t Shaded(int32_t value, int32_t distance) const {
-    if (distance > shadeReach) return static_cast<uint8_t>(value);
-    return shade[static_cast<size_t>(distance) * kByteValues + value];
+  // The shading table row of distance d (d <= shadeReach).
+  const uint8_t* ShadeRow(int32_t distance) const {
+    return shade.data() + static_cast<size_t>(distance) * kByteValues;
   }
 
   // Shadow factor k (of T) at picture row y and shadow column j: it fades in
@@ -116,25 +140,86 @@ struct FoldLayout {
   }
   int32_t ShadowFirstRow() const { return std::max(foldRow + sizes.shadow, 0); }
   int32_t ShadowEnd() const { return std::min(corner + sizes.shadow, width); }
+  // The row of shadowScaled for factor k.
+  const uint8_t* ShadowRow(int32_t k) const {
+    return shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
+  }
+  // The shadow's scaling rows for each column of picture row y.
+  void ShadowRowsFor(int32_t y, const uint8_t** rows) const {
+    for (int32_t x = corner; x < ShadowEnd(); ++x) {
+      rows[x - corner] = ShadowRow(ShadowFactor(y, x - corner));
+    }
+  }
 };
+
+// The flap reads "from" down a column while it writes along a row, so it is
+// drawn in square tiles that keep both the rows read and the rows written
+// in the cache. Rows [rowBegin, rowEnd) each draw the columns
+// [SpanBegin(y), spanEnd); DrawSpan(y, begin, end) draws part of a row.
+constexpr int32_t kTileSize = 64;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
+                 SpanBegin spanBegin, DrawSpan drawSpan) {
+  for (int32_t y0 = rowBegin; y0 < rowEnd; y0 += kTileSize) {
+    const int32_t y1 = std::min(y0 + kTileSize, rowEnd);
+    int32_t first = spanEnd;
+    for (int32_t y = y0; y < y1; ++y) first = std::min(first, spanBegin(y));
+    for (int32_t x0 = first; x0 < spanEnd; x0 += kTileSize) {
+      const int32_t x1 = std::min(x0 + kTileSize, spanEnd);
+      for (int32_t y = y0; y < y1; ++y) {
+        const int32_t begin = std::max(spanBegin(y), x0);
+        if (begin < x1) drawSpan(y, begin, x1);
+      }
+    }
+  }
+}
 
 // ---- planar ----
 
-// One luma row below Y0: the triangle up to the fold column f, the flap up
-// to column V (its pixel x shows "from" at column f, row x + Y0), then "from".
-void DrawPlanarLumaRow(const FoldLayout& fold, const PlanarFrames& frames,
-                       int32_t y) {
-  uint8_t* out = frames.outY.Row(y);
+// The luma flap's part [begin, end) of row y: pixel x shows "from" at column
+// f = y - Y0, row x + Y0, shaded for the first columns right of the fold.
+void DrawPlanarLumaFlap(const FoldLayout& fold, const PlanarFrames& frames,
+                        int32_t y, int32_t begin, int32_t end) {
+  uint8_t* __restrict out = frames.outY.Row(y);
   const int32_t f = fold.FoldColumn(y);
-  const int32_t triangleEnd = std::min(f + 1, frames.width);
-  std::memcpy(out, frames.toY.Row(y), static_cast<size_t>(triangleEnd));
-  const int32_t flapEnd = fold.FlapEnd();
-  for (int32_t x = triangleEnd; x < flapEnd; ++x) {
-    out[x] = fold.Shaded(frames.fromY.Row(x + fold.foldRow)[f], x - f);
+  const uint8_t* column = frames.fromY.data + f;
+  const ptrdiff_t stride = frames.fromY.stride;
+  const int32_t shadedEnd = std::min(end, f + fold.shadeReach + 1);
+  int32_t x = begin;
+  for (; x < shadedEnd; ++x) {
+    out[x] = fold.ShadeRow(x - f)[column[stride * (x + fold.foldRow)]];
   }
-  const int32_t restStart = std::max(triangleEnd, flapEnd);
+  for (; x < end; ++x) out[x] = column[stride * (x + fold.foldRow)];
+}
+
+// One luma row below Y0 outside the flap: the triangle up to the fold column
+// f, then "from" right of the flap, which ends at column V.
+void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
+                           int32_t y) {
+  uint8_t* out = frames.outY.Row(y);
+  const int32_t triangleEnd = std::min(fold.FoldColumn(y) + 1, frames.width);
+  std::memcpy(out, frames.toY.Row(y), static_cast<size_t>(triangleEnd));
+  const int32_t restStart = std::max(triangleEnd, fold.FlapEnd());
   std::memcpy(out + restStart, frames.fromY.Row(y) + restStart,
               static_cast<size_t>(frames.width - restStart));
+}
+
+void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
+  const int32_t firstFoldRow = std::max(fold.foldRow + 1, 0);
+  for (int32_t y = 0; y < firstFoldRow && y < frames.height; ++y) {
+    std::memcpy(frames.outY.Row(y), frames.fromY.Row(y),
+                static_cast<size_t>(frames.width));
+  }
+  for (int32_t y = firstFoldRow; y < frames.height; ++y) {
+    DrawPlanarLumaRowEnds(fold, frames, y);
+  }
+  DrawInTiles(
+      firstFoldRow, frames.height, fold.FlapEnd(),
+      [&](int32_t y) { return std::min(fold.FoldColumn(y) + 1, frames.width); },
+      [&](int32_t y, int32_t begin, int32_t end) {
+        DrawPlanarLumaFlap(fold, frames, y, begin, end);
+      });
 }
 
 // First chroma sample whose deciding column min(2 cx + 1, W - 1) lies right
@@ -144,77 +229,163 @@ int32_t FirstChromaRightOf(int32_t column, const PlanarFrames& frames) {
   return (column + 1) / 2;
 }
 
-// One chroma row of one plane. The last pixel visited in a 2 x 2 block, its
-// bottom-right pixel where that lies inside the frame, decides the sample,
-// which comes unshaded from the chroma sample under that pixel's source.
-void DrawPlanarChromaRow(const FoldLayout& fold, const PlanarFrames& frames,
-                         int32_t cy, uint8_t* out, const Plane<const uint8_t>& from,
-                         const Plane<const uint8_t>& to) {
-  const int32_t py = std::min(2 * cy + 1, frames.height - 1);
-  if (py <= fold.foldRow) {
-    std::memcpy(out, from.Row(cy), static_cast<size_t>(frames.chromaWidth));
-    return;
+// value / 2 rounded toward minus infinity.
+int32_t FloorHalf(int32_t value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+
+// The picture row that decides chroma row cy: the block's bottom row where
+// that lies inside the frame.
+int32_t DecidingRow(int32_t cy, const PlanarFrames& frames) {
+  return std::min(2 * cy + 1, frames.height - 1);
+}
+
+// Chroma rows whose deciding row lies below Y0 start with the triangle up to
+// this sample; the flap ends at FlapChromaEnd.
+int32_t TriangleChromaEnd(const FoldLayout& fold, const PlanarFrames& frames,
+                          int32_t cy) {
+  return FirstChromaRightOf(fold.FoldColumn(DecidingRow(cy, frames)), frames);
+}
+int32_t FlapChromaEnd(const FoldLayout& fold, const PlanarFrames& frames) {
+  return FirstChromaRightOf(fold.corner - 1, frames);
+}
+
+// The first chroma row whose deciding row lies below Y0.
+int32_t FirstFoldChromaRow(const FoldLayout& fold, const PlanarFrames& frames) {
+  int32_t cy = std::max(fold.foldRow / 2, 0);
+  while (cy < frames.chromaHeight && DecidingRow(cy, frames) <= fold.foldRow) {
+    ++cy;
   }
-  const int32_t f = fold.FoldColumn(py);
-  const int32_t triangleEnd = FirstChromaRightOf(f, frames);
-  const int32_t flapEnd =
-      std::max(triangleEnd, FirstChromaRightOf(fold.corner - 1, frames));
+  return cy;
+}
+
+// One chroma row of one plane, apart from the flap. The last pixel visited in
+// a 2 x 2 block, its bottom-right pixel where that lies inside the frame,
+// decides the sample, which comes unshaded from the chroma sample under that
+// pixel's source.
+void DrawPlanarChromaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
+                             int32_t cy, uint8_t* out,
+                             const Plane<const uint8_t>& from,
+                             const Plane<const uint8_t>& to) {
+  const int32_t triangleEnd = TriangleChromaEnd(fold, frames, cy);
+  const int32_t flapEnd = std::max(triangleEnd, FlapChromaEnd(fold, frames));
   std::memcpy(out, to.Row(cy), static_cast<size_t>(triangleEnd));
-  for (int32_t cx = triangleEnd; cx < flapEnd; ++cx) {
-    const int32_t px = std::min(2 * cx + 1, frames.width - 1);
-    out[cx] = from.Row((px + fold.foldRow) / 2)[f / 2];
-  }
   std::memcpy(out + flapEnd, from.Row(cy) + flapEnd,
               static_cast<size_t>(frames.chromaWidth - flapEnd));
 }
 
+// The chroma flap's part [begin, end) of row cy: the sample under the mirror
+// position of the deciding pixel (px, py), column py - Y0, row px + Y0.
+void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
+                          int32_t cy, int32_t begin, int32_t end, uint8_t* out,
+                          const Plane<const uint8_t>& from) {
+  const int32_t f = fold.FoldColumn(DecidingRow(cy, frames));
+  const uint8_t* column = from.data + f / 2;
+  const ptrdiff_t stride = from.stride;
+  // While px = 2 cx + 1 the mirror row (px + Y0) / 2, whose numerator is
+  // positive, is cx plus the floor of (Y0 + 1) / 2; only a last sample of an
+  // odd width takes its pixel from column W - 1.
+  const int32_t unclampedEnd = std::min(end, frames.width / 2);
+  const int32_t rowOffset = FloorHalf(fold.foldRow + 1);
+  int32_t cx = begin;
+  for (; cx < unclampedEnd; ++cx) out[cx] = column[stride * (cx + rowOffset)];
+  for (; cx < end; ++cx) {
+    const int32_t px = std::min(2 * cx + 1, frames.width - 1);
+    out[cx] = column[stride * ((px + fold.foldRow) / 2)];
+  }
+}
+
+void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
+                      const Plane<uint8_t>& out, const Plane<const uint8_t>& from,
+                      const Plane<const uint8_t>& to) {
+  const int32_t firstFoldRow = FirstFoldChromaRow(fold, frames);
+  for (int32_t cy = 0; cy < firstFoldRow; ++cy) {
+    std::memcpy(out.Row(cy), from.Row(cy), static_cast<size_t>(frames.chromaWidth));
+  }
+  for (int32_t cy = firstFoldRow; cy < frames.chromaHeight; ++cy) {
+    DrawPlanarChromaRowEnds(fold, frames, cy, out.Row(cy), from, to);
+  }
+  DrawInTiles(
+      firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
+      [&](int32_t cy) { return TriangleChromaEnd(fold, frames, cy); },
+      [&](int32_t cy, int32_t begin, int32_t end) {
+        DrawPlanarChromaFlap(fold, frames, cy, begin, end, out.Row(cy), from);
+      });
+}
+
 void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
-  const int32_t t = fold.sizes.shadow;
+  const uint8_t* scaleRows[kMaxShadow];
+  const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
+  if (shadowWidth <= 0) return;
   for (int32_t y = fold.ShadowFirstRow(); y < frames.height; ++y) {
-    uint8_t* out = frames.outY.Row(y);
-    for (int32_t x = fold.corner; x < fold.ShadowEnd(); ++x) {
-      out[x] = static_cast<uint8_t>(out[x] * fold.ShadowFactor(y, x - fold.corner) / t);
-    }
+    uint8_t* out = frames.outY.Row(y) + fold.corner;
+    fold.ShadowRowsFor(y, scaleRows);
+    for (int32_t j = 0; j < shadowWidth; ++j) out[j] = scaleRows[j][out[j]];
   }
 }
 
 // ---- packed ----
 
-// One picture row below Y0: the triangle left of the fold column f, then the
-// flap from f on (the fold line's own pixel included) up to column V.
-void DrawPackedRow(const FoldLayout& fold, const PackedImages& images, int32_t y) {
+// Picture rows from max(Y0 + 1, 0) on: the triangle left of the fold column
+// f from "to", the rest of the row from "from". The flap is drawn over it.
+void DrawPackedRowEnds(const FoldLayout& fold, const PackedImages& images,
+                       int32_t y) {
+  const int32_t memoryRow = images.MemoryRow(y);
+  uint8_t* out = images.OutRow(memoryRow);
+  const size_t triangleBytes =
+      static_cast<size_t>(std::min(fold.FoldColumn(y), images.width)) *
+      kBytesPerPixel;
+  std::memcpy(out, images.ToRow(memoryRow), triangleBytes);
+  std::memcpy(out + triangleBytes, images.FromRow(memoryRow) + triangleBytes,
+              images.rowSize - triangleBytes);
+}
+
+// The flap's part [begin, end) of picture row y, from the fold column f on
+// (the fold line's own pixel included). Below the band the colour bytes come
+// from the mirror position, shaded for the first columns, and the fourth
+// byte keeps the "from" value of the pixel's own position (already in the
+// output); from the band on the whole pixel comes from the mirror position.
+void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
+                    int32_t y, int32_t begin, int32_t end) {
   const int32_t f = fold.FoldColumn(y);
-  uint8_t* out = images.OutRow(images.MemoryRow(y));
-  const int32_t triangleEnd = std::min(f, images.width);
-  std::memcpy(out, images.ToRow(images.MemoryRow(y)),
-              static_cast<size_t>(triangleEnd) * kBytesPerPixel);
-  const int32_t mirrorColumn = f * kBytesPerPixel;
-  for (int32_t x = triangleEnd; x < fold.FlapEnd(); ++x) {
-    const int32_t d = x - f;
-    const uint8_t* mirror =
-        images.FromRow(images.MemoryRow(x + fold.foldRow)) + mirrorColumn;
-    uint8_t* pixel = out + static_cast<size_t>(x) * kBytesPerPixel;
-    if (d < fold.sizes.band) {
-      // The fourth byte keeps the "from" value of the pixel's own position.
-      pixel[0] = fold.Shaded(mirror[0], d);
-      pixel[1] = fold.Shaded(mirror[1], d);
-      pixel[2] = fold.Shaded(mirror[2], d);
-    } else {
-      std::memcpy(pixel, mirror, kBytesPerPixel);
-    }
+  uint8_t* __restrict out = images.OutRow(images.MemoryRow(y));
+  const size_t mirrorColumn = static_cast<size_t>(f) * kBytesPerPixel;
+  const auto mirrorOf = [&](int32_t x) {
+    return images.FromRow(images.MemoryRow(x + fold.foldRow)) + mirrorColumn;
+  };
+  const auto pixelOf = [&](int32_t x) {
+    return out + static_cast<size_t>(x) * kBytesPerPixel;
+  };
+  const int32_t shadedEnd = std::min(end, f + fold.shadeReach + 1);
+  const int32_t bandEnd = std::min(end, f + fold.sizes.band);
+  int32_t x = begin;
+  for (; x < shadedEnd; ++x) {
+    const uint8_t* shade = fold.ShadeRow(x - f);
+    const uint8_t* mirror = mirrorOf(x);
+    uint8_t* pixel = pixelOf(x);
+    pixel[0] = shade[mirror[0]];
+    pixel[1] = shade[mirror[1]];
+    pixel[2] = shade[mirror[2]];
+  }
+  for (; x < bandEnd; ++x) {
+    std::memcpy(pixelOf(x), mirrorOf(x), 3);
+  }
+  for (; x < end; ++x) {
+    std::memcpy(pixelOf(x), mirrorOf(x), kBytesPerPixel);
   }
 }
 
 void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
-  const int32_t t = fold.sizes.shadow;
+  const uint8_t* scaleRows[kMaxShadow];
+  const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
+  if (shadowWidth <= 0) return;
   for (int32_t y = fold.ShadowFirstRow(); y < images.height; ++y) {
-    uint8_t* out = images.OutRow(images.MemoryRow(y));
-    for (int32_t x = fold.corner; x < fold.ShadowEnd(); ++x) {
-      const int32_t k = fold.ShadowFactor(y, x - fold.corner);
-      uint8_t* pixel = out + static_cast<size_t>(x) * kBytesPerPixel;
-      for (int32_t c = 0; c < 3; ++c) {
-        pixel[c] = static_cast<uint8_t>(pixel[c] * k / t);
-      }
+    uint8_t* pixel = images.OutRow(images.MemoryRow(y)) +
+                     static_cast<size_t>(fold.corner) * kBytesPerPixel;
+    fold.ShadowRowsFor(y, scaleRows);
+    for (int32_t j = 0; j < shadowWidth; ++j, pixel += kBytesPerPixel) {
+      const uint8_t* scale = scaleRows[j];
+      pixel[0] = scale[pixel[0]];
+      pixel[1] = scale[pixel[1]];
+      pixel[2] = scale[pixel[2]];
     }
   }
 }
@@ -230,20 +401,9 @@ void TrRollRightTopYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   if (!OpenPlanar(out, from, to, &frames)) return;
   const FoldLayout fold = FoldLayout::From(frames.width, frames.height, *params);
 
-  for (int32_t y = 0; y < frames.height; ++y) {
-    if (y <= fold.foldRow) {
-      std::memcpy(frames.outY.Row(y), frames.fromY.Row(y),
-                  static_cast<size_t>(frames.width));
-    } else {
-      DrawPlanarLumaRow(fold, frames, y);
-    }
-  }
-  for (int32_t cy = 0; cy < frames.chromaHeight; ++cy) {
-    DrawPlanarChromaRow(fold, frames, cy, frames.outU.Row(cy), frames.fromU,
-                        frames.toU);
-    DrawPlanarChromaRow(fold, frames, cy, frames.outV.Row(cy), frames.fromV,
-                        frames.toV);
-  }
+  DrawPlanarLuma(fold, frames);
+  DrawPlanarChroma(fold, frames, frames.outU, frames.fromU, frames.toU);
+  DrawPlanarChroma(fold, frames, frames.outV, frames.fromV, frames.toV);
   DrawPlanarShadow(fold, frames);
 }
 
@@ -253,9 +413,21 @@ void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPacked(out, from, to, &images)) return;
   const FoldLayout fold = FoldLayout::From(images.width, images.height, *params);
 
-  std::memcpy(images.out, images.from, images.ImageBytes());
-  for (int32_t y = std::max(fold.foldRow + 1, 0); y < images.height; ++y) {
-    DrawPackedRow(fold, images, y);
+  // Rows above the fold line come from "from" whole. They are the last
+  // memory rows, one block.
+  const int32_t firstFoldRow = std::clamp(fold.foldRow + 1, 0, images.height);
+  const size_t untouchedBytes = images.rowSize * static_cast<size_t>(firstFoldRow);
+  const size_t untouchedStart = images.ImageBytes() - untouchedBytes;
+  std::memcpy(images.out + untouchedStart, images.from + untouchedStart,
+              untouchedBytes);
+  for (int32_t y = firstFoldRow; y < images.height; ++y) {
+    DrawPackedRowEnds(fold, images, y);
   }
+  DrawInTiles(
+      firstFoldRow, images.height, fold.FlapEnd(),
+      [&](int32_t y) { return std::min(fold.FoldColumn(y), images.width); },
+      [&](int32_t y, int32_t begin, int32_t end) {
+        DrawPackedFlap(fold, images, y, begin, end);
+      });
   DrawPackedShadow(fold, images);
 }
