@@ -26,7 +26,7 @@ void AppendUtf8(std::string* out, uint32_t codePoint) {
   }
 }
 
-// One conversion specification, as parsed from the format.
+// One conversion (flags, width, precision, length, letter), as parsed from the format.
 struct Spec {
   std::string flags;
   int width = -1;
@@ -35,7 +35,7 @@ struct Spec {
   char conversion = 0;
 };
 
-// Pads `text` to the spec's width; strings honour the precision as a byte
+// Pads `text` to the conversion's width; strings honour the precision as a byte
 // limit that never splits a UTF-8 sequence.
 std::string PadString(std::string text, const Spec& spec) {
   if (spec.precision >= 0 && static_cast<int>(text.size()) > spec.precision) {
