@@ -54,27 +54,73 @@ struct WipeSweep {
   }
 };
 
-// The planar band weights, l and 255 - l, for D = -1 to 567.
+// The planar band weights, l and 255 - l, for D = 567 down to -1. Samples
+// of a row run toward smaller D, so the weights of a run of luma samples lie
+// one after another from index 567 - D; chroma samples step D by 2, so their
+// weights are kept once more split by the parity of that index.
 struct PlanarBandTable {
+  static constexpr int32_t kHalfSize = (kPlanarBandSize + 1) / 2;
   std::array<float, kPlanarBandSize> toWeight;
   std::array<float, kPlanarBandSize> fromWeight;
+  std::array<float, kHalfSize> toWeightByParity[2];
+  std::array<float, kHalfSize> fromWeightByParity[2];
 
   explicit PlanarBandTable(float s) {
     for (int32_t d = kPlanarBandFirst; d <= kPlanarBandLast; ++d) {
       const int32_t g = TruncToInt32(static_cast<float>(d) * s);
       const float l = static_cast<float>(g * 255.0 / 400.0);
-      toWeight[d - kPlanarBandFirst] = l;
-      fromWeight[d - kPlanarBandFirst] = 255.0f - l;
+      const int32_t index = kPlanarBandLast - d;
+      toWeight[index] = l;
+      fromWeight[index] = 255.0f - l;
+      toWeightByParity[index & 1][index / 2] = l;
+      fromWeightByParity[index & 1][index / 2] = 255.0f - l;
     }
+  }
+
+  // The weights of samples whose D is `d` and then falls by `step` (1 or 2)
+  // per sample.
+  const float* ToWeights(int32_t d, int32_t step) const {
+    const int32_t index = kPlanarBandLast - d;
+    return step == 1 ? &toWeight[index]
+                     : &toWeightByParity[index & 1][index / 2];
+  }
+  const float* FromWeights(int32_t d, int32_t step) const {
+    const int32_t index = kPlanarBandLast - d;
+    return step == 1 ? &fromWeight[index]
+                     : &fromWeightByParity[index & 1][index / 2];
   }
 };
 
-uint8_t PlanarBandSample(const PlanarBandTable& table, int32_t d,
-                         uint8_t from, uint8_t to) {
-  const int32_t i = d - kPlanarBandFirst;
-  const float mixed = static_cast<float>(from) * table.fromWeight[i] / 255.0f +
-                      static_cast<float>(to) * table.toWeight[i] / 255.0f;
-  return static_cast<uint8_t>(TruncToInt32(mixed));
+// The band sample of one pair of weights, in single precision.
+float PlanarBandMix(float fromWeight, float toWeight, uint8_t from,
+                    uint8_t to) {
+  return static_cast<float>(from) * fromWeight / 255.0f +
+         static_cast<float>(to) * toWeight / 255.0f;
+}
+
+// The band blend over a run of samples, each with its own pair of weights.
+// The single-precision sums are formed kBlock at a time, a fixed count the
+// compiler vectorises, then truncated to bytes.
+void BlendPlanarBand(const float* __restrict fromWeight,
+                     const float* __restrict toWeight, int32_t count,
+                     uint8_t* __restrict out, const uint8_t* __restrict from,
+                     const uint8_t* __restrict to) {
+  constexpr int32_t kBlock = 16;
+  float mixed[kBlock];
+  int32_t start = 0;
+  for (; start + kBlock <= count; start += kBlock) {
+    for (int32_t i = 0; i < kBlock; ++i) {
+      const int32_t j = start + i;
+      mixed[i] = PlanarBandMix(fromWeight[j], toWeight[j], from[j], to[j]);
+    }
+    for (int32_t i = 0; i < kBlock; ++i) {
+      out[start + i] = static_cast<uint8_t>(TruncToInt32(mixed[i]));
+    }
+  }
+  for (; start < count; ++start) {
+    out[start] = static_cast<uint8_t>(TruncToInt32(PlanarBandMix(
+        fromWeight[start], toWeight[start], from[start], to[start])));
+  }
 }
 
 // One planar row whose first sample has diagonal coordinate `d0`; each
@@ -93,47 +139,110 @@ void DrawPlanarRow(const PlanarBandTable& table, int32_t d0, int32_t step,
           ? 0
           : std::min(samples, (d0 - kPlanarBandFirst + step) / step);
   std::memcpy(out, to, static_cast<size_t>(toEnd));
-  for (int32_t i = toEnd; i < fromStart; ++i) {
-    out[i] = PlanarBandSample(table, d0 - step * i, from[i], to[i]);
+  if (toEnd < fromStart) {
+    const int32_t d = d0 - step * toEnd;
+    BlendPlanarBand(table.FromWeights(d, step), table.ToWeights(d, step),
+                    fromStart - toEnd, out + toEnd, from + toEnd, to + toEnd);
   }
   std::memcpy(out + fromStart, from + fromStart,
               static_cast<size_t>(samples - fromStart));
 }
 
-// Packed band weight of a pixel at diagonal coordinate d: 255 at d = 565,
-// falling by 181/400 per column, 0 from d = 2 down.
-int32_t PackedWeight(int32_t step, int32_t d) {
-  return std::max(0, step * d / 400);
-}
+// Packed band weights, 255 at D = 565 falling by 181/400 per column; from
+// D = 2 down the weight is 0. Blended columns never have D above 565.
+constexpr int32_t kPackedBandTop = 565;
+constexpr int32_t kPackedBandBottom = 2;
+constexpr int32_t kPackedBandColumns = kPackedBandTop - kPackedBandBottom + 1;
 
-void BlendPackedColumns(int32_t step, int32_t g, int32_t x0, int32_t x1,
-                        uint8_t* out, const uint8_t* from, const uint8_t* to) {
-  for (int32_t x = x0; x < x1; ++x) {
-    const int32_t m = PackedWeight(step, g - x);
-    for (int32_t byte = x * kBytesPerPixel; byte < (x + 1) * kBytesPerPixel;
-         ++byte) {
-      out[byte] = BlendSummedShift8(to[byte], from[byte], m);
+// The weight of every byte of the band's pixels, from D = 565 down to 2, so
+// that a row's run of blended columns reads its weights one after another.
+struct PackedBandTable {
+  std::array<uint8_t, kPackedBandColumns * kBytesPerPixel> byteWeight;
+
+  explicit PackedBandTable(int32_t step) {
+    for (int32_t j = 0; j < kPackedBandColumns; ++j) {
+      const int32_t d = kPackedBandTop - j;
+      const int32_t m = std::max(0, step * d / 400);
+      for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
+        byteWeight[j * kBytesPerPixel + byte] = static_cast<uint8_t>(m);
+      }
     }
   }
+};
+
+// Runs of bytes are blended kPackedBlock at a time, a fixed count the
+// compiler vectorises, and the last few one by one.
+constexpr size_t kPackedBlock = 16;
+
+// The summed >>8 blend of `to` over `from` across a run of bytes, each with
+// its own weight.
+void BlendPackedBytes(const uint8_t* __restrict weight, size_t count,
+                      uint8_t* __restrict out, const uint8_t* __restrict from,
+                      const uint8_t* __restrict to) {
+  size_t i = 0;
+  for (; i + kPackedBlock <= count; i += kPackedBlock) {
+    for (size_t k = i; k < i + kPackedBlock; ++k) {
+      out[k] = BlendSummedShift8(to[k], from[k], weight[k]);
+    }
+  }
+  for (; i < count; ++i) out[i] = BlendSummedShift8(to[i], from[i], weight[i]);
 }
 
-// One packed picture row whose column 0 has diagonal coordinate g; the
-// output row already holds "from".
-void DrawPackedRow(const WipeSweep& sweep, int32_t step, int32_t width,
-                   int32_t g, uint8_t* out, const uint8_t* from,
+// The same blend at weight 0: (from x 255) >> 8.
+void BlendPackedBytesAtZero(size_t count, uint8_t* __restrict out,
+                            const uint8_t* __restrict from) {
+  size_t i = 0;
+  for (; i + kPackedBlock <= count; i += kPackedBlock) {
+    for (size_t k = i; k < i + kPackedBlock; ++k) {
+      out[k] = static_cast<uint8_t>((from[k] * 255) >> 8);
+    }
+  }
+  for (; i < count; ++i) out[i] = static_cast<uint8_t>((from[i] * 255) >> 8);
+}
+
+// Blends columns x0 .. x1 - 1 of a row whose column 0 has diagonal
+// coordinate g (column x has D = g - x, at most 565).
+void BlendPackedColumns(const PackedBandTable& table, int32_t g, int32_t x0,
+                        int32_t x1, uint8_t* out, const uint8_t* from,
+                        const uint8_t* to) {
+  // Columns before `zeroFrom` have D >= 2 and take their weights from the
+  // table; the rest have weight 0.
+  const int32_t zeroFrom = std::max(x0, std::min(x1, g - kPackedBandBottom + 1));
+  const size_t first = static_cast<size_t>(x0) * kBytesPerPixel;
+  const size_t middle = static_cast<size_t>(zeroFrom) * kBytesPerPixel;
+  const size_t last = static_cast<size_t>(x1) * kBytesPerPixel;
+  const uint8_t* weight =
+      table.byteWeight.data() +
+      static_cast<size_t>(kPackedBandTop - (g - x0)) * kBytesPerPixel;
+  BlendPackedBytes(weight, middle - first, out + first, from + first,
+                   to + first);
+  BlendPackedBytesAtZero(last - middle, out + middle, from + middle);
+}
+
+// One packed picture row whose column 0 has diagonal coordinate g; every
+// pixel of the row is written.
+void DrawPackedRow(const PackedBandTable& table, int32_t bandEdge,
+                   int32_t width, int32_t g, uint8_t* out, const uint8_t* from,
                    const uint8_t* to) {
-  if (g <= 0) return;
-  if (g < sweep.e) {
+  const size_t rowBytes = PackedRowSize(width);
+  if (g <= 0) {
+    std::memcpy(out, from, rowBytes);
+    return;
+  }
+  if (g < bandEdge) {
     // The band reaches into the row but no column is fully "to"; columns
     // from g - 1 on keep "from".
-    BlendPackedColumns(step, g, 0, std::min(g - 1, width), out, from, to);
+    const int32_t blended = std::min(g - 1, width);
+    BlendPackedColumns(table, g, 0, blended, out, from, to);
+    const size_t kept = static_cast<size_t>(blended) * kBytesPerPixel;
+    std::memcpy(out + kept, from + kept, rowBytes - kept);
     return;
   }
   // Once "to" has begun, every column right of it is blended, down to
   // weight 0.
-  const int32_t toPixels = std::min(g - sweep.e, width);
+  const int32_t toPixels = std::min(g - bandEdge, width);
   std::memcpy(out, to, static_cast<size_t>(toPixels) * kBytesPerPixel);
-  BlendPackedColumns(step, g, toPixels, width, out, from, to);
+  BlendPackedColumns(table, g, toPixels, width, out, from, to);
 }
 
 }  // namespace
@@ -176,21 +285,14 @@ void TrLinearWipeRGB(ImageHandle out, ImageHandle from, ImageHandle to,
     return;
   }
   images.rowSize = static_cast<size_t>(reportedStride);
-  const size_t pixelBytes = PackedRowSize(images.width);
-
-  if (images.rowSize == pixelBytes) {
-    std::memcpy(images.out, images.from, images.ImageBytes());
-  } else {
-    for (int32_t row = 0; row < images.height; ++row) {
-      std::memcpy(images.OutRow(row), images.FromRow(row), pixelBytes);
-    }
-  }
-
+  // Every row's pixels are written once, "from" where the row keeps it;
+  // bytes between rows belong to no pixel and are left alone.
   const WipeSweep sweep = WipeSweep::From(images.width, images.height, *params);
   const int32_t step = TruncToInt32(sweep.s * 256.0f);  // 181
+  const PackedBandTable table(step);
   for (int32_t y = 0; y < images.height; ++y) {
     const int32_t row = images.MemoryRow(y);
-    DrawPackedRow(sweep, step, images.width, sweep.position - y,
+    DrawPackedRow(table, sweep.e, images.width, sweep.position - y,
                   images.OutRow(row), images.FromRow(row), images.ToRow(row));
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "frame/counts.h"
 #include "frame/packed.h"
@@ -99,10 +100,51 @@ struct TurnRow {
 
   bool Drawn() const { return drawnWidth > 0 && x0 < x1; }
 
-  // Steps to the next column's source column without a division.
-  void Advance(int32_t* column, int32_t* remainder) const {
-    *column += columnStep;
-    *remainder += remainderStep;
+  // The source column of every drawn column x0 .. x1 - 1, stored from
+  // columns[0] on. One stepping numerator would make every column wait for
+  // the carry of the one before, so kLanes numerators run side by side, each
+  // stepping kLanes columns at a time; the carries are taken without a
+  // branch, since the remainder follows no pattern a predictor can learn.
+  void FillColumns(int32_t* __restrict columns) const {
+    constexpr int32_t kLanes = 8;
+    int32_t laneColumn[kLanes];
+    int32_t laneRemainder[kLanes];
+    int32_t column = this->column;
+    int32_t remainder = this->remainder;
+    for (int32_t lane = 0; lane < kLanes; ++lane) {
+      laneColumn[lane] = column;
+      laneRemainder[lane] = remainder;
+      Advance(columnStep, remainderStep, &column, &remainder);
+    }
+    // kLanes x W / L and its remainder, from the one-column step: the
+    // numerator then grows by kLanes x W per lane step.
+    int32_t blockStep = 0;
+    int32_t blockRemainder = 0;
+    for (int32_t lane = 0; lane < kLanes; ++lane) {
+      Advance(columnStep, remainderStep, &blockStep, &blockRemainder);
+    }
+    const int32_t count = x1 - x0;
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      for (int32_t lane = 0; lane < kLanes; ++lane) {
+        columns[i + lane] = laneColumn[lane];
+        int32_t r = laneRemainder[lane] + blockRemainder;
+        const int32_t carry = r >= drawnWidth ? 1 : 0;
+        laneRemainder[lane] = r - (carry != 0 ? drawnWidth : 0);
+        laneColumn[lane] += blockStep + carry;
+      }
+    }
+    for (int32_t lane = 0; i < count; ++i, ++lane) {
+      columns[i] = laneColumn[lane];
+    }
+  }
+
+  // Steps a column and its remainder by `step` and `remainderStep`, the
+  // remainder kept below the drawn width.
+  void Advance(int32_t step, int32_t stepRemainder, int32_t* column,
+               int32_t* remainder) const {
+    *column += step;
+    *remainder += stepRemainder;
     if (*remainder >= drawnWidth) {
       *remainder -= drawnWidth;
       ++*column;
@@ -110,42 +152,119 @@ struct TurnRow {
   }
 };
 
+// The source columns of a row's drawn columns, shared by every row with the
+// same edge offset (consecutive rows often have one): everything in a row's
+// column mapping follows from its drawn width. For the planar renderer it
+// also holds the source chroma columns of each pair of drawn columns that
+// share a chroma sample.
+class ColumnMap {
+ public:
+  explicit ColumnMap(int32_t width, bool withChroma)
+      : luma_(static_cast<size_t>(width)) {
+    if (withChroma) {
+      chromaEven_.resize(static_cast<size_t>(width) / 2 + 1);
+      chromaOdd_.resize(static_cast<size_t>(width) / 2 + 1);
+    }
+  }
+
+  // Makes the map that of `row`, rebuilding it only when the drawn width
+  // differs from the row it was last built for.
+  void Update(const TurnRow& row) {
+    if (row.drawnWidth == builtFor_) return;
+    builtFor_ = row.drawnWidth;
+    row.FillColumns(luma_.data());
+    if (chromaEven_.empty()) return;
+    // Pairs start at the first even drawn column; each holds the source
+    // chroma column of its even and of its odd column.
+    const int32_t firstPair = row.x0 + (row.x0 & 1);
+    pairs_ = (row.x1 - firstPair) / 2;
+    const int32_t* columns = luma_.data() + (firstPair - row.x0);
+    for (int32_t p = 0; p < pairs_; ++p) {
+      chromaEven_[p] = columns[2 * p] / 2;
+      chromaOdd_[p] = columns[2 * p + 1] / 2;
+    }
+  }
+
+  const int32_t* Luma() const { return luma_.data(); }
+  const int32_t* ChromaEven() const { return chromaEven_.data(); }
+  const int32_t* ChromaOdd() const { return chromaOdd_.data(); }
+  int32_t Pairs() const { return pairs_; }
+
+ private:
+  std::vector<int32_t> luma_;
+  std::vector<int32_t> chromaEven_;
+  std::vector<int32_t> chromaOdd_;
+  int32_t pairs_ = 0;
+  int32_t builtFor_ = 0;  // no drawn row has width 0
+};
+
 // The running average that gives a chroma sample about the mean of the
-// samples its 2 x 2 block takes, in the order the block's pixels are drawn.
-uint8_t AverageInto(uint32_t o, uint32_t v, int32_t x, int32_t y) {
-  const bool oddX = (x & 1) != 0;
-  if ((y & 1) == 0) return static_cast<uint8_t>(oddX ? (o + v) >> 1 : v);
-  return static_cast<uint8_t>(oddX ? (3 * o + v) >> 2 : (v + 2 * o) / 3);
+// samples its 2 x 2 block takes, in the order the block's pixels are drawn:
+// on even rows an even column sets the sample and an odd one halves the sum;
+// on odd rows an even column takes (v + 2o) / 3 and an odd one (3o + v) / 4.
+uint32_t EvenRowEvenColumn(uint32_t, uint32_t v) { return v; }
+uint32_t EvenRowOddColumn(uint32_t o, uint32_t v) { return (o + v) >> 1; }
+uint32_t OddRowEvenColumn(uint32_t o, uint32_t v) { return (v + 2 * o) / 3; }
+uint32_t OddRowOddColumn(uint32_t o, uint32_t v) { return (3 * o + v) >> 2; }
+
+// One chroma row's updates for the drawn columns x0 .. x1 - 1. A lone odd
+// column opens the run and a lone even column may close it; between them
+// each chroma sample takes its two steps at once, so it is read and written
+// once per row.
+template <bool kOddRow>
+void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
+                      const uint8_t* __restrict source,
+                      uint8_t* __restrict out) {
+  const auto evenStep = kOddRow ? OddRowEvenColumn : EvenRowEvenColumn;
+  const auto oddStep = kOddRow ? OddRowOddColumn : EvenRowOddColumn;
+  const int32_t* __restrict columns = map.Luma();
+  int32_t x = row.x0;
+  if ((x & 1) != 0) {
+    out[x / 2] =
+        static_cast<uint8_t>(oddStep(out[x / 2], source[columns[0] / 2]));
+    ++x;
+  }
+  uint8_t* __restrict pairOut = out + x / 2;
+  const int32_t* __restrict even = map.ChromaEven();
+  const int32_t* __restrict odd = map.ChromaOdd();
+  const int32_t pairs = map.Pairs();
+  for (int32_t p = 0; p < pairs; ++p) {
+    const uint32_t half = evenStep(pairOut[p], source[even[p]]);
+    pairOut[p] = static_cast<uint8_t>(oddStep(half, source[odd[p]]));
+  }
+  x += 2 * pairs;
+  if (x < row.x1) {
+    out[x / 2] = static_cast<uint8_t>(
+        evenStep(out[x / 2], source[columns[x - row.x0] / 2]));
+  }
 }
 
 void DrawPlanarRow(const PlanarFrames& frames, const TurnRow& row, int32_t y,
                    const Plane<const uint8_t>& sourceY,
                    const Plane<const uint8_t>& sourceU,
-                   const Plane<const uint8_t>& sourceV) {
-  const uint8_t* srcY = sourceY.Row(row.sourceRow);
-  const uint8_t* srcU = sourceU.Row(row.sourceRow / 2);
-  const uint8_t* srcV = sourceV.Row(row.sourceRow / 2);
-  uint8_t* outY = frames.outY.Row(y);
-  uint8_t* outU = frames.outU.Row(y / 2);
-  uint8_t* outV = frames.outV.Row(y / 2);
-  int32_t column = row.column;
-  int32_t remainder = row.remainder;
-  for (int32_t x = row.x0; x < row.x1; ++x) {
-    outY[x] = srcY[column];
-    const int32_t cx = x / 2;
-    outU[cx] = AverageInto(outU[cx], srcU[column / 2], x, y);
-    outV[cx] = AverageInto(outV[cx], srcV[column / 2], x, y);
-    row.Advance(&column, &remainder);
-  }
+                   const Plane<const uint8_t>& sourceV, const ColumnMap& map) {
+  const int32_t* __restrict columns = map.Luma();
+  const uint8_t* __restrict srcY = sourceY.Row(row.sourceRow);
+  uint8_t* __restrict outY = frames.outY.Row(y) + row.x0;
+  const int32_t count = row.x1 - row.x0;
+  for (int32_t i = 0; i < count; ++i) outY[i] = srcY[columns[i]];
+
+  const auto averageRow =
+      (y & 1) != 0 ? AverageChromaRow<true> : AverageChromaRow<false>;
+  averageRow(row, map, sourceU.Row(row.sourceRow / 2), frames.outU.Row(y / 2));
+  averageRow(row, map, sourceV.Row(row.sourceRow / 2), frames.outV.Row(y / 2));
 }
 
-void DrawPackedRow(const TurnRow& row, uint8_t* out, const uint8_t* source) {
-  int32_t column = row.column;
-  int32_t remainder = row.remainder;
-  for (int32_t x = row.x0; x < row.x1; ++x) {
-    std::memcpy(out + x * kBytesPerPixel, source + column * kBytesPerPixel,
+void DrawPackedRow(const TurnRow& row, const ColumnMap& map,
+                   uint8_t* __restrict out, const uint8_t* __restrict source) {
+  const int32_t* __restrict columns = map.Luma();
+  const int32_t count = row.x1 - row.x0;
+  uint8_t* __restrict first =
+      out + static_cast<size_t>(row.x0) * kBytesPerPixel;
+  for (int32_t i = 0; i < count; ++i) {
+    std::memcpy(first + static_cast<size_t>(i) * kBytesPerPixel,
+                source + static_cast<size_t>(columns[i]) * kBytesPerPixel,
                 kBytesPerPixel);
-    row.Advance(&column, &remainder);
   }
 }
 
@@ -171,9 +290,12 @@ void TrTurnYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const Plane<const uint8_t>& sourceY = fromSource ? frames.fromY : frames.toY;
   const Plane<const uint8_t>& sourceU = fromSource ? frames.fromU : frames.toU;
   const Plane<const uint8_t>& sourceV = fromSource ? frames.fromV : frames.toV;
+  ColumnMap map(frames.width, true);
   for (int32_t y = panel.first; y < panel.end; ++y) {
     const TurnRow row = TurnRow::From(panel, y, frames.width, frames.height);
-    if (row.Drawn()) DrawPlanarRow(frames, row, y, sourceY, sourceU, sourceV);
+    if (!row.Drawn()) continue;
+    map.Update(row);
+    DrawPlanarRow(frames, row, y, sourceY, sourceU, sourceV, map);
   }
 }
 
@@ -195,10 +317,12 @@ void TrTurnRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (panel.Empty()) return;
 
   const uint8_t* source = panel.firstHalf ? images.from : images.to;
+  ColumnMap map(images.width, false);
   for (int32_t y = panel.first; y < panel.end; ++y) {
     const TurnRow row = TurnRow::From(panel, y, images.width, images.height);
     if (!row.Drawn()) continue;
-    DrawPackedRow(row, images.OutRow(y),
+    map.Update(row);
+    DrawPackedRow(row, map, images.OutRow(y),
                   source + images.rowSize * row.sourceRow);
   }
 }
