@@ -41,10 +41,6 @@ bool GuardsIntact(const PackedBuffer& a, const PackedBuffer& b, const PackedBuff
   return a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact();
 }
 
-std::vector<uint8_t> Bytes(const uint8_t* data, size_t count) {
-  return std::vector<uint8_t>(data, data + count);
-}
-
 }  // namespace
 
 void RenderPlanarChecked(int32_t index, PlanarBuffer& out, const PlanarBuffer& from,
@@ -199,6 +195,10 @@ std::vector<uint8_t> Expected(const PackedScene& scene, const ColumnRule& rule) 
       bytes.insert(bytes.end(), pixel, pixel + 4);
     }
   return bytes;
+}
+
+std::vector<uint8_t> Bytes(const uint8_t* data, size_t count) {
+  return std::vector<uint8_t>(data, data + count);
 }
 
 std::vector<uint8_t> LumaRow(const PlanarBuffer& frame, int32_t row) {

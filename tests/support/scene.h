@@ -130,6 +130,7 @@ std::vector<uint8_t> Expected(const PlanarScene& scene, const ColumnRule& luma,
 // from all three images.
 std::vector<uint8_t> Expected(const PackedScene& scene, const ColumnRule& rule);
 
+std::vector<uint8_t> Bytes(const uint8_t* data, size_t count);
 // Whole rows, padding included, for row-by-row comparisons.
 std::vector<uint8_t> LumaRow(const PlanarBuffer& frame, int32_t row);
 std::vector<uint8_t> ChromaRow(const PlanarBuffer& frame, bool v, int32_t row);
