@@ -44,21 +44,29 @@ bool GuardsIntact(const PackedBuffer& a, const PackedBuffer& b, const PackedBuff
 }  // namespace
 
 void RenderPlanarChecked(int32_t index, PlanarBuffer& out, const PlanarBuffer& from,
-                         const PlanarBuffer& to, double position, double duration) {
+                         const PlanarBuffer& to, const TransParams& params) {
   const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
-  const TransParams params = MakeParams(position, duration);
   PlanarRenderer(index)(out.frame(), from.frame(), to.frame(), &params);
   EXPECT_TRUE(Untouched(GuardsIntact(out, from, to), from.AllBytes() == fromBefore,
                         to.AllBytes() == toBefore));
 }
 
+void RenderPlanarChecked(int32_t index, PlanarBuffer& out, const PlanarBuffer& from,
+                         const PlanarBuffer& to, double position, double duration) {
+  RenderPlanarChecked(index, out, from, to, MakeParams(position, duration));
+}
+
 void RenderPackedChecked(int32_t index, PackedBuffer& out, const PackedBuffer& from,
-                         const PackedBuffer& to, double position, double duration) {
+                         const PackedBuffer& to, const TransParams& params) {
   const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
-  const TransParams params = MakeParams(position, duration);
   PackedRenderer(index)(out.handle(), from.handle(), to.handle(), &params);
   EXPECT_TRUE(Untouched(GuardsIntact(out, from, to), from.Bytes() == fromBefore,
                         to.Bytes() == toBefore));
+}
+
+void RenderPackedChecked(int32_t index, PackedBuffer& out, const PackedBuffer& from,
+                         const PackedBuffer& to, double position, double duration) {
+  RenderPackedChecked(index, out, from, to, MakeParams(position, duration));
 }
 
 // ---- PlanarScene ----------------------------------------------------------
@@ -91,6 +99,10 @@ void PlanarScene::Render(const TransParams& params) {
 
 void PlanarScene::RenderChecked(double position, double duration) {
   RenderPlanarChecked(index_, out, from, to, position, duration);
+}
+
+void PlanarScene::RenderChecked(const TransParams& params) {
+  RenderPlanarChecked(index_, out, from, to, params);
 }
 
 ::testing::AssertionResult PlanarScene::InputsUntouched() const {
@@ -156,6 +168,10 @@ void PackedScene::Render(const TransParams& params) {
 
 void PackedScene::RenderChecked(double position, double duration) {
   RenderPackedChecked(index_, out, from, to, position, duration);
+}
+
+void PackedScene::RenderChecked(const TransParams& params) {
+  RenderPackedChecked(index_, out, from, to, params);
 }
 
 ::testing::AssertionResult PackedScene::InputsUntouched() const {

@@ -47,7 +47,11 @@ struct PackedGeometry {
 // One render through the record's renderer, checking that this call left
 // every guard and both inputs as they were just before it.
 void RenderPlanarChecked(int32_t index, PlanarBuffer& out, const PlanarBuffer& from,
+                         const PlanarBuffer& to, const TransParams& params);
+void RenderPlanarChecked(int32_t index, PlanarBuffer& out, const PlanarBuffer& from,
                          const PlanarBuffer& to, double position, double duration);
+void RenderPackedChecked(int32_t index, PackedBuffer& out, const PackedBuffer& from,
+                         const PackedBuffer& to, const TransParams& params);
 void RenderPackedChecked(int32_t index, PackedBuffer& out, const PackedBuffer& from,
                          const PackedBuffer& to, double position, double duration);
 
@@ -65,6 +69,7 @@ class PlanarScene {
   void Render(const TransParams& params);
   // Render, then check guards and inputs against their state just before.
   void RenderChecked(double position, double duration);
+  void RenderChecked(const TransParams& params);
 
   // Guards of all three frames intact, "from" and "to" as in the snapshot.
   ::testing::AssertionResult InputsUntouched() const;
@@ -101,6 +106,7 @@ class PackedScene {
   void Render(double position, double duration);
   void Render(const TransParams& params);
   void RenderChecked(double position, double duration);
+  void RenderChecked(const TransParams& params);
 
   ::testing::AssertionResult InputsUntouched() const;
   void ExpectInputsUntouched() const { EXPECT_TRUE(InputsUntouched()); }
