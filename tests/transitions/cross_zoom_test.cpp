@@ -350,7 +350,6 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
 
 // ---- Any position, any geometry ---------------------------------------------
 
-
 struct Timing {
   double position, duration;
 };
