@@ -21,7 +21,8 @@ enum class Source { kFrom, kTo };
 // any byte the renderer leaves unwritten.
 struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
-      : PlanarScene(kDrop, {width, height, strideY, strideU}, {Pattern(3), Pattern(1), Pattern(2)}) {}
+      : PlanarScene(kDrop, {width, height, strideY, strideU},
+                    {Pattern(3), Pattern(1), Pattern(2)}) {}
   const PlanarBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
 };
 

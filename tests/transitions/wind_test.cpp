@@ -30,7 +30,8 @@ void OnFreshThread(Work work) {
 // any byte the renderer leaves unwritten.
 struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
-      : PlanarScene(kWind, {width, height, strideY, strideU}, {Pattern(3), Pattern(1), Pattern(2)}) {}
+      : PlanarScene(kWind, {width, height, strideY, strideU},
+                    {Pattern(3), Pattern(1), Pattern(2)}) {}
 
   static const uint8_t* LumaRow(const PlanarBuffer& b, int32_t row) {
     return b.frame()->planeY + static_cast<size_t>(b.frame()->strideY) * row;
