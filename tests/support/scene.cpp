@@ -253,4 +253,40 @@ void CopyUsedSamples(const PlanarBuffer& source, PlanarBuffer& target) {
   }
 }
 
+// ---- Tiles -------------------------------------------------------------------
+
+bool SamePixel(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t j = 0; j < tile.rows; ++j) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      const int32_t v = tile.destX + k, w = tile.destY + j;
+      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
+      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
+      if (j % 2 == 0 && k % 2 == 0 &&
+          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
+           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
+void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile) {
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < tile.rows; ++i) {
+    for (int32_t k = 0; k < tile.columns; ++k) {
+      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
+                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << tile.what;
+}
+
 }  // namespace erasefx::testing

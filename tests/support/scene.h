@@ -147,4 +147,28 @@ void FillPixels(PackedBuffer& image, uint8_t colour, uint8_t fourth);
 // The used samples of `source` into `target` (same picture size).
 void CopyUsedSamples(const PlanarBuffer& source, PlanarBuffer& target);
 
+// Blocks copied from "from", as tiles land.
+bool SamePixel(const uint8_t* a, const uint8_t* b);
+
+// A planar tile as it lands: destination and source origins, its size in
+// samples and its sampling steps.
+struct PlanarTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
+};
+
+// Every sample of the tile comes from its stepped source; chroma comes from
+// the tile's even rows and columns, counted within the tile.
+void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile);
+
+// A packed tile: a block copied row for row over memory rows.
+struct PackedTile {
+  const char* what;
+  double fraction;
+  int32_t destX, destRow, srcX, srcRow, columns, rows;
+};
+
+void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile);
+
 }  // namespace erasefx::testing

@@ -34,57 +34,6 @@ struct PackedRects : PackedScene {
   }
 };
 
-bool SamePixel(const uint8_t* a, const uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}
-
-// A planar tile as it lands: destination and source origins, its size in
-// samples and its sampling steps.
-struct PlanarTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
-};
-
-// Every sample of the tile comes from its stepped source; chroma comes from
-// the tile's even rows and columns, counted within the tile.
-void ExpectPlanarTile(const PlanarRects& scene, const PlanarTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t j = 0; j < tile.rows; ++j) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      const int32_t v = tile.destX + k, w = tile.destY + j;
-      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
-      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
-      if (j % 2 == 0 && k % 2 == 0 &&
-          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
-           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
-
-// A packed tile: a block copied row for row over memory rows.
-struct PackedTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destRow, srcX, srcRow, columns, rows;
-};
-
-void ExpectPackedTile(const PackedRects& scene, const PackedTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t i = 0; i < tile.rows; ++i) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
-                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
-
 // ---------------------------------------------------------------------------
 // The two ends.
 
