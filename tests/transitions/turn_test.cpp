@@ -315,18 +315,8 @@ TEST(TurnPlanar, PaddedFramesMatchUnpaddedOnes) {
   pfrom.FillPattern(11);
   pto.FillPattern(12);
   pout.FillPattern(13);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      from.Y(x, y) = pfrom.Y(x, y);
-      to.Y(x, y) = pto.Y(x, y);
-    }
-  for (int32_t cy = 0; cy < from.chromaHeight(); ++cy)
-    for (int32_t cx = 0; cx < from.chromaWidth(); ++cx) {
-      from.U(cx, cy) = pfrom.U(cx, cy);
-      from.V(cx, cy) = pfrom.V(cx, cy);
-      to.U(cx, cy) = pto.U(cx, cy);
-      to.V(cx, cy) = pto.V(cx, cy);
-    }
+  CopyUsedSamples(pfrom, from);
+  CopyUsedSamples(pto, to);
   for (double position : {0.0, 0.2, 0.7, 1.0}) {
     RenderPlanarChecked(kTurn, out, from, to, position, 1);
     RenderPlanarChecked(kTurn, pout, pfrom, pto, position, 1);
