@@ -198,28 +198,16 @@ TEST(FlashRenderers, SeventyPercentShowsTo) {
 TEST(FlashPlanar, PaddedFramesMatchUnpaddedOnes) {
   const int32_t w = 37, h = 23;
   PlanarBuffer out(w, h), from(w, h), to(w, h);
-  PlanarBuffer pout(w, h, 45, 27), pfrom(w, h, 45, 27), pto(w, h, 45, 27);
-  pfrom.FillPattern(11);
-  pto.FillPattern(12);
-  pout.FillPattern(13);
-  CopyUsedSamples(pfrom, from);
-  CopyUsedSamples(pto, to);
-  const std::vector<uint8_t> before = pout.AllBytes();
+  PlanarScene padded(kFlash, {w, h, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  CopyUsedSamples(padded.from, from);
+  CopyUsedSamples(padded.to, to);
   for (double position : {0.1, 0.5, 0.9}) {
     RenderPlanarChecked(kFlash, out, from, to, position, 1);
-    RenderPlanarChecked(kFlash, pout, pfrom, pto, position, 1);
-    EXPECT_EQ(pout.UsedSamples(), out.UsedSamples()) << position;
+    padded.RenderChecked(position, 1);
+    EXPECT_EQ(padded.out.UsedSamples(), out.UsedSamples()) << position;
   }
   // The padding keeps its bytes.
-  const std::vector<uint8_t> after = pout.AllBytes();
-  const size_t lumaBytes = 45 * h;
-  for (size_t i = 0; i < after.size(); ++i) {
-    const bool padding = i < lumaBytes ? i % 45 >= static_cast<size_t>(w)
-                                       : (i - lumaBytes) % 27 >= 19;
-    if (padding) {
-      ASSERT_EQ(after[i], before[i]) << "byte " << i;
-    }
-  }
+  padded.ExpectPaddingUntouched();
 }
 
 // ---------------------------------- far outside the transition

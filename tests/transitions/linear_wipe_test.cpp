@@ -192,37 +192,14 @@ TEST(LinearWipePlanar, ChromaTakesTheEvenPixelOfItsBlock) {
 
 TEST(LinearWipePlanar, PaddedFramesMatchUnpaddedOnes) {
   PlanarBuffer out(37, 23), from(37, 23), to(37, 23);
-  PlanarBuffer paddedOut(37, 23, 45, 27), paddedFrom(37, 23, 45, 27),
-      paddedTo(37, 23, 45, 27);
-  paddedFrom.FillPattern(11);
-  paddedTo.FillPattern(12);
-  paddedOut.FillPattern(13);
-  for (int32_t y = 0; y < 23; ++y)
-    for (int32_t x = 0; x < 37; ++x) {
-      from.Y(x, y) = paddedFrom.Y(x, y);
-      to.Y(x, y) = paddedTo.Y(x, y);
-    }
-  for (int32_t cy = 0; cy < 12; ++cy)
-    for (int32_t cx = 0; cx < 19; ++cx) {
-      from.U(cx, cy) = paddedFrom.U(cx, cy);
-      from.V(cx, cy) = paddedFrom.V(cx, cy);
-      to.U(cx, cy) = paddedTo.U(cx, cy);
-      to.V(cx, cy) = paddedTo.V(cx, cy);
-    }
-  const std::vector<uint8_t> paddedBefore = paddedOut.AllBytes();
+  PlanarScene padded(kLinearWipe, {37, 23, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  CopyUsedSamples(padded.from, from);
+  CopyUsedSamples(padded.to, to);
   RenderPlanarChecked(kLinearWipe, out, from, to, 0.4, 1);
-  RenderPlanarChecked(kLinearWipe, paddedOut, paddedFrom, paddedTo, 0.4, 1);
-  EXPECT_EQ(paddedOut.UsedSamples(), out.UsedSamples());
+  padded.RenderChecked(0.4, 1);
+  EXPECT_EQ(padded.out.UsedSamples(), out.UsedSamples());
   // Only used samples are written: the padding keeps its bytes.
-  const std::vector<uint8_t> paddedAfter = paddedOut.AllBytes();
-  size_t changedPadding = 0;
-  for (size_t i = 0; i < paddedAfter.size(); ++i) {
-    const size_t yBytes = 45 * 23;
-    const size_t column = i < yBytes ? i % 45 : (i - yBytes) % (27 * 12) % 27;
-    const bool padding = i < yBytes ? column >= 37 : column >= 19;
-    if (padding && paddedAfter[i] != paddedBefore[i]) ++changedPadding;
-  }
-  EXPECT_EQ(changedPadding, 0u);
+  padded.ExpectPaddingUntouched();
 }
 
 // ------------------------------------------------------ the packed band
