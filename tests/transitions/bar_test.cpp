@@ -9,49 +9,20 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Three planar frames of one geometry, inputs patterned, output pre-filled
-// so that unwritten samples and touched padding show.
-struct PlanarScene {
-  PlanarBuffer out, from, to;
-  std::vector<uint8_t> fromBefore, toBefore, outBefore;
-
-  PlanarScene(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {
-    from.FillPattern(11);
-    to.FillPattern(22);
-    out.FillPattern(33);
-    fromBefore = from.AllBytes();
-    toBefore = to.AllBytes();
-    outBefore = out.AllBytes();
-  }
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kBar)(out.frame(), from.frame(), to.frame(), &params);
-  }
+// Three frames of one geometry, inputs patterned, the output pre-filled so
+// that unwritten samples and touched padding show.
+struct PlanarBars : PlanarScene {
+  PlanarBars(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
+      : PlanarScene(kBar, {w, h, strideY, strideU}, {Pattern(33), Pattern(11), Pattern(22)}) {}
   // Guards intact, inputs unchanged, output padding as it was.
   void ExpectSound() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-    const std::vector<uint8_t> now = out.AllBytes();
-    const int32_t strideY = out.frame()->strideY, strideU = out.frame()->strideU;
-    const size_t lumaBytes = static_cast<size_t>(strideY) * out.height();
-    const size_t chromaBytes = static_cast<size_t>(strideU) * out.chromaHeight();
-    for (size_t i = 0; i < now.size(); ++i) {
-      const bool luma = i < lumaBytes;
-      const size_t inPlane = luma ? i : (i - lumaBytes) % chromaBytes;
-      const int32_t column = static_cast<int32_t>(inPlane % (luma ? strideY : strideU));
-      if (column >= (luma ? out.width() : out.chromaWidth())) {
-        ASSERT_EQ(now[i], outBefore[i]) << "padding byte " << i << " written";
-      }
-    }
+    ExpectInputsUntouched();
+    ExpectPaddingUntouched();
   }
   // In picture row y the first toColumns(y) samples are "to", the rest
   // "from"; chroma row cy follows row 2cy and sample c its pixel 2c.
@@ -70,27 +41,10 @@ struct PlanarScene {
   }
 };
 
-struct PackedScene {
-  PackedBuffer out, from, to;
-  std::vector<uint8_t> fromBefore, toBefore, outBefore;
-
-  PackedScene(int32_t w, int32_t h) : out(w, h), from(w, h), to(w, h) {
-    from.FillPattern(44);
-    to.FillPattern(55);
-    out.FillPattern(66);
-    fromBefore = from.Bytes();
-    toBefore = to.Bytes();
-    outBefore = out.Bytes();
-  }
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kBar)(out.handle(), from.handle(), to.handle(), &params);
-  }
-  void ExpectSound() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
+struct PackedBars : PackedScene {
+  PackedBars(int32_t w, int32_t h)
+      : PackedScene(kBar, {w, h}, {Pattern(66), Pattern(44), Pattern(55)}) {}
+  void ExpectSound() const { ExpectInputsUntouched(); }
   // The first toColumns(memoryRow) pixels of a memory row are "to".
   std::vector<uint8_t> Expected(const std::function<int32_t(int32_t)>& toColumns) const {
     std::vector<uint8_t> bytes;
@@ -107,11 +61,11 @@ struct PackedScene {
 
 TEST(BarPlanar, StartsOnFromAndEndsOnTo) {
   for (double duration : {1.0, 30.0, 40.0}) {
-    PlanarScene start(70, 100, 80, 40);
+    PlanarBars start(70, 100, 80, 40);
     start.Render(0, duration);
     EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
     start.ExpectSound();
-    PlanarScene end(70, 100, 80, 40);
+    PlanarBars end(70, 100, 80, 40);
     end.Render(duration, duration);
     EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
     end.ExpectSound();
@@ -120,11 +74,11 @@ TEST(BarPlanar, StartsOnFromAndEndsOnTo) {
 
 TEST(BarPacked, StartsOnFromAndEndsOnTo) {
   for (double duration : {1.0, 30.0, 40.0}) {
-    PackedScene start(70, 100);
+    PackedBars start(70, 100);
     start.Render(0, duration);
     EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
     start.ExpectSound();
-    PackedScene end(70, 100);
+    PackedBars end(70, 100);
     end.Render(duration, duration);
     EXPECT_EQ(end.out.Bytes(), end.to.Bytes()) << duration;
     end.ExpectSound();
@@ -144,7 +98,7 @@ constexpr RowEdge kHalfwayEdges[] = {{0, 560}, {31, 560}, {32, 528}, {63, 528},
                                      {448, 112}, {479, 112}};
 
 TEST(BarPlanar, HalfwayStaircase) {
-  PlanarScene scene(640, 480, 672, 352);  // padded rows
+  PlanarBars scene(640, 480, 672, 352);  // padded rows
   scene.Render(0.5, 1.0);                 // eased fraction exactly 0.5
   for (const RowEdge& edge : kHalfwayEdges) {
     const int32_t y = edge.pictureRow;
@@ -158,7 +112,7 @@ TEST(BarPlanar, HalfwayStaircase) {
 // The packed renderer walks picture rows: the top bar lies in the last rows
 // of memory.
 TEST(BarPacked, HalfwayStaircaseRunsFromTheLastMemoryRow) {
-  PackedScene scene(640, 480);
+  PackedBars scene(640, 480);
   scene.Render(20, 40);  // linear 0.5
   for (const RowEdge& edge : kHalfwayEdges) {
     const int32_t row = 479 - edge.pictureRow;
@@ -178,7 +132,7 @@ TEST(BarPacked, HalfwayStaircaseRunsFromTheLastMemoryRow) {
 // T = (4 + 20) x 32 = 768 for W = 640, so halfway e = 384 and the bars show
 // 384, 352, 320 and 288 columns of "to".
 TEST(BarPlanar, ShortLastBar) {
-  PlanarScene scene(640, 100);
+  PlanarBars scene(640, 100);
   scene.Render(0.5, 1.0);
   EXPECT_EQ(scene.out.UsedSamples(), scene.Expected([](int32_t y) {
     return y < 32 ? 384 : y < 64 ? 352 : y < 96 ? 320 : 288;
@@ -187,7 +141,7 @@ TEST(BarPlanar, ShortLastBar) {
 }
 
 TEST(BarPacked, ShortLastBarLiesInTheFirstMemoryRows) {
-  PackedScene scene(640, 100);
+  PackedBars scene(640, 100);
   scene.Render(0.5, 1.0);
   EXPECT_EQ(scene.out.Bytes(), scene.Expected([](int32_t memoryRow) {
     return memoryRow < 4 ? 288 : memoryRow < 36 ? 320 : memoryRow < 68 ? 352 : 384;
@@ -200,7 +154,7 @@ TEST(BarPacked, ShortLastBarLiesInTheFirstMemoryRows) {
 // below it is all "from". Chroma sample 1 follows pixel 2, left of the edge,
 // and the last chroma row follows picture row 32.
 TEST(BarPlanar, OddSizeAndOddEdge) {
-  PlanarScene scene(33, 33, 40, 19);
+  PlanarBars scene(33, 33, 40, 19);
   scene.Render(0.25, 1.0);
   for (int32_t y : {0, 31}) {
     EXPECT_EQ(scene.out.Y(2, y), scene.to.Y(2, y));
@@ -223,7 +177,7 @@ TEST(BarPlanar, OddSizeAndOddEdge) {
 // Packed at the same position takes the linear fraction: e = 128 x 0.25 + 0.5,
 // truncated to 32. The one-row bar (picture row 32) is memory row 0.
 TEST(BarPacked, OddSizeUsesTheLinearFraction) {
-  PackedScene scene(33, 33);
+  PackedBars scene(33, 33);
   scene.Render(0.25, 1.0);
   EXPECT_EQ(scene.out.Bytes(),
             scene.Expected([](int32_t memoryRow) { return memoryRow == 0 ? 0 : 32; }));
@@ -247,7 +201,7 @@ TEST(BarPlanar, PositionsOutsideTheTransition) {
       {0, 0, false},    {1e300, 1, false}, {-1e300, 1, true},
   };
   for (const OutsideCase& c : cases) {
-    PlanarScene scene(45, 70, 48, 30);
+    PlanarBars scene(45, 70, 48, 30);
     scene.Render(c.position, c.duration);
     EXPECT_EQ(scene.out.UsedSamples(),
               c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
@@ -263,7 +217,7 @@ TEST(BarPacked, PositionsOutsideTheTransition) {
       {0, 0, false},    {0.5, -1, false}, {0.5, kNaN, false},
   };
   for (const OutsideCase& c : cases) {
-    PackedScene scene(45, 70);
+    PackedBars scene(45, 70);
     scene.Render(c.position, c.duration);
     EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
         << c.position << " of " << c.duration;

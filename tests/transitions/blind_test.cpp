@@ -11,101 +11,26 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 enum class Source { kFrom, kTo };
-
-std::vector<uint8_t> Bytes(const uint8_t* data, size_t count) {
-  return std::vector<uint8_t>(data, data + count);
-}
 
 // Output, "from" and "to" with distinct patterns; the output's pattern shows
 // any byte the renderer leaves unwritten.
-class PlanarCall {
- public:
+struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
-      : out(width, height, strideY, strideU),
-        from(width, height, strideY, strideU),
-        to(width, height, strideY, strideU) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.AllBytes();
-    toBefore_ = to.AllBytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kBlind)(out.frame(), from.frame(), to.frame(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.AllBytes() != fromBefore_ || to.AllBytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
-
-  const PlanarBuffer& Of(Source source) const {
-    return source == Source::kFrom ? from : to;
-  }
-
-  static std::vector<uint8_t> LumaRow(const PlanarBuffer& b, int32_t row) {
-    return Bytes(b.frame()->planeY + b.frame()->strideY * row, b.frame()->strideY);
-  }
-  static std::vector<uint8_t> ChromaRow(const PlanarBuffer& b, bool v, int32_t row) {
-    const uint8_t* plane = v ? b.frame()->planeV : b.frame()->planeU;
-    return Bytes(plane + b.frame()->strideU * row, b.frame()->strideU);
-  }
-
-  PlanarBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
+      : PlanarScene(kBlind, {width, height, strideY, strideU},
+                    {Pattern(3), Pattern(1), Pattern(2)}) {}
+  const PlanarBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
 };
 
-class PackedCall {
- public:
+struct PackedCall : PackedScene {
   PackedCall(int32_t width, int32_t height)
-      : out(width, height), from(width, height), to(width, height) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.Bytes();
-    toBefore_ = to.Bytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kBlind)(out.handle(), from.handle(), to.handle(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.Bytes() != fromBefore_ || to.Bytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
-
-  const PackedBuffer& Of(Source source) const {
-    return source == Source::kFrom ? from : to;
-  }
-
-  static std::vector<uint8_t> PictureRow(const PackedBuffer& b, int32_t row) {
-    return Bytes(b.AtPicture(0, row), b.rowBytes());
-  }
-
-  PackedBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
+      : PackedScene(kBlind, {width, height}, {Pattern(3), Pattern(1), Pattern(2)}) {}
+  const PackedBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
 };
 
 // Picture rows [first, last] that show "from"; every other row shows "to".
@@ -122,15 +47,15 @@ void ExpectPlanarRows(const PlanarCall& call, const RowRuns& fromRuns) {
   const int32_t height = call.out.height();
   for (int32_t row = 0; row < height; ++row) {
     const PlanarBuffer& source = call.Of(SourceOfRow(fromRuns, row));
-    ASSERT_EQ(PlanarCall::LumaRow(call.out, row), PlanarCall::LumaRow(source, row))
+    ASSERT_EQ(LumaRow(call.out, row), LumaRow(source, row))
         << "luma row " << row;
   }
   // Chroma row k follows luma row 2k.
   for (int32_t chroma = 0; chroma < call.out.chromaHeight(); ++chroma) {
     const PlanarBuffer& source = call.Of(SourceOfRow(fromRuns, 2 * chroma));
     for (bool v : {false, true}) {
-      ASSERT_EQ(PlanarCall::ChromaRow(call.out, v, chroma),
-                PlanarCall::ChromaRow(source, v, chroma))
+      ASSERT_EQ(ChromaRow(call.out, v, chroma),
+                ChromaRow(source, v, chroma))
           << (v ? "V" : "U") << " row " << chroma;
     }
   }
@@ -139,7 +64,7 @@ void ExpectPlanarRows(const PlanarCall& call, const RowRuns& fromRuns) {
 void ExpectPackedRows(const PackedCall& call, const RowRuns& fromRuns) {
   for (int32_t row = 0; row < call.out.height(); ++row) {
     const PackedBuffer& source = call.Of(SourceOfRow(fromRuns, row));
-    ASSERT_EQ(PackedCall::PictureRow(call.out, row), PackedCall::PictureRow(source, row))
+    ASSERT_EQ(PictureRow(call.out, row), PictureRow(source, row))
         << "picture row " << row;
   }
 }
@@ -165,7 +90,7 @@ TEST(BlindEnds, PlanarIsFromAtTheStartAndToAtTheEndPaddingIncluded) {
     call.Render(end.position, end.duration);
     EXPECT_EQ(call.out.AllBytes(), call.Of(end.expected).AllBytes())
         << "position " << end.position << " of " << end.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -175,7 +100,7 @@ TEST(BlindEnds, PackedIsFromAtTheStartAndToAtTheEnd) {
     call.Render(end.position, end.duration);
     EXPECT_EQ(call.out.Bytes(), call.Of(end.expected).Bytes())
         << "position " << end.position << " of " << end.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -215,7 +140,7 @@ TEST(BlindBands, PlanarRowsFollowTheBottomAnchoredBands) {
     PlanarCall call(6, layout.height, 9, 5);
     call.Render(layout.position, 1);
     ExpectPlanarRows(call, layout.fromRows);
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -225,7 +150,7 @@ TEST(BlindBands, PackedRowsFollowTheBottomAnchoredBands) {
     PackedCall call(3, layout.height);
     call.Render(layout.position, 1);
     ExpectPackedRows(call, layout.fromRows);
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -233,7 +158,7 @@ TEST(BlindBands, PackedBottomRowIsTheFirstRowInMemory) {
   PackedCall call(3, 480);
   call.Render(0.5, 1);
   EXPECT_EQ(Bytes(call.out.bits(), 12), Bytes(call.from.bits(), 12));
-  EXPECT_TRUE(call.Clean());
+  EXPECT_TRUE(call.InputsUntouched());
 }
 
 // --- Near the end: "to" by each of the three ways -------------------------
@@ -257,12 +182,12 @@ TEST(BlindNearEnd, EveryWayToTheEndShowsTo) {
     PlanarCall planar(10, near.height, 16, 8);
     planar.Render(near.position, 1);
     EXPECT_EQ(planar.out.AllBytes(), planar.to.AllBytes());
-    EXPECT_TRUE(planar.Clean());
+    EXPECT_TRUE(planar.InputsUntouched());
 
     PackedCall packed(3, near.height);
     packed.Render(near.position, 1);
     EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes());
-    EXPECT_TRUE(packed.Clean());
+    EXPECT_TRUE(packed.InputsUntouched());
   }
 }
 
@@ -292,7 +217,7 @@ TEST(BlindOutside, PlanarDrawsAWholeFrameSafely) {
     call.Render(outside.position, outside.duration);
     EXPECT_EQ(call.out.AllBytes(), call.Of(outside.expected).AllBytes())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -302,7 +227,7 @@ TEST(BlindOutside, PackedDrawsAWholeFrameSafely) {
     call.Render(outside.position, outside.duration);
     EXPECT_EQ(call.out.Bytes(), call.Of(outside.expected).Bytes())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -312,11 +237,11 @@ TEST(BlindGeometry, UnusableFramesAreLeftAlone) {
   const std::vector<uint8_t> before = shortStride.out.AllBytes();
   shortStride.Render(0.5, 1);
   EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.Clean());
+  EXPECT_TRUE(shortStride.InputsUntouched());
 
   PackedCall empty(3, 0);
   empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.Clean());
+  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "frame/random.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 #include "transitions/cross_zoom.h"
 
 
@@ -34,37 +35,19 @@ std::vector<int> JitterDraws(int count) {
   return draws;
 }
 
-struct PackedCall {
-  PackedBuffer out, from, to;
+// Zeroed inputs the tests fill, the output one value; every render checks
+// guards and inputs.
+struct PackedCall : PackedScene {
   PackedCall(int32_t w, int32_t h) : PackedCall(w, h, w, h) {}
   PackedCall(int32_t w, int32_t h, int32_t fromW, int32_t fromH)
-      : out(w, h), from(fromW, fromH), to(w, h) {
-    out.Fill(0x77);
-  }
-  void Render(double position, double duration = 1) {
-    const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kCrossZoom)(out.handle(), from.handle(), to.handle(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
+      : PackedScene(kCrossZoom, {w, h}, {fromW, fromH}, {w, h}, {Uniform(0x77), {}, {}}) {}
+  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
 };
 
-struct PlanarCall {
-  PlanarBuffer out, from, to;
+struct PlanarCall : PlanarScene {
   PlanarCall(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {
-    out.Fill(0x77, 0x77, 0x77);
-  }
-  void Render(double position, double duration = 1) {
-    const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kCrossZoom)(out.frame(), from.frame(), to.frame(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-  }
+      : PlanarScene(kCrossZoom, {w, h, strideY, strideU}, {Uniform(0x77), {}, {}}) {}
+  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
 };
 
 // ---- Curve and per-call values ---------------------------------------------
@@ -366,9 +349,6 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
 }
 
 // ---- Any position, any geometry ---------------------------------------------
-
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Timing {
   double position, duration;

@@ -10,6 +10,7 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 #include "transitions/door_way.h"
 
 namespace erasefx::testing {
@@ -61,11 +62,10 @@ void ExpectWeighted(int actual, int source, double weight, int base) {
   EXPECT_LE(actual, exact + 1e-4) << "source " << source << " w " << weight;
 }
 
-struct PackedCall {
-  PackedBuffer out, from, to;
-  PackedCall(int32_t w, int32_t h) : out(w, h), from(w, h), to(w, h) {
-    out.Fill(0x77);
-  }
+// Zeroed inputs the tests fill, the output one value; every render checks
+// guards and inputs.
+struct PackedCall : PackedScene {
+  PackedCall(int32_t w, int32_t h) : PackedScene(kDoorWay, {w, h}, {Uniform(0x77), {}, {}}) {}
   void Coordinates() {
     FillCoordinates(from, kFromTag);
     FillCoordinates(to, kToTag);
@@ -74,14 +74,7 @@ struct PackedCall {
     from.FillPattern(11);
     to.FillPattern(12);
   }
-  void Render(double position, double duration = 1) {
-    const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kDoorWay)(out.handle(), from.handle(), to.handle(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
+  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
 };
 
 // Planar luma names one coordinate: "to" 20 + c, "from" 130 + c, so the
@@ -90,14 +83,9 @@ constexpr int kToLuma = 20;
 constexpr int kFromLuma = 130;
 enum class Axis { kColumn, kRow };
 
-struct PlanarCall {
-  PlanarBuffer out, from, to;
+struct PlanarCall : PlanarScene {
   PlanarCall(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU),
-        from(w, h, strideY, strideU),
-        to(w, h, strideY, strideU) {
-    out.Fill(0x77, 0x77, 0x77);
-  }
+      : PlanarScene(kDoorWay, {w, h, strideY, strideU}, {Uniform(0x77), {}, {}}) {}
   void Coordinates(Axis axis) {
     from.FillPattern(21);
     to.FillPattern(22);
@@ -109,14 +97,7 @@ struct PlanarCall {
       }
     }
   }
-  void Render(double position, double duration = 1) {
-    const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kDoorWay)(out.frame(), from.frame(), to.frame(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-  }
+  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
 };
 
 // ---- The ends of the transition ------------------------------------------
@@ -419,9 +400,6 @@ TEST(DoorWayPaths, ConcurrentCallsOnDistinctImages) {
 }
 
 // ---- Any position, any geometry ---------------------------------------------
-
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Timing {
   double position, duration;

@@ -10,101 +10,26 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 enum class Source { kFrom, kTo };
-
-std::vector<uint8_t> Bytes(const uint8_t* data, size_t count) {
-  return std::vector<uint8_t>(data, data + count);
-}
 
 // Output, "from" and "to" with distinct patterns; the output's pattern shows
 // any byte the renderer leaves unwritten.
-class PlanarCall {
- public:
+struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
-      : out(width, height, strideY, strideU),
-        from(width, height, strideY, strideU),
-        to(width, height, strideY, strideU) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.AllBytes();
-    toBefore_ = to.AllBytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kDrop)(out.frame(), from.frame(), to.frame(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.AllBytes() != fromBefore_ || to.AllBytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
-
-  const PlanarBuffer& Of(Source source) const {
-    return source == Source::kFrom ? from : to;
-  }
-
-  static std::vector<uint8_t> LumaRow(const PlanarBuffer& b, int32_t row) {
-    return Bytes(b.frame()->planeY + b.frame()->strideY * row, b.frame()->strideY);
-  }
-  static std::vector<uint8_t> ChromaRow(const PlanarBuffer& b, bool v, int32_t row) {
-    const uint8_t* plane = v ? b.frame()->planeV : b.frame()->planeU;
-    return Bytes(plane + b.frame()->strideU * row, b.frame()->strideU);
-  }
-
-  PlanarBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
+      : PlanarScene(kDrop, {width, height, strideY, strideU},
+                    {Pattern(3), Pattern(1), Pattern(2)}) {}
+  const PlanarBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
 };
 
-class PackedCall {
- public:
+struct PackedCall : PackedScene {
   PackedCall(int32_t width, int32_t height)
-      : out(width, height), from(width, height), to(width, height) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.Bytes();
-    toBefore_ = to.Bytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kDrop)(out.handle(), from.handle(), to.handle(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.Bytes() != fromBefore_ || to.Bytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
-
-  const PackedBuffer& Of(Source source) const {
-    return source == Source::kFrom ? from : to;
-  }
-
-  static std::vector<uint8_t> PictureRow(const PackedBuffer& b, int32_t row) {
-    return Bytes(b.AtPicture(0, row), b.rowBytes());
-  }
-
-  PackedBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
+      : PackedScene(kDrop, {width, height}, {Pattern(3), Pattern(1), Pattern(2)}) {}
+  const PackedBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
 };
 
 // Output rows first..last show rows sourceFirst.. of `source`; "to" rows are
@@ -136,15 +61,15 @@ void ExpectRows(const Call& call, const Buffer& out, const Picture& picture,
 }
 
 void ExpectPlanar(const PlanarCall& call, const Picture& luma, const Picture& chroma) {
-  ExpectRows(call, call.out, luma, call.out.height(), &PlanarCall::LumaRow, "Y");
-  auto uRow = [](const PlanarBuffer& b, int32_t r) { return PlanarCall::ChromaRow(b, false, r); };
-  auto vRow = [](const PlanarBuffer& b, int32_t r) { return PlanarCall::ChromaRow(b, true, r); };
+  ExpectRows(call, call.out, luma, call.out.height(), &LumaRow, "Y");
+  auto uRow = [](const PlanarBuffer& b, int32_t r) { return ChromaRow(b, false, r); };
+  auto vRow = [](const PlanarBuffer& b, int32_t r) { return ChromaRow(b, true, r); };
   ExpectRows(call, call.out, chroma, call.out.chromaHeight(), uRow, "U");
   ExpectRows(call, call.out, chroma, call.out.chromaHeight(), vRow, "V");
 }
 
 void ExpectPacked(const PackedCall& call, const Picture& picture) {
-  ExpectRows(call, call.out, picture, call.out.height(), &PackedCall::PictureRow,
+  ExpectRows(call, call.out, picture, call.out.height(), &PictureRow,
              "picture");
 }
 
@@ -169,7 +94,7 @@ TEST(DropEnds, PlanarIsFromAtTheStartAndToAtTheEndPaddingIncluded) {
     call.Render(end.position, end.duration);
     EXPECT_EQ(call.out.AllBytes(), call.Of(end.expected).AllBytes())
         << "H " << end.height << ", position " << end.position;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -179,7 +104,7 @@ TEST(DropEnds, PackedIsFromAtTheStartAndToAtTheEnd) {
     call.Render(end.position, end.duration);
     EXPECT_EQ(call.out.Bytes(), call.Of(end.expected).Bytes())
         << "H " << end.height << ", position " << end.position;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -191,12 +116,12 @@ TEST(DropEnds, TopStripJustOutLeavesTo) {
     PlanarCall call(13, height, 20, 10);
     call.Render(position, 1);
     EXPECT_EQ(call.out.AllBytes(), call.to.AllBytes()) << "H " << height;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
   PackedCall packed(3, 64);
   packed.Render(124, 128);
   EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes());
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 // --- Planar: 32-row strips, chroma after even source rows ------------------
@@ -233,7 +158,7 @@ TEST(DropPlanar, StripsOf32RowsFallWithTheirChroma) {
     PlanarCall call(7, test.height, 11, 6);
     call.Render(test.position, 1);
     ExpectPlanar(call, test.luma, test.chroma);
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -277,7 +202,7 @@ TEST(DropPacked, StripSizesFollowTheHeight) {
     PackedCall call(2, test.height);
     call.Render(test.fall, 2.0 * test.height);
     ExpectPacked(call, test.picture);
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -314,7 +239,7 @@ TEST(DropOutside, PlanarDrawsAWholeFrameSafely) {
     call.Render(outside.position, outside.duration);
     EXPECT_EQ(call.out.AllBytes(), call.Of(outside.planar).AllBytes())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -324,7 +249,7 @@ TEST(DropOutside, PackedDrawsAWholeFrameSafely) {
     call.Render(outside.position, outside.duration);
     EXPECT_EQ(call.out.Bytes(), call.Of(outside.packed).Bytes())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -334,11 +259,11 @@ TEST(DropGeometry, UnusableFramesAreLeftAlone) {
   const std::vector<uint8_t> before = shortStride.out.AllBytes();
   shortStride.Render(0.5, 1);
   EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.Clean());
+  EXPECT_TRUE(shortStride.InputsUntouched());
 
   PackedCall empty(3, 0);
   empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.Clean());
+  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace

@@ -10,38 +10,22 @@
 #include "frame/progress.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct PlanarCase {
-  PlanarBuffer out, from, to;
+// Three zeroed frames of one geometry; each test fills them. Every render
+// checks guards and inputs.
+struct PlanarCase : PlanarScene {
   PlanarCase(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {}
-
-  void Render(const TransParams& params) {
-    const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
-    PlanarRenderer(kErase)(out.frame(), from.frame(), to.frame(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-  }
+      : PlanarScene(kErase, {w, h, strideY, strideU}, {}) {}
+  void Render(const TransParams& params) { RenderChecked(params); }
 };
 
-struct PackedCase {
-  PackedBuffer out, from, to;
-  PackedCase(int32_t w, int32_t h) : out(w, h), from(w, h), to(w, h) {}
-
-  void Render(const TransParams& params) {
-    const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
-    PackedRenderer(kErase)(out.handle(), from.handle(), to.handle(), &params);
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
+struct PackedCase : PackedScene {
+  PackedCase(int32_t w, int32_t h) : PackedScene(kErase, {w, h}, {}) {}
+  void Render(const TransParams& params) { RenderChecked(params); }
 };
 
 // A position of duration 1 at which the planar edge lands on `edge`:

@@ -12,38 +12,10 @@
 #include "frame/progress.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-void RunPlanar(PlanarBuffer& out, const PlanarBuffer& from,
-               const PlanarBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.AllBytes();
-  const std::vector<uint8_t> toBefore = to.AllBytes();
-  const TransParams params = MakeParams(position, duration);
-  PlanarRenderer(kFlash)(out.frame(), from.frame(), to.frame(), &params);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.AllBytes(), fromBefore);
-  EXPECT_EQ(to.AllBytes(), toBefore);
-}
-
-void RunPacked(PackedBuffer& out, const PackedBuffer& from,
-               const PackedBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.Bytes();
-  const std::vector<uint8_t> toBefore = to.Bytes();
-  const TransParams params = MakeParams(position, duration);
-  PackedRenderer(kFlash)(out.handle(), from.handle(), to.handle(), &params);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.Bytes(), fromBefore);
-  EXPECT_EQ(to.Bytes(), toBefore);
-}
 
 // The position on a duration of 10 at which the smooth curve gives exactly
 // `target` (0.3 and 0.7 are both reached there).
@@ -64,15 +36,6 @@ double PositionAtExactly(double target) {
 
 void FillPlanar(PlanarBuffer& frame, uint8_t y, uint8_t u, uint8_t v) {
   frame.Fill(y, u, v);
-}
-
-void FillPixels(PackedBuffer& image, uint8_t colour, uint8_t fourth) {
-  for (int32_t r = 0; r < image.height(); ++r)
-    for (int32_t x = 0; x < image.width(); ++x) {
-      uint8_t* pixel = image.AtMemory(x, r);
-      pixel[0] = pixel[1] = pixel[2] = colour;
-      pixel[3] = fourth;
-    }
 }
 
 // ------------------------------------------------------------- the ends
@@ -105,7 +68,7 @@ TEST_P(FlashEnds, PlanarLiftsLumaByTenAndKeepsChroma) {
   PlanarBuffer out(256, 3), from(256, 3), to(256, 3);
   FillEveryValue(from, 1);
   FillEveryValue(to, 2);
-  RunPlanar(out, from, to, c.position, 40);
+  RenderPlanarChecked(kFlash, out, from, to, c.position, 40);
   const PlanarBuffer& source = c.showsTo ? to : from;
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 256; ++x)
@@ -122,7 +85,7 @@ TEST_P(FlashEnds, PackedLiftsEveryByteByTen) {
   PackedBuffer out(64, 5), from(64, 5), to(64, 5);
   FillEveryValue(from, 0);
   FillEveryValue(to, 77);
-  RunPacked(out, from, to, c.position, 40);
+  RenderPackedChecked(kFlash, out, from, to, c.position, 40);
   const std::vector<uint8_t> source = (c.showsTo ? to : from).Bytes();
   const std::vector<uint8_t> result = out.Bytes();
   for (size_t i = 0; i < result.size(); ++i)
@@ -143,7 +106,7 @@ TEST(FlashPlanar, MidpointTriplesTheCrossFade) {
   FillPlanar(from, 0, 255, 255);
   FillPlanar(to, 150, 0, 255);
   for (int32_t x = 0; x < 4; ++x) to.Y(x, 2) = 80;
-  RunPlanar(out, from, to, 0.5, 1);
+  RenderPlanarChecked(kFlash, out, from, to, 0.5, 1);
   EXPECT_EQ(out.Y(0, 0), 255);
   EXPECT_EQ(out.Y(3, 2), 150);
   // Chroma is cross-faded but not lit: 255 x 127 / 255 = 127, and two
@@ -159,7 +122,7 @@ TEST(FlashPacked, MidpointCrossFadesColourAndLightsAllFourBytes) {
   PackedBuffer out(8, 4), from(8, 4), to(8, 4);
   FillPixels(from, 20, 0);
   FillPixels(to, 0, 200);
-  RunPacked(out, from, to, 0.5, 1);
+  RenderPackedChecked(kFlash, out, from, to, 0.5, 1);
   for (int32_t r = 0; r < 4; ++r)
     for (int32_t x = 0; x < 8; ++x) {
       const uint8_t* pixel = out.AtMemory(x, r);
@@ -180,11 +143,11 @@ TEST(FlashPlanar, CrossFadeStartsAtThirtyPercentWithWeight254) {
   FillPlanar(from, 52, 52, 255);
   FillPlanar(to, 0, 0, 255);
   const double position = PositionAtExactly(0.3);
-  RunPlanar(out, from, to, position, 10);
+  RenderPlanarChecked(kFlash, out, from, to, position, 10);
   EXPECT_EQ(out.Y(5, 3), 134);
   EXPECT_EQ(out.U(2, 1), 51);
   EXPECT_EQ(out.V(2, 1), 255);
-  RunPlanar(out, from, to, std::nextafter(position, 0.0), 10);
+  RenderPlanarChecked(kFlash, out, from, to, std::nextafter(position, 0.0), 10);
   EXPECT_EQ(out.Y(5, 3), 136);
   EXPECT_EQ(out.U(2, 1), 52);
 }
@@ -197,10 +160,10 @@ TEST(FlashPacked, CrossFadeStartsAtThirtyPercent) {
   FillPixels(from, 102, 7);
   FillPixels(to, 255, 255);
   const double position = PositionAtExactly(0.3);
-  RunPacked(out, from, to, position, 10);
+  RenderPackedChecked(kFlash, out, from, to, position, 10);
   EXPECT_EQ(out.AtPicture(3, 1)[0], 244);
   EXPECT_EQ(out.AtPicture(3, 1)[3], 37);
-  RunPacked(out, from, to, std::nextafter(position, 0.0), 10);
+  RenderPackedChecked(kFlash, out, from, to, std::nextafter(position, 0.0), 10);
   EXPECT_EQ(out.AtPicture(3, 1)[0], 246);
 }
 
@@ -213,21 +176,21 @@ TEST(FlashRenderers, SeventyPercentShowsTo) {
   PlanarBuffer pout(6, 4), pfrom(6, 4), pto(6, 4);
   FillPlanar(pfrom, 200, 10, 20);
   FillPlanar(pto, 52, 60, 70);
-  RunPlanar(pout, pfrom, pto, position, 10);
+  RenderPlanarChecked(kFlash, pout, pfrom, pto, position, 10);
   EXPECT_EQ(pout.Y(1, 1), 136);
   EXPECT_EQ(pout.U(1, 1), 60);
   EXPECT_EQ(pout.V(1, 1), 70);
-  RunPlanar(pout, pfrom, pto, std::nextafter(position, 0.0), 10);
+  RenderPlanarChecked(kFlash, pout, pfrom, pto, std::nextafter(position, 0.0), 10);
   EXPECT_EQ(pout.Y(1, 1), 136);
   EXPECT_EQ(pout.U(1, 1), 60);
 
   PackedBuffer kout(8, 4), kfrom(8, 4), kto(8, 4);
   FillPixels(kfrom, 30, 1);
   FillPixels(kto, 102, 21);
-  RunPacked(kout, kfrom, kto, position, 10);
+  RenderPackedChecked(kFlash, kout, kfrom, kto, position, 10);
   EXPECT_EQ(kout.AtPicture(2, 2)[0], 246);
   EXPECT_EQ(kout.AtPicture(2, 2)[3], 68);  // trunc(2.2 x 31)
-  RunPacked(kout, kfrom, kto, std::nextafter(position, 0.0), 10);
+  RenderPackedChecked(kFlash, kout, kfrom, kto, std::nextafter(position, 0.0), 10);
   EXPECT_EQ(kout.AtPicture(2, 2)[0], 244);
   EXPECT_EQ(kout.AtPicture(2, 2)[3], 24);  // "from"'s 1, trunc(2.2 x 11)
 }
@@ -235,38 +198,16 @@ TEST(FlashRenderers, SeventyPercentShowsTo) {
 TEST(FlashPlanar, PaddedFramesMatchUnpaddedOnes) {
   const int32_t w = 37, h = 23;
   PlanarBuffer out(w, h), from(w, h), to(w, h);
-  PlanarBuffer pout(w, h, 45, 27), pfrom(w, h, 45, 27), pto(w, h, 45, 27);
-  pfrom.FillPattern(11);
-  pto.FillPattern(12);
-  pout.FillPattern(13);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      from.Y(x, y) = pfrom.Y(x, y);
-      to.Y(x, y) = pto.Y(x, y);
-    }
-  for (int32_t cy = 0; cy < from.chromaHeight(); ++cy)
-    for (int32_t cx = 0; cx < from.chromaWidth(); ++cx) {
-      from.U(cx, cy) = pfrom.U(cx, cy);
-      from.V(cx, cy) = pfrom.V(cx, cy);
-      to.U(cx, cy) = pto.U(cx, cy);
-      to.V(cx, cy) = pto.V(cx, cy);
-    }
-  const std::vector<uint8_t> before = pout.AllBytes();
+  PlanarScene padded(kFlash, {w, h, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  CopyUsedSamples(padded.from, from);
+  CopyUsedSamples(padded.to, to);
   for (double position : {0.1, 0.5, 0.9}) {
-    RunPlanar(out, from, to, position, 1);
-    RunPlanar(pout, pfrom, pto, position, 1);
-    EXPECT_EQ(pout.UsedSamples(), out.UsedSamples()) << position;
+    RenderPlanarChecked(kFlash, out, from, to, position, 1);
+    padded.RenderChecked(position, 1);
+    EXPECT_EQ(padded.out.UsedSamples(), out.UsedSamples()) << position;
   }
   // The padding keeps its bytes.
-  const std::vector<uint8_t> after = pout.AllBytes();
-  const size_t lumaBytes = 45 * h;
-  for (size_t i = 0; i < after.size(); ++i) {
-    const bool padding = i < lumaBytes ? i % 45 >= static_cast<size_t>(w)
-                                       : (i - lumaBytes) % 27 >= 19;
-    if (padding) {
-      ASSERT_EQ(after[i], before[i]) << "byte " << i;
-    }
-  }
+  padded.ExpectPaddingUntouched();
 }
 
 // ---------------------------------- far outside the transition
@@ -289,7 +230,7 @@ TEST_P(FlashDark, PlanarLumaIsZeroAndChromaTheBase) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPlanar(out, from, to, c.position, c.duration);
+  RenderPlanarChecked(kFlash, out, from, to, c.position, c.duration);
   for (int32_t y = 0; y < 17; ++y)
     for (int32_t x = 0; x < 33; ++x) ASSERT_EQ(out.Y(x, y), 0) << x << "," << y;
   const PlanarBuffer& base = c.chromaFromTo ? to : from;
@@ -306,7 +247,7 @@ TEST_P(FlashDark, PackedIsZero) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPacked(out, from, to, c.position, c.duration);
+  RenderPackedChecked(kFlash, out, from, to, c.position, c.duration);
   EXPECT_EQ(out.Bytes(), std::vector<uint8_t>(out.Bytes().size(), 0));
 }
 
@@ -326,7 +267,7 @@ TEST(FlashOutside, BetweenOneAndOneAndAQuarterTheFlashDims) {
   PlanarBuffer out(4, 2), from(4, 2), to(4, 2);
   FillPlanar(from, 0, 1, 2);
   FillPlanar(to, 245, 100, 110);
-  RunPlanar(out, from, to, -0.55, 1);
+  RenderPlanarChecked(kFlash, out, from, to, -0.55, 1);
   EXPECT_EQ(out.Y(0, 0), 9);
   EXPECT_EQ(out.U(0, 0), 100);
 }

@@ -12,44 +12,16 @@
 #include "tarn_image.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Runs the planar renderer and checks that it stayed inside its frames and
-// left its inputs alone.
-void RunPlanar(PlanarBuffer& out, const PlanarBuffer& from,
-               const PlanarBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.AllBytes();
-  const std::vector<uint8_t> toBefore = to.AllBytes();
-  const TransParams params = MakeParams(position, duration);
-  PlanarRenderer(kLinearWipe)(out.frame(), from.frame(), to.frame(), &params);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.AllBytes(), fromBefore);
-  EXPECT_EQ(to.AllBytes(), toBefore);
-}
-
+// A render on bare handles, for images whose memory the test lays out itself.
 void RunPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                double position, double duration) {
   const TransParams params = MakeParams(position, duration);
   PackedRenderer(kLinearWipe)(out, from, to, &params);
-}
-
-void RunPacked(PackedBuffer& out, const PackedBuffer& from,
-               const PackedBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.Bytes();
-  const std::vector<uint8_t> toBefore = to.Bytes();
-  RunPacked(out.handle(), from.handle(), to.handle(), position, duration);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.Bytes(), fromBefore);
-  EXPECT_EQ(to.Bytes(), toBefore);
 }
 
 // The position, on a duration of 1, at which F = trunc(B x fraction) comes
@@ -75,10 +47,10 @@ TEST_P(LinearWipeEnds, PlanarStartsOnFromAndEndsOnTo) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPlanar(out, from, to, 0, 40);
+  RenderPlanarChecked(kLinearWipe, out, from, to, 0, 40);
   EXPECT_EQ(out.UsedSamples(), from.UsedSamples());
   out.FillPattern(3);
-  RunPlanar(out, from, to, 40, 40);
+  RenderPlanarChecked(kLinearWipe, out, from, to, 40, 40);
   EXPECT_EQ(out.UsedSamples(), to.UsedSamples());
 }
 
@@ -89,10 +61,10 @@ TEST_P(LinearWipeEnds, PackedStartsOnFromAndEndsOnTo) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPacked(out, from, to, 0, 40);
+  RenderPackedChecked(kLinearWipe, out, from, to, 0, 40);
   EXPECT_EQ(out.Bytes(), from.Bytes());
   out.FillPattern(3);
-  RunPacked(out, from, to, 40, 40);
+  RenderPackedChecked(kLinearWipe, out, from, to, 40, 40);
   EXPECT_EQ(out.Bytes(), to.Bytes());
 }
 
@@ -129,7 +101,7 @@ TEST_P(LinearWipeSweepLength, PlanarToRunMatchesTheSweep) {
       from(c.size.width, c.size.height), to(c.size.width, c.size.height);
   from.Fill(100, 100, 100);
   to.Fill(200, 200, 200);
-  RunPlanar(out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
+  RenderPlanarChecked(kLinearWipe, out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
   EXPECT_EQ(LeadingEqual(&out.Y(0, c.row), 1, c.size.width, 200),
             c.sweep - 565 - c.row);
 }
@@ -140,7 +112,7 @@ TEST_P(LinearWipeSweepLength, PackedToRunMatchesTheSweep) {
       from(c.size.width, c.size.height), to(c.size.width, c.size.height);
   from.Fill(100);
   to.Fill(200);
-  RunPacked(out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
+  RenderPackedChecked(kLinearWipe, out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
   EXPECT_EQ(LeadingEqual(out.AtPicture(0, c.row), 4, c.size.width, 200),
             c.sweep - 565 - c.row);
 }
@@ -166,7 +138,7 @@ TEST_P(LinearWipePlanarBand, WeighsInSinglePrecision) {
   PlanarBuffer out(640, 480), from(640, 480), to(640, 480);
   from.Fill(100, 100, 100);
   to.Fill(200, 200, 200);
-  RunPlanar(out, from, to, PositionForSweep(1685, 700), 1);
+  RenderPlanarChecked(kLinearWipe, out, from, to, PositionForSweep(1685, 700), 1);
   const int32_t y = 100;
   const int32_t x = 700 - y - c.d;
   ASSERT_GE(x, 0);
@@ -191,7 +163,7 @@ TEST(LinearWipePlanar, LowEndOfTheBandRisesFromZero) {
   PlanarBuffer out(640, 480), from(640, 480), to(640, 480);
   from.Fill(0, 0, 0);
   to.Fill(255, 255, 255);
-  RunPlanar(out, from, to, PositionForSweep(1685, 700), 1);
+  RenderPlanarChecked(kLinearWipe, out, from, to, PositionForSweep(1685, 700), 1);
   // Row 100, where D = 600 - x.
   EXPECT_EQ(out.Y(600 - 2, 100), 0);
   EXPECT_EQ(out.Y(600 - 3, 100), 1);
@@ -205,7 +177,7 @@ TEST(LinearWipePlanar, ChromaTakesTheEvenPixelOfItsBlock) {
   from.Fill(7, 7, 7);
   to.Fill(250, 250, 250);
   for (double position : {0.2, 0.35, 0.5}) {
-    RunPlanar(out, from, to, position, 1);
+    RenderPlanarChecked(kLinearWipe, out, from, to, position, 1);
     int32_t bandSamples = 0;
     for (int32_t cy = 0; cy < out.chromaHeight(); ++cy) {
       for (int32_t cx = 0; cx < out.chromaWidth(); ++cx) {
@@ -220,37 +192,14 @@ TEST(LinearWipePlanar, ChromaTakesTheEvenPixelOfItsBlock) {
 
 TEST(LinearWipePlanar, PaddedFramesMatchUnpaddedOnes) {
   PlanarBuffer out(37, 23), from(37, 23), to(37, 23);
-  PlanarBuffer paddedOut(37, 23, 45, 27), paddedFrom(37, 23, 45, 27),
-      paddedTo(37, 23, 45, 27);
-  paddedFrom.FillPattern(11);
-  paddedTo.FillPattern(12);
-  paddedOut.FillPattern(13);
-  for (int32_t y = 0; y < 23; ++y)
-    for (int32_t x = 0; x < 37; ++x) {
-      from.Y(x, y) = paddedFrom.Y(x, y);
-      to.Y(x, y) = paddedTo.Y(x, y);
-    }
-  for (int32_t cy = 0; cy < 12; ++cy)
-    for (int32_t cx = 0; cx < 19; ++cx) {
-      from.U(cx, cy) = paddedFrom.U(cx, cy);
-      from.V(cx, cy) = paddedFrom.V(cx, cy);
-      to.U(cx, cy) = paddedTo.U(cx, cy);
-      to.V(cx, cy) = paddedTo.V(cx, cy);
-    }
-  const std::vector<uint8_t> paddedBefore = paddedOut.AllBytes();
-  RunPlanar(out, from, to, 0.4, 1);
-  RunPlanar(paddedOut, paddedFrom, paddedTo, 0.4, 1);
-  EXPECT_EQ(paddedOut.UsedSamples(), out.UsedSamples());
+  PlanarScene padded(kLinearWipe, {37, 23, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  CopyUsedSamples(padded.from, from);
+  CopyUsedSamples(padded.to, to);
+  RenderPlanarChecked(kLinearWipe, out, from, to, 0.4, 1);
+  padded.RenderChecked(0.4, 1);
+  EXPECT_EQ(padded.out.UsedSamples(), out.UsedSamples());
   // Only used samples are written: the padding keeps its bytes.
-  const std::vector<uint8_t> paddedAfter = paddedOut.AllBytes();
-  size_t changedPadding = 0;
-  for (size_t i = 0; i < paddedAfter.size(); ++i) {
-    const size_t yBytes = 45 * 23;
-    const size_t column = i < yBytes ? i % 45 : (i - yBytes) % (27 * 12) % 27;
-    const bool padding = i < yBytes ? column >= 37 : column >= 19;
-    if (padding && paddedAfter[i] != paddedBefore[i]) ++changedPadding;
-  }
-  EXPECT_EQ(changedPadding, 0u);
+  padded.ExpectPaddingUntouched();
 }
 
 // ------------------------------------------------------ the packed band
@@ -270,7 +219,7 @@ TEST_P(LinearWipePackedHalfway, WeighsWithIntegerSteps) {
   PackedBuffer out(640, 480), from(640, 480), to(640, 480);
   from.Fill(100);
   to.Fill(200);
-  RunPacked(out, from, to, 0.5, 1);
+  RenderPackedChecked(kLinearWipe, out, from, to, 0.5, 1);
   for (int byte = 0; byte < 4; ++byte) {
     EXPECT_EQ(out.AtPicture(c.column, c.pictureRow)[byte], c.value)
         << "row " << c.pictureRow << " column " << c.column;
@@ -307,7 +256,7 @@ TEST(LinearWipePacked, WeightsFallBy181Over400PerColumn) {
   PackedBuffer out(640, 480), from(640, 480), to(640, 480);
   from.Fill(0);
   to.Fill(255);
-  RunPacked(out, from, to, 0.5, 1);
+  RenderPackedChecked(kLinearWipe, out, from, to, 0.5, 1);
   const struct {
     int32_t d;
     int32_t weight;
@@ -329,8 +278,8 @@ TEST(LinearWipeRenderers, BandsDifferAtTheirEnds) {
   kfrom.Fill(100);
   kto.Fill(200);
   const double position = PositionForSweep(1685, 700);
-  RunPlanar(pout, pfrom, pto, position, 1);
-  RunPacked(kout, kfrom, kto, position, 1);
+  RenderPlanarChecked(kLinearWipe, pout, pfrom, pto, position, 1);
+  RenderPackedChecked(kLinearWipe, kout, kfrom, kto, position, 1);
   // D = 1 in row 100.
   EXPECT_EQ(pout.Y(700 - 100 - 1, 100), 100);
   EXPECT_EQ(kout.AtPicture(700 - 100 - 1, 100)[0], 99);
@@ -375,7 +324,7 @@ TEST(LinearWipePacked, StepsByTheReportedBytesPerRow) {
   }
   for (double position : {0.0, 0.3, 0.5, 0.8, 1.0}) {
     RunPacked(out.handle, from.handle, to.handle, position, 1);
-    RunPacked(plainOut, plainFrom, plainTo, position, 1);
+    RenderPackedChecked(kLinearWipe, plainOut, plainFrom, plainTo, position, 1);
     for (int32_t r = 0; r < height; ++r) {
       ASSERT_EQ(std::memcmp(out.AtMemory(0, r), plainOut.AtMemory(0, r), 4 * width), 0)
           << "memory row " << r << " at " << position;
@@ -403,7 +352,7 @@ TEST(LinearWipePacked, DrawsNothingForBytesPerRowShorterThanARow) {
     out.FillPattern(3);
     ImageSetStride(out.handle(), stride);
     const std::vector<uint8_t> before = out.Bytes();
-    RunPacked(out, from, to, 0.5, 1);
+    RenderPackedChecked(kLinearWipe, out, from, to, 0.5, 1);
     EXPECT_EQ(out.Bytes(), before) << "stride " << stride;
   }
 }
@@ -424,7 +373,7 @@ TEST_P(LinearWipeOutside, PlanarShowsOneWholeFrame) {
   from.FillPattern(4);
   to.FillPattern(5);
   out.FillPattern(6);
-  RunPlanar(out, from, to, c.position, c.duration);
+  RenderPlanarChecked(kLinearWipe, out, from, to, c.position, c.duration);
   EXPECT_EQ(out.UsedSamples(), c.showsTo ? to.UsedSamples() : from.UsedSamples());
 }
 
@@ -434,7 +383,7 @@ TEST_P(LinearWipeOutside, PackedShowsOneWholeFrame) {
   from.FillPattern(4);
   to.FillPattern(5);
   out.FillPattern(6);
-  RunPacked(out, from, to, c.position, c.duration);
+  RenderPackedChecked(kLinearWipe, out, from, to, c.position, c.duration);
   EXPECT_EQ(out.Bytes(), c.showsTo ? to.Bytes() : from.Bytes());
 }
 

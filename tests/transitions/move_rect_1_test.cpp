@@ -8,134 +8,50 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
 constexpr double kDuration = 40.0;
 
-// Three guarded planar frames of one geometry, "from" and "to" patterned.
-struct PlanarScene {
-  PlanarBuffer out, from, to;
-  std::vector<uint8_t> fromBytes, toBytes;
-
-  PlanarScene(int32_t width, int32_t height, int32_t strideY = 0,
-              int32_t strideU = 0)
-      : out(width, height, strideY, strideU),
-        from(width, height, strideY, strideU),
-        to(width, height, strideY, strideU) {
-    out.Fill(0x5A, 0x5A, 0x5A);
-    from.FillPattern(11);
-    to.FillPattern(23);
-    Snapshot();
-  }
-  void Snapshot() {
-    fromBytes = from.AllBytes();
-    toBytes = to.AllBytes();
-  }
+// Three guarded frames of one geometry, "from" and "to" patterned, the
+// output one value.
+struct PlanarRects : PlanarScene {
+  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
+      : PlanarScene(kMoveRect1, {width, height, strideY, strideU},
+                    {Uniform(0x5A), Pattern(11), Pattern(23)}) {}
   void Render(double position, double duration = kDuration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kMoveRect1)(out.frame(), from.frame(), to.frame(), &params);
-  }
-  void ExpectSafe() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBytes) << "\"from\" was written";
-    EXPECT_EQ(to.AllBytes(), toBytes) << "\"to\" was written";
+    PlanarScene::Render(position, duration);
   }
 };
 
-struct PackedScene {
-  PackedBuffer out, from, to;
-  std::vector<uint8_t> fromBytes, toBytes;
-
-  PackedScene(int32_t width, int32_t height)
-      : out(width, height), from(width, height), to(width, height) {
-    out.Fill(0x5A);
-    from.FillPattern(31);
-    to.FillPattern(47);
-    fromBytes = from.Bytes();
-    toBytes = to.Bytes();
-  }
+struct PackedRects : PackedScene {
+  PackedRects(int32_t width, int32_t height)
+      : PackedScene(kMoveRect1, {width, height}, {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
   void Render(double position, double duration = kDuration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kMoveRect1)(out.handle(), from.handle(), to.handle(), &params);
-  }
-  void ExpectSafe() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBytes) << "\"from\" was written";
-    EXPECT_EQ(to.Bytes(), toBytes) << "\"to\" was written";
+    PackedScene::Render(position, duration);
   }
 };
-
-bool SamePixel(const uint8_t* a, const uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}
-
-// A planar tile as it lands: destination and source origins, its size in
-// samples and its sampling steps.
-struct PlanarTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
-};
-
-// Every sample of the tile comes from its stepped source; chroma comes from
-// the tile's even rows and columns, counted within the tile.
-void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t j = 0; j < tile.rows; ++j) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      const int32_t v = tile.destX + k, w = tile.destY + j;
-      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
-      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
-      if (j % 2 == 0 && k % 2 == 0 &&
-          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
-           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
-
-// A packed tile: a block copied row for row over memory rows.
-struct PackedTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destRow, srcX, srcRow, columns, rows;
-};
-
-void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t i = 0; i < tile.rows; ++i) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
-                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
 
 // ---------------------------------------------------------------------------
 // The two ends.
 
 TEST(MoveRect1Planar, StartShowsFromAndEndShowsTo) {
   for (const auto& size : {std::pair{1920, 1080}, std::pair{720, 576}}) {
-    PlanarScene scene(size.first, size.second);
+    PlanarRects scene(size.first, size.second);
     scene.Render(0.0);
     EXPECT_EQ(scene.out.UsedSamples(), scene.from.UsedSamples()) << size.first;
     scene.Render(kDuration);
     EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples()) << size.first;
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
 // The 9 x 7 grid covers 9 x 213 columns and 7 x 154 memory rows of
 // 1920 x 1080: the 3 right columns and the top 2 picture rows show "to".
 TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
-  PackedScene scene(1920, 1080);
+  PackedRects scene(1920, 1080);
   scene.Render(0.0);
   int32_t wrong = 0;
   for (int32_t row = 0; row < 1080; ++row) {
@@ -148,14 +64,14 @@ TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
   EXPECT_EQ(wrong, 0);
   EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 1), scene.to.AtPicture(0, 1)));
   EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 2), scene.from.AtPicture(0, 2)));
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 TEST(MoveRect1Packed, EndShowsTo) {
-  PackedScene scene(1920, 1080);
+  PackedRects scene(1920, 1080);
   scene.Render(kDuration);
   EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 // ---------------------------------------------------------------------------
@@ -171,10 +87,10 @@ TEST(MoveRect1Planar, TilesLandOnTheirPathsWithWholeNumberSteps) {
       {"tile 35", 0.5, 1305, 105, 1065, 462, 107, 77, 2, 2},
   };
   for (const PlanarTile& tile : tiles) {
-    PlanarScene scene(1920, 1080);
+    PlanarRects scene(1920, 1080);
     scene.Render(tile.fraction * kDuration);
     ExpectPlanarTile(scene, tile);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -182,7 +98,7 @@ TEST(MoveRect1Planar, TilesLandOnTheirPathsWithWholeNumberSteps) {
 // row 105, so its even tile columns are odd picture columns. Chroma column
 // 653 takes tile column 2 (source column 1069), not picture column 1306.
 TEST(MoveRect1Planar, ChromaComesFromTheTilesEvenRowsAndColumns) {
-  PlanarScene scene(1920, 1080);
+  PlanarRects scene(1920, 1080);
   scene.Render(0.5 * kDuration);
   EXPECT_EQ(scene.out.U(652, 52), scene.from.U(532, 231));
   EXPECT_EQ(scene.out.U(653, 52), scene.from.U(534, 231));
@@ -201,10 +117,10 @@ TEST(MoveRect1Packed, TilesAreCroppedBlocksOverMemoryRows) {
       {"tile 21, clipped at memory row 0", 0.5, 399, 0, 639, 308, 106, 38},
   };
   for (const PackedTile& tile : tiles) {
-    PackedScene scene(1920, 1080);
+    PackedRects scene(1920, 1080);
     scene.Render(tile.fraction * kDuration);
     ExpectPackedTile(scene, tile);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -213,19 +129,19 @@ TEST(MoveRect1Packed, TilesAreCroppedBlocksOverMemoryRows) {
 // landing at row 1; the column 5 tile takes that height instead of dividing
 // by zero, and moves right by L / 2 = 2.5.
 TEST(MoveRect1Planar, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
-  PlanarScene scene(40, 70);
+  PlanarRects scene(40, 70);
   scene.Render(0.25 * kDuration);
   ExpectPlanarTile(scene, {"tile 24", 0.25, 13, 1, 16, 20, 3, 8, 1, 1});
   ExpectPlanarTile(scene, {"tile 25", 0.25, 22, 1, 20, 20, 3, 8, 1, 1});
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 TEST(MoveRect1Packed, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
-  PackedScene scene(40, 70);
+  PackedRects scene(40, 70);
   scene.Render(0.25 * kDuration);
   ExpectPackedTile(scene, {"tile 22", 0.25, 13, 1, 16, 20, 3, 7});
   ExpectPackedTile(scene, {"tile 23", 0.25, 22, 1, 20, 20, 3, 7});
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 // ---------------------------------------------------------------------------
@@ -235,7 +151,7 @@ TEST(MoveRect1Packed, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
 // start, samples past it keep "to", and the padding is never written.
 TEST(MoveRect1Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
   constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
-  PlanarScene scene(kWidth, kHeight, kStrideY, kStrideU);
+  PlanarRects scene(kWidth, kHeight, kStrideY, kStrideU);
   scene.Render(0.0);
   const int32_t limit = kWidth * kHeight;
   int32_t wrongLuma = 0, keptTo = 0;
@@ -261,7 +177,7 @@ TEST(MoveRect1Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
     }
   }
   EXPECT_EQ(scene.out.U(kStrideU - 1, 0), 0x5A);
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 // ---------------------------------------------------------------------------
@@ -277,7 +193,7 @@ TEST(MoveRect1Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
   for (const Case c : {Case{720, 576, -0.5}, Case{18, 16, -0.25},
                        Case{1920, 1080, -0.25}, Case{100, 60, -3.0},
                        Case{100, 60, -1e9}}) {
-    PlanarScene scene(c.width, c.height);
+    PlanarRects scene(c.width, c.height);
     scene.from.Fill(0, 128, 128);
     scene.to.Fill(200, 128, 128);
     const int32_t d = c.width / 9, f = c.height / 7;
@@ -303,7 +219,7 @@ TEST(MoveRect1Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
     if (c.fraction > -1.0) {
       EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
     }
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -314,14 +230,14 @@ TEST(MoveRect1Packed, NegativePositionsStayInsideTheImages) {
   struct Case { int32_t width, height; double fraction; };
   for (const Case c : {Case{1920, 1080, -0.25}, Case{1920, 1080, -1.0},
                        Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
-    PackedScene scene(c.width, c.height);
+    PackedRects scene(c.width, c.height);
     scene.Render(c.fraction * kDuration);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
   // At p = -0.25 tiles are 266 x 192 and move towards the centre. The last
   // tile (col 8, row 6) lands at (1584, 800) from source (1704, 924): its
   // block is cut to the 216 columns and 156 rows left in "from".
-  PackedScene scene(1920, 1080);
+  PackedRects scene(1920, 1080);
   scene.Render(-0.25 * kDuration);
   ExpectPackedTile(scene, {"tile 62", -0.25, 1584, 800, 1704, 924, 216, 156});
 }
@@ -335,15 +251,15 @@ TEST(MoveRect1, UnusableTimingShowsTo) {
                        Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
                        Case{-5.0, 0.0}, Case{2 * kDuration, kDuration},
                        Case{1e300, kDuration}}) {
-    PlanarScene planar(1920, 1080);
+    PlanarRects planar(1920, 1080);
     planar.Render(c.position, c.duration);
     EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
         << c.position << "/" << c.duration;
-    planar.ExpectSafe();
-    PackedScene packed(1920, 1080);
+    planar.ExpectInputsUntouched();
+    PackedRects packed(1920, 1080);
     packed.Render(c.position, c.duration);
     EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
-    packed.ExpectSafe();
+    packed.ExpectInputsUntouched();
   }
 }
 

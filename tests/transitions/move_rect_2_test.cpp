@@ -9,121 +9,37 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
 
 constexpr double kDuration = 40.0;
 
-// Three guarded planar frames of one geometry, "from" and "to" patterned.
-struct PlanarScene {
-  PlanarBuffer out, from, to;
-  std::vector<uint8_t> fromBytes, toBytes;
-
-  PlanarScene(int32_t width, int32_t height, int32_t strideY = 0,
-              int32_t strideU = 0)
-      : out(width, height, strideY, strideU),
-        from(width, height, strideY, strideU),
-        to(width, height, strideY, strideU) {
-    out.Fill(0x5A, 0x5A, 0x5A);
-    from.FillPattern(11);
-    to.FillPattern(23);
-    Snapshot();
-  }
-  void Snapshot() {
-    fromBytes = from.AllBytes();
-    toBytes = to.AllBytes();
-  }
+// Three guarded frames of one geometry, "from" and "to" patterned, the
+// output one value.
+struct PlanarRects : PlanarScene {
+  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
+      : PlanarScene(kMoveRect2, {width, height, strideY, strideU},
+                    {Uniform(0x5A), Pattern(11), Pattern(23)}) {}
   void Render(double position, double duration = kDuration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kMoveRect2)(out.frame(), from.frame(), to.frame(), &params);
-  }
-  void ExpectSafe() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBytes) << "\"from\" was written";
-    EXPECT_EQ(to.AllBytes(), toBytes) << "\"to\" was written";
+    PlanarScene::Render(position, duration);
   }
 };
 
-struct PackedScene {
-  PackedBuffer out, from, to;
-  std::vector<uint8_t> fromBytes, toBytes;
-
-  PackedScene(int32_t width, int32_t height)
-      : out(width, height), from(width, height), to(width, height) {
-    out.Fill(0x5A);
-    from.FillPattern(31);
-    to.FillPattern(47);
-    fromBytes = from.Bytes();
-    toBytes = to.Bytes();
-  }
+struct PackedRects : PackedScene {
+  PackedRects(int32_t width, int32_t height)
+      : PackedScene(kMoveRect2, {width, height}, {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
   void Render(double position, double duration = kDuration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kMoveRect2)(out.handle(), from.handle(), to.handle(), &params);
-  }
-  void ExpectSafe() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBytes) << "\"from\" was written";
-    EXPECT_EQ(to.Bytes(), toBytes) << "\"to\" was written";
+    PackedScene::Render(position, duration);
   }
 };
-
-bool SamePixel(const uint8_t* a, const uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}
-
-// A planar tile as it lands: destination and source origins, its size in
-// samples and its sampling steps.
-struct PlanarTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destY, srcX, srcY, columns, rows, stepX, stepY;
-};
-
-// Every sample of the tile comes from its stepped source; chroma comes from
-// the tile's even rows and columns, counted within the tile.
-void ExpectPlanarTile(const PlanarScene& scene, const PlanarTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t j = 0; j < tile.rows; ++j) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      const int32_t v = tile.destX + k, w = tile.destY + j;
-      const int32_t u = tile.srcX + tile.stepX * k, q = tile.srcY + tile.stepY * j;
-      if (scene.out.Y(v, w) != scene.from.Y(u, q)) ++wrong;
-      if (j % 2 == 0 && k % 2 == 0 &&
-          (scene.out.U(v / 2, w / 2) != scene.from.U(u / 2, q / 2) ||
-           scene.out.V(v / 2, w / 2) != scene.from.V(u / 2, q / 2))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
-
-// A packed tile: a block copied row for row over memory rows.
-struct PackedTile {
-  const char* what;
-  double fraction;
-  int32_t destX, destRow, srcX, srcRow, columns, rows;
-};
-
-void ExpectPackedTile(const PackedScene& scene, const PackedTile& tile) {
-  int32_t wrong = 0;
-  for (int32_t i = 0; i < tile.rows; ++i) {
-    for (int32_t k = 0; k < tile.columns; ++k) {
-      if (!SamePixel(scene.out.AtMemory(tile.destX + k, tile.destRow + i),
-                     scene.from.AtMemory(tile.srcX + k, tile.srcRow + i))) {
-        ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << tile.what;
-}
 
 // "from" luma 0 with one tile's source block marked 1, "to" luma 200:
 // afterwards a 1 in the output can only come from that tile.
 int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col,
                             int32_t row, double fraction) {
-  PlanarScene scene(width, height);
+  PlanarRects scene(width, height);
   scene.from.Fill(0, 128, 128);
   scene.to.Fill(200, 128, 128);
   const int32_t d = width / 10, f = height / 8;
@@ -132,7 +48,7 @@ int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col,
   }
   scene.Snapshot();
   scene.Render(fraction * kDuration);
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
   int32_t marked = 0;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) marked += scene.out.Y(x, y) == 1;
@@ -142,17 +58,16 @@ int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col,
 
 int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
                            int32_t memoryRow, double fraction) {
-  PackedScene scene(width, height);
+  PackedRects scene(width, height);
   scene.from.Fill(0);
   scene.to.Fill(200);
   const int32_t d = width / 10, f = height / 8;
   for (int32_t r = memoryRow * f; r < (memoryRow + 1) * f; ++r) {
     for (int32_t x = col * d; x < (col + 1) * d; ++x) scene.from.AtMemory(x, r)[0] = 1;
   }
-  scene.fromBytes = scene.from.Bytes();
-  scene.toBytes = scene.to.Bytes();
+  scene.Snapshot();
   scene.Render(fraction * kDuration);
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
   int32_t marked = 0;
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t x = 0; x < width; ++x) marked += scene.out.AtMemory(x, r)[0] == 1;
@@ -170,7 +85,7 @@ constexpr Size kEndSizes[] = {{1920, 1080}, {1366, 768}, {1366, 770}};
 
 TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
   for (const Size size : kEndSizes) {
-    PlanarScene scene(size.width, size.height);
+    PlanarRects scene(size.width, size.height);
     scene.Render(0.0);
     const int32_t gridWidth = 10 * (size.width / 10);  // an even tile width
     int32_t wrong = 0;
@@ -187,13 +102,13 @@ TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
     EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
     scene.Render(kDuration);
     EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples());
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
 TEST(MoveRect2Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
   for (const Size size : kEndSizes) {
-    PackedScene scene(size.width, size.height);
+    PackedRects scene(size.width, size.height);
     scene.Render(0.0);
     const int32_t gridWidth = 10 * (size.width / 10);
     const int32_t gridRows = 8 * (size.height / 8);
@@ -208,7 +123,7 @@ TEST(MoveRect2Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
     EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
     scene.Render(kDuration);
     EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -228,10 +143,10 @@ TEST(MoveRect2Planar, TilesLandOnTheirPaths) {
       {"tile 35 on the centre column", 0.9, 1219, 171, 960, 405, 20, 14, 10, 10},
   };
   for (const PlanarTile& tile : tiles) {
-    PlanarScene scene(1920, 1080);
+    PlanarRects scene(1920, 1080);
     scene.Render(tile.fraction * kDuration);
     ExpectPlanarTile(scene, tile);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -249,10 +164,10 @@ TEST(MoveRect2Packed, TilesAreCroppedBlocksWithUnroundedClipping) {
       {"tile 10, clipped at column 0", 0.01, 0, 0, 0, 135, 190, 116},
   };
   for (const PackedTile& tile : tiles) {
-    PackedScene scene(1920, 1080);
+    PackedRects scene(1920, 1080);
     scene.Render(tile.fraction * kDuration);
     ExpectPackedTile(scene, tile);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -273,7 +188,7 @@ TEST(MoveRect2, TilesOffTheCentreRowLeaveThePictureEarlyOn) {
 
 TEST(MoveRect2Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
   constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
-  PlanarScene scene(kWidth, kHeight, kStrideY, kStrideU);
+  PlanarRects scene(kWidth, kHeight, kStrideY, kStrideU);
   scene.Render(0.0);
   const int32_t limit = kWidth * kHeight;
   int32_t wrong = 0, keptTo = 0;
@@ -292,7 +207,7 @@ TEST(MoveRect2Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(keptTo, 0);
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 // ---------------------------------------------------------------------------
@@ -304,7 +219,7 @@ TEST(MoveRect2Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
   struct Case { int32_t width, height; double fraction; };
   for (const Case c : {Case{1920, 1080, -0.05}, Case{1366, 768, -0.25},
                        Case{100, 60, -0.5}, Case{100, 60, -1e9}}) {
-    PlanarScene scene(c.width, c.height);
+    PlanarRects scene(c.width, c.height);
     scene.from.Fill(0, 128, 128);
     scene.to.Fill(200, 128, 128);
     const int32_t d = c.width / 10, f = c.height / 8;
@@ -329,7 +244,7 @@ TEST(MoveRect2Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
     if (c.fraction > -1.0) {
       EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
     }
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
 }
 
@@ -340,14 +255,14 @@ TEST(MoveRect2Packed, NegativePositionsStayInsideTheImages) {
   struct Case { int32_t width, height; double fraction; };
   for (const Case c : {Case{1920, 1080, -0.25}, Case{1366, 768, -1.0},
                        Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
-    PackedScene scene(c.width, c.height);
+    PackedRects scene(c.width, c.height);
     scene.Render(c.fraction * kDuration);
-    scene.ExpectSafe();
+    scene.ExpectInputsUntouched();
   }
-  PackedScene scene(1920, 1080);
+  PackedRects scene(1920, 1080);
   scene.Render(-0.05 * kDuration);
   ExpectPackedTile(scene, {"tile 70", -0.05, 0, 87, 0, 945, 200, 135});
-  scene.ExpectSafe();
+  scene.ExpectInputsUntouched();
 }
 
 TEST(MoveRect2, UnusableTimingShowsTo) {
@@ -357,15 +272,15 @@ TEST(MoveRect2, UnusableTimingShowsTo) {
   for (const Case c : {Case{nan, kDuration}, Case{inf, kDuration},
                        Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
                        Case{-5.0, 0.0}, Case{2 * kDuration, kDuration}}) {
-    PlanarScene planar(1366, 768);
+    PlanarRects planar(1366, 768);
     planar.Render(c.position, c.duration);
     EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
         << c.position << "/" << c.duration;
-    planar.ExpectSafe();
-    PackedScene packed(1366, 768);
+    planar.ExpectInputsUntouched();
+    PackedRects packed(1366, 768);
     packed.Render(c.position, c.duration);
     EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
-    packed.ExpectSafe();
+    packed.ExpectInputsUntouched();
   }
 }
 

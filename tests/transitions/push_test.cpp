@@ -14,113 +14,30 @@
 #include "tarn_image.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 #include "transitions/push.h"
 
 namespace erasefx::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Which source sample an output sample copies.
-struct Pick {
-  bool fromTo;  // true: "to", false: "from"
-  int32_t column;
-};
-using ColumnRule = std::function<Pick(int32_t column)>;
-
-// Three planar frames of one geometry, inputs patterned, output pre-filled
-// so that unwritten samples and touched padding show.
-struct PlanarScene {
-  PlanarBuffer out, from, to;
-  std::vector<uint8_t> fromBefore, toBefore, outBefore;
-
-  PlanarScene(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {
-    from.FillPattern(11);
-    to.FillPattern(22);
-    out.FillPattern(33);
-    fromBefore = from.AllBytes();
-    toBefore = to.AllBytes();
-    outBefore = out.AllBytes();
-  }
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kPush)(out.frame(), from.frame(), to.frame(), &params);
-  }
+// Three frames of one geometry, inputs patterned, the output pre-filled so
+// that unwritten samples and touched padding show.
+struct PlanarPush : PlanarScene {
+  PlanarPush(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
+      : PlanarScene(kPush, {w, h, strideY, strideU}, {Pattern(33), Pattern(11), Pattern(22)}) {}
   // Guards intact, inputs unchanged, output padding as it was.
   void ExpectSound() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-    const std::vector<uint8_t> now = out.AllBytes();
-    const int32_t strideY = out.frame()->strideY, strideU = out.frame()->strideU;
-    const size_t lumaBytes = static_cast<size_t>(strideY) * out.height();
-    const size_t chromaBytes = static_cast<size_t>(strideU) * out.chromaHeight();
-    for (size_t i = 0; i < now.size(); ++i) {
-      const bool luma = i < lumaBytes;
-      const size_t inPlane = luma ? i : (i - lumaBytes) % chromaBytes;
-      const int32_t column = static_cast<int32_t>(inPlane % (luma ? strideY : strideU));
-      if (column >= (luma ? out.width() : out.chromaWidth())) {
-        ASSERT_EQ(now[i], outBefore[i]) << "padding byte " << i << " written";
-      }
-    }
-  }
-  // The used samples the rules describe, in UsedSamples() order.
-  std::vector<uint8_t> Expected(const ColumnRule& luma, const ColumnRule& chroma) const {
-    std::vector<uint8_t> samples;
-    for (int32_t y = 0; y < out.height(); ++y)
-      for (int32_t x = 0; x < out.width(); ++x) {
-        const Pick p = luma(x);
-        samples.push_back(p.fromTo ? to.Y(p.column, y) : from.Y(p.column, y));
-      }
-    for (int plane = 0; plane < 2; ++plane)
-      for (int32_t cy = 0; cy < out.chromaHeight(); ++cy)
-        for (int32_t c = 0; c < out.chromaWidth(); ++c) {
-          const Pick p = chroma(c);
-          const PlanarBuffer& src = p.fromTo ? to : from;
-          samples.push_back(plane == 0 ? src.U(p.column, cy) : src.V(p.column, cy));
-        }
-    return samples;
+    ExpectInputsUntouched();
+    ExpectPaddingUntouched();
   }
 };
 
-struct PackedScene {
-  PackedBuffer out, from, to;
-  std::vector<uint8_t> fromBefore, toBefore, outBefore;
-
-  PackedScene(int32_t w, int32_t h) : PackedScene(w, h, w, h, w, h) {}
-  PackedScene(int32_t w, int32_t h, int32_t wf, int32_t hf, int32_t wt, int32_t ht)
-      : out(w, h), from(wf, hf), to(wt, ht) {
-    from.FillPattern(44);
-    to.FillPattern(55);
-    out.FillPattern(66);
-    fromBefore = from.Bytes();
-    toBefore = to.Bytes();
-    outBefore = out.Bytes();
-  }
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kPush)(out.handle(), from.handle(), to.handle(), &params);
-  }
-  void ExpectSound() const {
-    EXPECT_TRUE(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
-  // Every memory row follows the same column rule, read with the output's
-  // geometry from all three images.
-  std::vector<uint8_t> Expected(const ColumnRule& rule) const {
-    std::vector<uint8_t> bytes;
-    for (int32_t row = 0; row < out.height(); ++row)
-      for (int32_t x = 0; x < out.width(); ++x) {
-        const Pick p = rule(x);
-        const uint8_t* pixel = (p.fromTo ? to : from).bits() +
-                               out.rowBytes() * row + 4 * static_cast<size_t>(p.column);
-        bytes.insert(bytes.end(), pixel, pixel + 4);
-      }
-    return bytes;
-  }
+struct PackedPush : PackedScene {
+  PackedPush(int32_t w, int32_t h) : PackedPush(w, h, w, h, w, h) {}
+  PackedPush(int32_t w, int32_t h, int32_t wf, int32_t hf, int32_t wt, int32_t ht)
+      : PackedScene(kPush, {w, h}, {wf, hf}, {wt, ht},
+                    {Pattern(66), Pattern(44), Pattern(55)}) {}
+  void ExpectSound() const { ExpectInputsUntouched(); }
 };
 
 // The push picture for S columns entered on a row of width w: x < S shows
@@ -139,12 +56,12 @@ ColumnRule PushChroma(int32_t w, int32_t s) {
 
 TEST(PushPlanar, StartsOnFromAndEndsOnTo) {
   for (double duration : {1.0, 30.0, 40.0}) {
-    PlanarScene start(64, 36, 80, 40);
+    PlanarPush start(64, 36, 80, 40);
     start.Render(0, duration);
     EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
     start.ExpectSound();
 
-    PlanarScene end(64, 36, 80, 40);
+    PlanarPush end(64, 36, 80, 40);
     end.Render(duration, duration);
     EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
     end.ExpectSound();
@@ -152,7 +69,7 @@ TEST(PushPlanar, StartsOnFromAndEndsOnTo) {
 }
 
 TEST(PushPlanar, HalfwayShowsTheRightHalfOfToThenTheLeftHalfOfFrom) {
-  PlanarScene scene(640, 48, 704, 336);  // padded rows
+  PlanarPush scene(640, 48, 704, 336);  // padded rows
   scene.Render(0.5, 1.0);                // eased fraction exactly 0.5: S = 320
   EXPECT_EQ(scene.out.Y(0, 7), scene.to.Y(320, 7));
   EXPECT_EQ(scene.out.Y(319, 7), scene.to.Y(639, 7));
@@ -160,20 +77,20 @@ TEST(PushPlanar, HalfwayShowsTheRightHalfOfToThenTheLeftHalfOfFrom) {
   EXPECT_EQ(scene.out.Y(639, 7), scene.from.Y(319, 7));
   EXPECT_EQ(scene.out.U(0, 3), scene.to.U(160, 3));
   EXPECT_EQ(scene.out.V(160, 3), scene.from.V(0, 3));
-  EXPECT_EQ(scene.out.UsedSamples(), scene.Expected(PushLuma(640, 320), PushChroma(640, 320)));
+  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, PushLuma(640, 320), PushChroma(640, 320)));
   scene.ExpectSound();
 }
 
 TEST(PushPlanar, QuarterWayHasFifteenColumnsOfTo) {
-  PlanarScene scene(640, 8);
+  PlanarPush scene(640, 8);
   scene.Render(0.25, 1.0);  // eased 0.023259016: S = trunc(14.886 + 0.5) = 15
-  EXPECT_EQ(scene.out.UsedSamples(), scene.Expected(PushLuma(640, 15), PushChroma(640, 15)));
+  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, PushLuma(640, 15), PushChroma(640, 15)));
   scene.ExpectSound();
 }
 
 // W = 5, S = 2 (eased fraction 0.353 at t = 0.45), odd height, padded rows.
 TEST(PushPlanar, OddWidthTakesHalfTheSourceLumaColumnForChroma) {
-  PlanarScene scene(5, 3, 8, 5);
+  PlanarPush scene(5, 3, 8, 5);
   scene.Render(0.45, 1.0);
   for (int32_t y = 0; y < 3; ++y) {
     EXPECT_EQ(scene.out.Y(0, y), scene.to.Y(3, y));
@@ -201,10 +118,10 @@ TEST(PushPlanar, PushDistanceParitiesOnBothWidthParities) {
     int32_t width, pushed;
   };
   for (const Case c : {Case{8, 3}, Case{9, 3}, Case{10, 4}, Case{11, 4}}) {
-    PlanarScene scene(c.width, 5, c.width + 3, c.width / 2 + 2);
+    PlanarPush scene(c.width, 5, c.width + 3, c.width / 2 + 2);
     scene.Render(0.45, 1.0);
     EXPECT_EQ(scene.out.UsedSamples(),
-              scene.Expected(PushLuma(c.width, c.pushed), PushChroma(c.width, c.pushed)))
+              Expected(scene, PushLuma(c.width, c.pushed), PushChroma(c.width, c.pushed)))
         << "W " << c.width;
     scene.ExpectSound();
   }
@@ -225,7 +142,7 @@ TEST(PushPlanar, PositionsOutsideTheTransition) {
       {0.5, 0, false},   {0, 0, false},     {1e300, 1, false}, {0.5, kInf, false},
   };
   for (const Case& c : cases) {
-    PlanarScene scene(33, 9, 40, 20);
+    PlanarPush scene(33, 9, 40, 20);
     scene.Render(c.position, c.duration);
     EXPECT_EQ(scene.out.UsedSamples(),
               c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
@@ -237,18 +154,18 @@ TEST(PushPlanar, PositionsOutsideTheTransition) {
 // ---- Packed renderer -------------------------------------------------------
 
 TEST(PushPacked, StartsOnFromAndEndsOnTo) {
-  PackedScene start(48, 20);
+  PackedPush start(48, 20);
   start.Render(0, 40);
   EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
   start.ExpectSound();
-  PackedScene end(48, 20);
+  PackedPush end(48, 20);
   end.Render(40, 40);
   EXPECT_EQ(end.out.Bytes(), end.to.Bytes());
   end.ExpectSound();
 }
 
 TEST(PushPacked, HalfwayMovesWholePixelsInEveryRow) {
-  PackedScene scene(640, 6);
+  PackedPush scene(640, 6);
   scene.Render(20, 40);  // linear 0.5: S = 320
   for (int32_t row = 0; row < 6; ++row) {
     for (int byte = 0; byte < 4; ++byte) {
@@ -258,14 +175,14 @@ TEST(PushPacked, HalfwayMovesWholePixelsInEveryRow) {
       EXPECT_EQ(scene.out.AtMemory(639, row)[byte], scene.from.AtMemory(319, row)[byte]);
     }
   }
-  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(640, 320)));
+  EXPECT_EQ(scene.out.Bytes(), Expected(scene, PushLuma(640, 320)));
   scene.ExpectSound();
 }
 
 TEST(PushPacked, UsesTheLinearFraction) {
-  PackedScene scene(640, 2);
+  PackedPush scene(640, 2);
   scene.Render(0.25, 1.0);  // linear: S = 160 (the eased curve would give 15)
-  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(640, 160)));
+  EXPECT_EQ(scene.out.Bytes(), Expected(scene, PushLuma(640, 160)));
   scene.ExpectSound();
 }
 
@@ -280,7 +197,7 @@ TEST(PushPacked, PositionsOutsideTheTransition) {
       {0, 0, false},    {-0.5, 0, false}, {0.5, -1, false},   {0.5, kNaN, false},
   };
   for (const Case& c : cases) {
-    PackedScene scene(17, 5);
+    PackedPush scene(17, 5);
     scene.Render(c.position, c.duration);
     EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
         << c.position << " of " << c.duration;
@@ -352,7 +269,7 @@ class ScopedDefaultLogger {
 TEST(PushSizeCheck, DifferentPixelCountsAreLoggedOnceAndNothingIsDrawn) {
   CapturingLogger logger(1);
   ScopedDefaultLogger installed(&logger);
-  PackedScene scene(1920, 1080, 1920, 1080, 1280, 720);
+  PackedPush scene(1920, 1080, 1920, 1080, 1280, 720);
   scene.Render(0.5, 1.0);
 
   EXPECT_EQ(logger.levelTests, std::vector<int32_t>{64});
@@ -365,43 +282,43 @@ TEST(PushSizeCheck, DifferentPixelCountsAreLoggedOnceAndNothingIsDrawn) {
             "TrPushRGB input size not equal,input1:[1920, 1080],input2:[1280,720]  "
             "[push.cpp, 4102]");
   EXPECT_EQ(logger.otherCalls, 0);
-  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore());
   scene.ExpectSound();
 }
 
 TEST(PushSizeCheck, TheOutputSizeTakesNoPartInTheCheck) {
   CapturingLogger logger(1);
   ScopedDefaultLogger installed(&logger);
-  PackedScene scene(8, 4, 6, 5, 5, 7);  // "from" and "to" differ, output is neither
+  PackedPush scene(8, 4, 6, 5, 5, 7);  // "from" and "to" differ, output is neither
   scene.Render(0.5, 1.0);
   EXPECT_EQ(logger.sizes, (std::vector<int>{6, 5, 5, 7}));
-  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore());
   scene.ExpectSound();
 }
 
 TEST(PushSizeCheck, NullLoggerOrDisabledLevelWritesNothingAndDrawsNothing) {
   {
     ScopedDefaultLogger none(nullptr);
-    PackedScene scene(64, 32, 64, 32, 32, 32);
+    PackedPush scene(64, 32, 64, 32, 32, 32);
     scene.Render(0.5, 1.0);
-    EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+    EXPECT_EQ(scene.out.Bytes(), scene.outBefore());
     scene.ExpectSound();
   }
   CapturingLogger disabled(0);
   ScopedDefaultLogger installed(&disabled);
-  PackedScene scene(64, 32, 64, 32, 32, 32);
+  PackedPush scene(64, 32, 64, 32, 32, 32);
   scene.Render(0.5, 1.0);
   EXPECT_EQ(disabled.levelTests, std::vector<int32_t>{64});
   EXPECT_TRUE(disabled.writeLevels.empty());
   EXPECT_EQ(disabled.otherCalls, 0);
-  EXPECT_EQ(scene.out.Bytes(), scene.outBefore);
+  EXPECT_EQ(scene.out.Bytes(), scene.outBefore());
   scene.ExpectSound();
 }
 
 TEST(PushSizeCheck, EqualPixelCountsOfDifferentShapesPass) {
   CapturingLogger logger(1);
   ScopedDefaultLogger installed(&logger);
-  PackedScene scene(640, 480, 640, 480, 480, 640);
+  PackedPush scene(640, 480, 640, 480, 480, 640);
   scene.Render(1.0, 1.0);  // S = W: the output is "to", read as 640-pixel rows
   EXPECT_TRUE(logger.levelTests.empty());
   EXPECT_TRUE(logger.writeLevels.empty());
@@ -415,13 +332,13 @@ TEST(PushSizeCheck, EqualPixelCountsOfDifferentShapesPass) {
 TEST(PushSizeCheck, PixelCountsAreThirtyTwoBitProducts) {
   CapturingLogger logger(1);
   ScopedDefaultLogger installed(&logger);
-  PackedScene scene(4, 3);
+  PackedPush scene(4, 3);
   ImageHandle bigFrom = ImageWrap(65536, 65537, scene.from.bits(), 0);
   ImageHandle wideTo = ImageWrap(65536, 1, scene.to.bits(), 0);
   const TransParams params = MakeParams(0.5, 1.0);
   PackedRenderer(kPush)(scene.out.handle(), bigFrom, wideTo, &params);
   EXPECT_TRUE(logger.writeLevels.empty());
-  EXPECT_EQ(scene.out.Bytes(), scene.Expected(PushLuma(4, 2)));
+  EXPECT_EQ(scene.out.Bytes(), Expected(scene, PushLuma(4, 2)));
 
   // Without wrapping the counts differ, and the sizes are reported as read.
   ImageHandle tallTo = ImageWrap(65536, 2, scene.to.bits(), 0);

@@ -10,43 +10,26 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // No shadowed 200 (200 k / T for T of 8, 12, 20 or 28) equals 51.
 constexpr uint8_t kFromLuma = 200, kToLuma = 51;
 constexpr uint8_t kFromFourth = 77, kToFourth = 99;
 
-struct PlanarFold {
-  PlanarBuffer out, from, to;
-
+struct PlanarFold : PlanarScene {
   PlanarFold(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : out(w, h, strideY, strideU), from(w, h, strideY, strideU), to(w, h, strideY, strideU) {
-    out.FillPattern(31);
-    from.FillPattern(32);
-    to.FillPattern(33);
-  }
+      : PlanarScene(kRollRightTop, {w, h, strideY, strideU},
+                    {Pattern(31), Pattern(32), Pattern(33)}) {}
 
   void FillUniform(uint8_t fromLuma = kFromLuma) {
     from.Fill(fromLuma, 100, 110);
     to.Fill(kToLuma, 180, 190);
   }
 
-  void Render(double position, double duration) {
-    const std::vector<uint8_t> fromBefore = from.AllBytes();
-    const std::vector<uint8_t> toBefore = to.AllBytes();
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kRollRightTop)(out.frame(), from.frame(), to.frame(), &params);
-    EXPECT_TRUE(out.GuardsIntact());
-    EXPECT_TRUE(from.GuardsIntact());
-    EXPECT_TRUE(to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-  }
+  void Render(double position, double duration) { RenderChecked(position, duration); }
 
   // Leading luma samples of row y equal to "to".
   int32_t ToRun(int32_t y) const {
@@ -56,41 +39,16 @@ struct PlanarFold {
   }
 };
 
-struct PackedFold {
-  PackedBuffer out, from, to;
-
-  PackedFold(int32_t w, int32_t h) : out(w, h), from(w, h), to(w, h) {
-    out.FillPattern(41);
-    from.FillPattern(42);
-    to.FillPattern(43);
-  }
-
-  static void FillPixels(PackedBuffer& image, uint8_t colour, uint8_t fourth) {
-    for (int32_t r = 0; r < image.height(); ++r) {
-      for (int32_t x = 0; x < image.width(); ++x) {
-        uint8_t* p = image.AtMemory(x, r);
-        p[0] = p[1] = p[2] = colour;
-        p[3] = fourth;
-      }
-    }
-  }
+struct PackedFold : PackedScene {
+  PackedFold(int32_t w, int32_t h)
+      : PackedScene(kRollRightTop, {w, h}, {Pattern(41), Pattern(42), Pattern(43)}) {}
 
   void FillUniform(uint8_t fromColour = kFromLuma) {
     FillPixels(from, fromColour, kFromFourth);
     FillPixels(to, kToLuma, kToFourth);
   }
 
-  void Render(double position, double duration) {
-    const std::vector<uint8_t> fromBefore = from.Bytes();
-    const std::vector<uint8_t> toBefore = to.Bytes();
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kRollRightTop)(out.handle(), from.handle(), to.handle(), &params);
-    EXPECT_TRUE(out.GuardsIntact());
-    EXPECT_TRUE(from.GuardsIntact());
-    EXPECT_TRUE(to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
+  void Render(double position, double duration) { RenderChecked(position, duration); }
 
   bool IsTo(int32_t x, int32_t y) const {
     return std::equal(out.AtPicture(x, y), out.AtPicture(x, y) + 4, to.AtPicture(x, y));
@@ -118,17 +76,6 @@ FoldGeometry ProbeGeometry(int32_t w, int32_t h, double position) {
   const int32_t corner = probe.ToRun(h - 1);
   EXPECT_LT(corner, w) << "the corner must end inside the picture to be read";
   return FoldGeometry{corner, h - corner};
-}
-
-void CopyUsedSamples(const PlanarBuffer& source, PlanarBuffer& target) {
-  for (int32_t y = 0; y < source.height(); ++y)
-    for (int32_t x = 0; x < source.width(); ++x) target.Y(x, y) = source.Y(x, y);
-  for (int32_t cy = 0; cy < source.chromaHeight(); ++cy) {
-    for (int32_t cx = 0; cx < source.chromaWidth(); ++cx) {
-      target.U(cx, cy) = source.U(cx, cy);
-      target.V(cx, cy) = source.V(cx, cy);
-    }
-  }
 }
 
 // ---- the two ends ----

@@ -11,12 +11,10 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Shading offsets of a roll 32 columns wide, column 0 to 31.
 constexpr int kDelta32[32] = {-100, -87, -75, -62, -50, -37, -25, -12, 0,   12, 25,
@@ -25,30 +23,13 @@ constexpr int kDelta32[32] = {-100, -87, -75, -62, -50, -37, -25, -12, 0,   12, 
 
 int Clamp235(int v) { return std::clamp(v, 0, 235); }
 
-struct PlanarRoll {
-  PlanarBuffer out, from, to;
-
+struct PlanarRoll : PlanarScene {
   PlanarRoll(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0,
              int32_t strideV = 0)
-      : out(w, h, strideY, strideU, strideV),
-        from(w, h, strideY, strideU, strideV),
-        to(w, h, strideY, strideU, strideV) {
-    out.FillPattern(11);
-    from.FillPattern(12);
-    to.FillPattern(13);
-  }
+      : PlanarScene(kRoll, {w, h, strideY, strideU, strideV},
+                    {Pattern(11), Pattern(12), Pattern(13)}) {}
 
-  void Render(double position, double duration) {
-    const std::vector<uint8_t> fromBefore = from.AllBytes();
-    const std::vector<uint8_t> toBefore = to.AllBytes();
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kRoll)(out.frame(), from.frame(), to.frame(), &params);
-    EXPECT_TRUE(out.GuardsIntact());
-    EXPECT_TRUE(from.GuardsIntact());
-    EXPECT_TRUE(to.GuardsIntact());
-    EXPECT_EQ(from.AllBytes(), fromBefore);
-    EXPECT_EQ(to.AllBytes(), toBefore);
-  }
+  void Render(double position, double duration) { RenderChecked(position, duration); }
 
   // Leading columns of luma row y that hold the "to" samples: the boundary X
   // when "from" and "to" are filled with different values.
@@ -59,38 +40,11 @@ struct PlanarRoll {
   }
 };
 
-struct PackedRoll {
-  PackedBuffer out, from, to;
+struct PackedRoll : PackedScene {
+  PackedRoll(int32_t w, int32_t h)
+      : PackedScene(kRoll, {w, h}, {Pattern(21), Pattern(22), Pattern(23)}) {}
 
-  PackedRoll(int32_t w, int32_t h) : out(w, h), from(w, h), to(w, h) {
-    out.FillPattern(21);
-    from.FillPattern(22);
-    to.FillPattern(23);
-  }
-
-  void Render(double position, double duration) {
-    const std::vector<uint8_t> fromBefore = from.Bytes();
-    const std::vector<uint8_t> toBefore = to.Bytes();
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kRoll)(out.handle(), from.handle(), to.handle(), &params);
-    EXPECT_TRUE(out.GuardsIntact());
-    EXPECT_TRUE(from.GuardsIntact());
-    EXPECT_TRUE(to.GuardsIntact());
-    EXPECT_EQ(from.Bytes(), fromBefore);
-    EXPECT_EQ(to.Bytes(), toBefore);
-  }
-
-  // Fills every pixel of `image` with three colour bytes `colour` and a
-  // fourth byte `fourth`.
-  static void FillPixels(PackedBuffer& image, uint8_t colour, uint8_t fourth) {
-    for (int32_t r = 0; r < image.height(); ++r) {
-      for (int32_t x = 0; x < image.width(); ++x) {
-        uint8_t* p = image.AtMemory(x, r);
-        p[0] = p[1] = p[2] = colour;
-        p[3] = fourth;
-      }
-    }
-  }
+  void Render(double position, double duration) { RenderChecked(position, duration); }
 
   int32_t Boundary(int32_t memoryRow = 0) const {
     int32_t x = 0;
@@ -102,18 +56,6 @@ struct PackedRoll {
     return x;
   }
 };
-
-// Copies the used samples of `source` into `target` (same picture size).
-void CopyUsedSamples(const PlanarBuffer& source, PlanarBuffer& target) {
-  for (int32_t y = 0; y < source.height(); ++y)
-    for (int32_t x = 0; x < source.width(); ++x) target.Y(x, y) = source.Y(x, y);
-  for (int32_t cy = 0; cy < source.chromaHeight(); ++cy) {
-    for (int32_t cx = 0; cx < source.chromaWidth(); ++cx) {
-      target.U(cx, cy) = source.U(cx, cy);
-      target.V(cx, cy) = source.V(cx, cy);
-    }
-  }
-}
 
 // ---- the two ends ----
 
@@ -175,8 +117,8 @@ TEST(RollShading, PlanarRollShowsTheOffsetTable) {
 
 TEST(RollShading, PackedRollShowsTheOffsetTableInTheColourBytes) {
   PackedRoll roll(200, 3);
-  PackedRoll::FillPixels(roll.from, 120, 77);
-  PackedRoll::FillPixels(roll.to, 30, 99);
+  FillPixels(roll.from, 120, 77);
+  FillPixels(roll.to, 30, 99);
   roll.Render(0.5, 1);
   for (int32_t r = 0; r < 3; ++r) {
     ASSERT_EQ(roll.Boundary(r), 100);
@@ -205,8 +147,8 @@ TEST(RollShading, ShadedSamplesStayWithin0And235) {
     planar.Render(0.5, 1);
     EXPECT_EQ(planar.out.Y(100 + c.column, 1), c.shaded) << int(c.value) << " j " << c.column;
     PackedRoll packed(200, 2);
-    PackedRoll::FillPixels(packed.from, c.value, 255);
-    PackedRoll::FillPixels(packed.to, 30, 0);
+    FillPixels(packed.from, c.value, 255);
+    FillPixels(packed.to, 30, 0);
     packed.Render(0.5, 1);
     EXPECT_EQ(packed.out.AtMemory(100 + c.column, 1)[2], c.shaded);
     EXPECT_EQ(packed.out.AtMemory(100 + c.column, 1)[3], 255);
@@ -244,8 +186,8 @@ TEST(RollWidth, FollowsThePictureWidthClasses) {
     planar.Render(0.5, 1);
     EXPECT_EQ(MeasuredPlanarRollWidth(planar), rollWidth) << "width " << width;
     PackedRoll packed(width, 2);
-    PackedRoll::FillPixels(packed.from, 120, 0);
-    PackedRoll::FillPixels(packed.to, 30, 0);
+    FillPixels(packed.from, 120, 0);
+    FillPixels(packed.to, 30, 0);
     packed.Render(0.5, 1);
     EXPECT_EQ(MeasuredPackedRollWidth(packed), rollWidth) << "width " << width;
   }
@@ -261,8 +203,8 @@ TEST(RollWidth, EarlyTheRollIsAsWideAsTheUncoveredPart) {
   EXPECT_EQ(planar.Boundary(), 9);
   EXPECT_EQ(MeasuredPlanarRollWidth(planar), 9);
   PackedRoll packed(400, 2);
-  PackedRoll::FillPixels(packed.from, 120, 0);
-  PackedRoll::FillPixels(packed.to, 30, 0);
+  FillPixels(packed.from, 120, 0);
+  FillPixels(packed.to, 30, 0);
   packed.Render(0.25, 1);
   EXPECT_EQ(packed.Boundary(), 9);
   EXPECT_EQ(MeasuredPackedRollWidth(packed), 9);
@@ -297,8 +239,8 @@ TEST(RollWidth, NearTheRightEdgeTheRollIsCut) {
   ASSERT_EQ(planar.Boundary(), 195);
   for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(planar.out.Y(195 + j, 1), 120 + kDelta32[j]);
   PackedRoll packed(200, 2);
-  PackedRoll::FillPixels(packed.from, 120, 0);
-  PackedRoll::FillPixels(packed.to, 30, 0);
+  FillPixels(packed.from, 120, 0);
+  FillPixels(packed.to, 30, 0);
   packed.Render(0.75, 1);
   ASSERT_EQ(packed.Boundary(), 195);
   for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(packed.out.AtMemory(195 + j, 1)[0], 120 + kDelta32[j]);

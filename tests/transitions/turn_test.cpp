@@ -11,38 +11,10 @@
 #include "frame/progress.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-void RunPlanar(PlanarBuffer& out, const PlanarBuffer& from,
-               const PlanarBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.AllBytes();
-  const std::vector<uint8_t> toBefore = to.AllBytes();
-  const TransParams params = MakeParams(position, duration);
-  PlanarRenderer(kTurn)(out.frame(), from.frame(), to.frame(), &params);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.AllBytes(), fromBefore);
-  EXPECT_EQ(to.AllBytes(), toBefore);
-}
-
-void RunPacked(PackedBuffer& out, const PackedBuffer& from,
-               const PackedBuffer& to, double position, double duration) {
-  const std::vector<uint8_t> fromBefore = from.Bytes();
-  const std::vector<uint8_t> toBefore = to.Bytes();
-  const TransParams params = MakeParams(position, duration);
-  PackedRenderer(kTurn)(out.handle(), from.handle(), to.handle(), &params);
-  EXPECT_TRUE(out.GuardsIntact());
-  EXPECT_TRUE(from.GuardsIntact());
-  EXPECT_TRUE(to.GuardsIntact());
-  EXPECT_EQ(from.Bytes(), fromBefore);
-  EXPECT_EQ(to.Bytes(), toBefore);
-}
 
 // Luma never equal to video black, so every drawn pixel shows as drawn.
 void FillVisible(PlanarBuffer& frame, uint32_t seed) {
@@ -109,7 +81,7 @@ class TurnFullHd : public ::testing::Test {
 };
 
 TEST_F(TurnFullHd, PlanarStartShowsFromWithTheLastRowBlack) {
-  RunPlanar(out, from, to, 0, 40);
+  RenderPlanarChecked(kTurn, out, from, to, 0, 40);
   // Row 0 is 1922 wide (E = -1): column x shows ((x + 1) x 1920) / 1922.
   EXPECT_EQ(out.Y(0, 0), from.Y(0, 0));
   EXPECT_EQ(out.Y(959, 0), from.Y(959, 0));
@@ -127,7 +99,7 @@ TEST_F(TurnFullHd, PlanarStartShowsFromWithTheLastRowBlack) {
 }
 
 TEST_F(TurnFullHd, PlanarEndShowsToWithTheLastRowBlack) {
-  RunPlanar(out, from, to, 40, 40);
+  RenderPlanarChecked(kTurn, out, from, to, 40, 40);
   for (int32_t y = 0; y < 1079; ++y)
     ASSERT_EQ(std::memcmp(&out.Y(0, y), &to.Y(0, y), kW), 0) << "row " << y;
   for (int32_t x = 0; x < kW; ++x) ASSERT_EQ(out.Y(x, 1079), 16);
@@ -142,7 +114,7 @@ TEST_F(TurnFullHd, PlanarQuarterTurnGeometry) {
   // f = 0.25: c = 0.7071, rows 158 to 920 drawn, the first 2204 wide (cut
   // to the frame), the last 1638 wide at columns 141 to 1778, source rows
   // 0 to 1078.
-  RunPlanar(out, from, to, BracketEased(0.25).after, 1);
+  RenderPlanarChecked(kTurn, out, from, to, BracketEased(0.25).after, 1);
   const std::vector<int32_t> rows = DrawnRows(out);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front(), 158);
@@ -162,9 +134,9 @@ TEST(TurnPacked, EndsAreWholeFrames) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPacked(out, from, to, 0, 40);
+  RenderPackedChecked(kTurn, out, from, to, 0, 40);
   EXPECT_EQ(out.Bytes(), from.Bytes());
-  RunPacked(out, from, to, 40, 40);
+  RenderPackedChecked(kTurn, out, from, to, 40, 40);
   EXPECT_EQ(out.Bytes(), to.Bytes());
 }
 
@@ -178,7 +150,7 @@ TEST_P(TurnMidpoint, PanelIsEdgeOn) {
   pfrom.FillPattern(1);
   pto.FillPattern(2);
   pout.FillPattern(3);
-  RunPlanar(pout, pfrom, pto, 0.5, 1);
+  RenderPlanarChecked(kTurn, pout, pfrom, pto, 0.5, 1);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(pout.Y(x, y), 16);
   for (int32_t cy = 0; cy < pout.chromaHeight(); ++cy)
@@ -190,7 +162,7 @@ TEST_P(TurnMidpoint, PanelIsEdgeOn) {
   kfrom.FillPattern(1);
   kto.FillPattern(2);
   kout.FillPattern(3);
-  RunPacked(kout, kfrom, kto, 0.5, 1);
+  RenderPackedChecked(kTurn, kout, kfrom, kto, 0.5, 1);
   EXPECT_EQ(kout.Bytes(), std::vector<uint8_t>(kout.Bytes().size(), 0));
 }
 
@@ -206,7 +178,7 @@ TEST(TurnPacked, QuarterTurnFollowsMemoryRows) {
   from.FillPattern(1);
   to.FillPattern(2);
   out.FillPattern(3);
-  RunPacked(out, from, to, BracketEased(0.25).after, 1);
+  RenderPackedChecked(kTurn, out, from, to, BracketEased(0.25).after, 1);
   for (int32_t r : {0, 157, 921, 1079}) EXPECT_TRUE(PackedRowIsZero(out, r)) << r;
   EXPECT_EQ(std::memcmp(out.AtMemory(960, 158), from.AtMemory(960, 0), 4), 0);
   EXPECT_EQ(std::memcmp(out.AtMemory(141, 920), from.AtMemory(0, 1078), 4), 0);
@@ -221,11 +193,11 @@ TEST(TurnPacked, SnapsToWholeFramesOnlyBeyondTheThresholds) {
   from.FillPattern(1);
   to.FillPattern(2);
   const Bracket start = BracketEased(0.01);
-  RunPacked(out, from, to, start.before, 1);
+  RenderPackedChecked(kTurn, out, from, to, start.before, 1);
   EXPECT_EQ(out.Bytes(), from.Bytes());
   // At 0.01 the panel is drawn: memory rows 0 to 1078, the top row of the
   // picture (memory row 1079) stays zero.
-  RunPacked(out, from, to, start.after, 1);
+  RenderPackedChecked(kTurn, out, from, to, start.after, 1);
   EXPECT_FALSE(PackedRowIsZero(out, 0));
   EXPECT_FALSE(PackedRowIsZero(out, 1078));
   EXPECT_TRUE(PackedRowIsZero(out, 1079));
@@ -237,10 +209,10 @@ TEST(TurnPacked, SnapsToWholeFramesOnlyBeyondTheThresholds) {
     exact = std::nextafter(exact, 0.0);
     ASSERT_GT(exact, end.before - 1e-12) << "no position gives exactly 0.99";
   }
-  RunPacked(out, from, to, exact, 1);
+  RenderPackedChecked(kTurn, out, from, to, exact, 1);
   EXPECT_TRUE(PackedRowIsZero(out, 1079));
   EXPECT_FALSE(PackedRowIsZero(out, 0));
-  RunPacked(out, from, to, end.after, 1);
+  RenderPackedChecked(kTurn, out, from, to, end.after, 1);
   EXPECT_EQ(out.Bytes(), to.Bytes());
 }
 
@@ -248,7 +220,7 @@ TEST(TurnPlanar, DoesNotSnapNearTheEnds) {
   PlanarBuffer out(64, 48), from(64, 48), to(64, 48);
   FillVisible(from, 1);
   FillVisible(to, 2);
-  RunPlanar(out, from, to, BracketEased(0.01).before, 1);
+  RenderPlanarChecked(kTurn, out, from, to, BracketEased(0.01).before, 1);
   EXPECT_NE(out.UsedSamples(), from.UsedSamples());
   for (int32_t x = 0; x < 64; ++x) EXPECT_EQ(out.Y(x, 47), 16);
 }
@@ -272,8 +244,8 @@ TEST_P(TurnMirror, PackedPictureIsThePlanarOneOverMemoryRows) {
       std::memset(kto.AtMemory(x, r), pto.Y(x, r), 4);
     }
   const double position = BracketEased(GetParam()).after;
-  RunPlanar(pout, pfrom, pto, position, 1);
-  RunPacked(kout, kfrom, kto, position, 1);
+  RenderPlanarChecked(kTurn, pout, pfrom, pto, position, 1);
+  RenderPackedChecked(kTurn, kout, kfrom, kto, position, 1);
   int32_t drawn = 0;
   for (int32_t r = 0; r < h; ++r)
     for (int32_t x = 0; x < w; ++x) {
@@ -316,7 +288,7 @@ TEST(TurnPlanar, ChromaIsARunningAverageOverEachBlock) {
       }
   int32_t oddRowOnlyBlocks = 0, partialBlocks = 0;
   for (int step = 1; step < 50; ++step) {
-    RunPlanar(out, from, to, step / 50.0, 1);
+    RenderPlanarChecked(kTurn, out, from, to, step / 50.0, 1);
     for (int32_t cy = 0; cy < out.chromaHeight(); ++cy)
       for (int32_t cx = 0; cx < out.chromaWidth(); ++cx) {
         bool drawn[4];
@@ -343,21 +315,11 @@ TEST(TurnPlanar, PaddedFramesMatchUnpaddedOnes) {
   pfrom.FillPattern(11);
   pto.FillPattern(12);
   pout.FillPattern(13);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      from.Y(x, y) = pfrom.Y(x, y);
-      to.Y(x, y) = pto.Y(x, y);
-    }
-  for (int32_t cy = 0; cy < from.chromaHeight(); ++cy)
-    for (int32_t cx = 0; cx < from.chromaWidth(); ++cx) {
-      from.U(cx, cy) = pfrom.U(cx, cy);
-      from.V(cx, cy) = pfrom.V(cx, cy);
-      to.U(cx, cy) = pto.U(cx, cy);
-      to.V(cx, cy) = pto.V(cx, cy);
-    }
+  CopyUsedSamples(pfrom, from);
+  CopyUsedSamples(pto, to);
   for (double position : {0.0, 0.2, 0.7, 1.0}) {
-    RunPlanar(out, from, to, position, 1);
-    RunPlanar(pout, pfrom, pto, position, 1);
+    RenderPlanarChecked(kTurn, out, from, to, position, 1);
+    RenderPlanarChecked(kTurn, pout, pfrom, pto, position, 1);
     EXPECT_EQ(pout.UsedSamples(), out.UsedSamples()) << position;
   }
 }
@@ -379,7 +341,7 @@ TEST_P(TurnUndefinedFraction, DrawsOnlyTheBackground) {
   pfrom.FillPattern(1);
   pto.FillPattern(2);
   pout.FillPattern(3);
-  RunPlanar(pout, pfrom, pto, c.position, c.duration);
+  RenderPlanarChecked(kTurn, pout, pfrom, pto, c.position, c.duration);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(pout.Y(x, y), 16);
   for (int32_t cy = 0; cy < 24; ++cy)
@@ -388,7 +350,7 @@ TEST_P(TurnUndefinedFraction, DrawsOnlyTheBackground) {
   kfrom.FillPattern(1);
   kto.FillPattern(2);
   kout.FillPattern(3);
-  RunPacked(kout, kfrom, kto, c.position, c.duration);
+  RenderPackedChecked(kTurn, kout, kfrom, kto, c.position, c.duration);
   EXPECT_EQ(kout.Bytes(), std::vector<uint8_t>(kout.Bytes().size(), 0));
 }
 
@@ -405,19 +367,19 @@ TEST(TurnOutside, FollowsTheCurveBeyondTheEnds) {
   PlanarBuffer out(64, 48), from(64, 48), to(64, 48), reference(64, 48);
   FillVisible(from, 1);
   FillVisible(to, 2);
-  RunPlanar(reference, from, to, 0, 1);
-  RunPlanar(out, from, to, 1.5, 1);
+  RenderPlanarChecked(kTurn, reference, from, to, 0, 1);
+  RenderPlanarChecked(kTurn, out, from, to, 1.5, 1);
   EXPECT_EQ(out.UsedSamples(), reference.UsedSamples());
-  RunPlanar(reference, from, to, 1, 1);
-  RunPlanar(out, from, to, -1, 1);
+  RenderPlanarChecked(kTurn, reference, from, to, 1, 1);
+  RenderPlanarChecked(kTurn, out, from, to, -1, 1);
   EXPECT_EQ(out.UsedSamples(), reference.UsedSamples());
 
   PackedBuffer kout(64, 48), kfrom(64, 48), kto(64, 48);
   kfrom.FillPattern(1);
   kto.FillPattern(2);
-  RunPacked(kout, kfrom, kto, 1.5, 1);
+  RenderPackedChecked(kTurn, kout, kfrom, kto, 1.5, 1);
   EXPECT_EQ(kout.Bytes(), kfrom.Bytes());
-  RunPacked(kout, kfrom, kto, -1, 1);
+  RenderPackedChecked(kTurn, kout, kfrom, kto, -1, 1);
   EXPECT_EQ(kout.Bytes(), kto.Bytes());
 }
 

@@ -13,12 +13,10 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scene.h"
 
 namespace erasefx::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum class Source { kFrom, kTo };
 
@@ -30,31 +28,10 @@ void OnFreshThread(Work work) {
 
 // Output, "from" and "to" with distinct patterns; the output's pattern shows
 // any byte the renderer leaves unwritten.
-class PlanarCall {
- public:
+struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
-      : out(width, height, strideY, strideU),
-        from(width, height, strideY, strideU),
-        to(width, height, strideY, strideU) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.AllBytes();
-    toBefore_ = to.AllBytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PlanarRenderer(kWind)(out.frame(), from.frame(), to.frame(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.AllBytes() != fromBefore_ || to.AllBytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
+      : PlanarScene(kWind, {width, height, strideY, strideU},
+                    {Pattern(3), Pattern(1), Pattern(2)}) {}
 
   static const uint8_t* LumaRow(const PlanarBuffer& b, int32_t row) {
     return b.frame()->planeY + static_cast<size_t>(b.frame()->strideY) * row;
@@ -63,41 +40,11 @@ class PlanarCall {
     const uint8_t* plane = v ? b.frame()->planeV : b.frame()->planeU;
     return plane + static_cast<size_t>(b.frame()->strideU) * row;
   }
-
-  PlanarBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
 };
 
-class PackedCall {
- public:
+struct PackedCall : PackedScene {
   PackedCall(int32_t width, int32_t height)
-      : out(width, height), from(width, height), to(width, height) {
-    out.FillPattern(3);
-    from.FillPattern(1);
-    to.FillPattern(2);
-    fromBefore_ = from.Bytes();
-    toBefore_ = to.Bytes();
-  }
-
-  void Render(double position, double duration) {
-    const TransParams params = MakeParams(position, duration);
-    PackedRenderer(kWind)(out.handle(), from.handle(), to.handle(), &params);
-  }
-
-  ::testing::AssertionResult Clean() const {
-    if (!out.GuardsIntact() || !from.GuardsIntact() || !to.GuardsIntact())
-      return ::testing::AssertionFailure() << "a guard was written";
-    if (from.Bytes() != fromBefore_ || to.Bytes() != toBefore_)
-      return ::testing::AssertionFailure() << "an input changed";
-    return ::testing::AssertionSuccess();
-  }
-
-  PackedBuffer out, from, to;
-
- private:
-  std::vector<uint8_t> fromBefore_, toBefore_;
+      : PackedScene(kWind, {width, height}, {Pattern(3), Pattern(1), Pattern(2)}) {}
 };
 
 // A row of n bytes split at `split`: "to" in place before it, the "from" row
@@ -160,12 +107,12 @@ TEST(WindEnds, PositionZeroIsFromUnshifted) {
   PlanarCall planar(64, 5, 80, 40);
   planar.Render(0, 40);
   EXPECT_EQ(planar.out.AllBytes(), planar.from.AllBytes());
-  EXPECT_TRUE(planar.Clean());
+  EXPECT_TRUE(planar.InputsUntouched());
 
   PackedCall packed(63, 5);
   packed.Render(0, 40);
   EXPECT_EQ(packed.out.Bytes(), packed.from.Bytes());
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 // Even W: L = W. The planar padding takes the first stride - W bytes of the
@@ -175,12 +122,12 @@ TEST(WindEnds, EvenWidthEndsOnTo) {
   planar.Render(40, 40);
   ExpectPlanarSplits(planar, 64, 32);
   EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples());
-  EXPECT_TRUE(planar.Clean());
+  EXPECT_TRUE(planar.InputsUntouched());
 
   PackedCall packed(64, 5);
   packed.Render(40, 40);
   EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes());
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 // W = 719: the planar L is 718, so the last pixel of every row shows "from"
@@ -191,13 +138,13 @@ TEST(WindEnds, OddWidthEndsOnePixelShortWhereTheDrawAddsNothing) {
   PlanarCall planar(719, 5, 730, 365);
   planar.Render(1, 1);
   ExpectPlanarSplits(planar, 718, 359);
-  EXPECT_TRUE(planar.Clean());
+  EXPECT_TRUE(planar.InputsUntouched());
 
   PackedCall packed(719, 6);
   OnFreshThread([&] { packed.Render(1, 1); });
   EXPECT_EQ(PackedLengthsByMemoryRow(packed),
             (std::vector<int32_t>{718, 718, 719, 719, 719, 719}));
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 // --- The draws ------------------------------------------------------------------
@@ -211,7 +158,7 @@ TEST(WindDraws, PackedStripsFollowTheDrawsBottomStripFirst) {
   OnFreshThread([&] { packed.Render(0.5, 1); });
   EXPECT_EQ(PackedLengthsByMemoryRow(packed),
             (std::vector<int32_t>{320, 320, 410, 410, 350, 350, 448, 448, 414}));
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 // The planar renderer draws once per strip too: after its five strips the
@@ -224,9 +171,9 @@ TEST(WindDraws, PlanarDrawsOncePerStripAndStaysStraight) {
     packed.Render(0.5, 1);
   });
   ExpectPlanarSplits(planar, 320, 160);
-  EXPECT_TRUE(planar.Clean());
+  EXPECT_TRUE(planar.InputsUntouched());
   EXPECT_EQ(PackedLengthsByMemoryRow(packed), (std::vector<int32_t>{396, 396, 376, 376}));
-  EXPECT_TRUE(packed.Clean());
+  EXPECT_TRUE(packed.InputsUntouched());
 }
 
 struct RaggedCase {
@@ -262,7 +209,7 @@ TEST(WindDraws, PackedLengthsStayInTheDrawnRange) {
     if (test.ragged) {
       EXPECT_GT(std::set<int32_t>(lengths.begin(), lengths.end()).size(), 1u);
     }
-    EXPECT_TRUE(packed.Clean());
+    EXPECT_TRUE(packed.InputsUntouched());
   }
 }
 
@@ -295,7 +242,7 @@ TEST(WindWide, ChromaSplitStopsAtTheChromaRow) {
           << (v ? "V" : "U") << " row " << row;
     }
   }
-  EXPECT_TRUE(planar.Clean());
+  EXPECT_TRUE(planar.InputsUntouched());
 }
 
 // --- Outside the transition -------------------------------------------------------
@@ -327,7 +274,7 @@ TEST(WindOutside, PlanarDrawsSafely) {
         outside.expected == Source::kFrom ? call.from : call.to;
     EXPECT_EQ(call.out.UsedSamples(), expected.UsedSamples())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -338,7 +285,7 @@ TEST(WindOutside, PackedDrawsSafely) {
     const PackedBuffer& expected = outside.expected == Source::kFrom ? call.from : call.to;
     EXPECT_EQ(call.out.Bytes(), expected.Bytes())
         << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.Clean());
+    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -348,11 +295,11 @@ TEST(WindGeometry, UnusableFramesAreLeftAlone) {
   const std::vector<uint8_t> before = shortStride.out.AllBytes();
   shortStride.Render(0.5, 1);
   EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.Clean());
+  EXPECT_TRUE(shortStride.InputsUntouched());
 
   PackedCall empty(3, 0);
   empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.Clean());
+  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace
