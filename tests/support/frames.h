@@ -16,7 +16,8 @@ TransParams MakeParams(double position, double duration);
 
 class PlanarBuffer {
  public:
-  // Strides of 0 mean the minimum: width for Y, (width + 1) / 2 for chroma.
+  // Strides of 0 mean the minimum: width for Y, (width + 1) / 2 for U, and
+  // the U stride for V.
   PlanarBuffer(int32_t width, int32_t height, int32_t strideY = 0,
                int32_t strideU = 0, int32_t strideV = 0);
   PlanarBuffer(const PlanarBuffer&) = delete;
