@@ -16,13 +16,22 @@ inline uint8_t BlendDiv255(int32_t a, int32_t b, int32_t w) {
                               Div255(static_cast<uint32_t>(b * (255 - w))));
 }
 
+// n / 255 for 0 <= n <= 65534 in 16-bit arithmetic, so that eight samples
+// fit one vector register: (n + (n >> 8) + 1) >> 8, exact over that range
+// and never above 65280 on the way.
+constexpr uint16_t Div255Narrow(uint16_t n) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(n + (n >> 8) + 1) >> 8);
+}
+
 // The /255 blend over a run of samples, each with its own weight of A.
 inline void BlendRowDiv255(uint8_t* __restrict out, const uint8_t* __restrict a,
                            const uint8_t* __restrict b, const uint8_t* __restrict weights,
                            int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t w = weights[i];
-    out[i] = static_cast<uint8_t>(Div255(a[i] * w) + Div255(b[i] * (255u - w)));
+    const uint16_t w = weights[i];
+    const uint16_t fromA = static_cast<uint16_t>(a[i] * w);
+    const uint16_t fromB = static_cast<uint16_t>(b[i] * (255 - w));
+    out[i] = static_cast<uint8_t>(Div255Narrow(fromA) + Div255Narrow(fromB));
   }
 }
 

@@ -17,6 +17,9 @@ TEST(BlendDiv255, FullWeightReproducesEverySample) {
 
 TEST(BlendDiv255, DivisionFreeQuotientIsExactForEveryProductOfTwoBytes) {
   for (uint32_t n = 0; n <= 65535; ++n) ASSERT_EQ(Div255(n), n / 255) << n;
+  for (uint32_t n = 0; n <= 255 * 255; ++n) {
+    ASSERT_EQ(Div255Narrow(static_cast<uint16_t>(n)), n / 255) << n;
+  }
 }
 
 TEST(BlendDiv255, RowBlendMatchesTheSampleRule) {
