@@ -13,9 +13,17 @@
 // where <path> is the way the host reaches the renderer ("table" for the
 // plug-in's own records) and <position> is the fraction of the duration.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#if defined(ERASEFX_FREI0R_DIR)
+extern "C" {
+#include <frei0r.h>
+}
+#endif
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,6 +37,7 @@
 #include "bench/pictures.h"
 #include "bench/plugin_loader.h"
 #include "bench/ratio_reporter.h"
+#include "host/image_proc.h"
 
 namespace erasefx::bench {
 namespace {
@@ -80,12 +89,71 @@ DrawFrame DrawThroughTable(const TransInfo& record, PixelFormat format) {
   };
 }
 
+#if defined(ERASEFX_FREI0R_DIR)
+// The frei0r plugin of a record, driven as an editor drives it: one instance
+// per frame size, progress set, update2 on top-row-first frames (here the
+// packed images' own pixels; their content does not change the work). The
+// adapter's cost is its two upright-to-bottom-up copies and one back. A few
+// records show it, next to their "table" cases.
+struct Frei0rPlugin {
+  void* library = nullptr;
+  int (*init)() = nullptr;
+  f0r_instance_t (*construct)(unsigned, unsigned) = nullptr;
+  void (*setParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
+  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*, const uint32_t*,
+                  uint32_t*) = nullptr;
+  f0r_instance_t instance = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+std::string Frei0rFileName(const std::string& transition) {
+  std::string name = "erasefx_";
+  for (char c : transition) name.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
+  return std::string(ERASEFX_FREI0R_DIR) + "/" + name + ".so";
+}
+
+DrawFrame DrawThroughFrei0r(const TransInfo& record, PixelFormat format) {
+  const std::string transition = RecordName(record);
+  if (format != PixelFormat::kPacked || record.rgbEntry == nullptr) return {};
+  if (transition != "Erase" && transition != "Push" && transition != "Linear Wipe") return {};
+  auto plugin = std::make_shared<Frei0rPlugin>();
+  plugin->library = dlopen(Frei0rFileName(transition).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin->library == nullptr) return {};
+  plugin->init = reinterpret_cast<int (*)()>(dlsym(plugin->library, "f0r_init"));
+  plugin->construct = reinterpret_cast<f0r_instance_t (*)(unsigned, unsigned)>(
+      dlsym(plugin->library, "f0r_construct"));
+  plugin->setParam = reinterpret_cast<void (*)(f0r_instance_t, f0r_param_t, int)>(
+      dlsym(plugin->library, "f0r_set_param_value"));
+  plugin->update2 = reinterpret_cast<decltype(plugin->update2)>(dlsym(plugin->library, "f0r_update2"));
+  if (!plugin->init || !plugin->construct || !plugin->setParam || !plugin->update2 ||
+      plugin->init() != 1) {
+    return {};
+  }
+  return [plugin](const FrameSet& frames, const TransParams& params) {
+    const Geometry geometry = frames.geometry();
+    if (plugin->instance == nullptr || plugin->width != geometry.width ||
+        plugin->height != geometry.height) {
+      // (the previous size's instance is dropped with the process)
+      plugin->instance = plugin->construct(static_cast<unsigned>(geometry.width),
+                                           static_cast<unsigned>(geometry.height));
+      plugin->width = geometry.width;
+      plugin->height = geometry.height;
+    }
+    double progress = params.position / params.duration;
+    plugin->setParam(plugin->instance, &progress, 0);
+    plugin->update2(plugin->instance, 0.0,
+                    reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedFrom())),
+                    reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedTo())), nullptr,
+                    reinterpret_cast<uint32_t*>(ImageGetBits(frames.packedOut())));
+  };
+}
+#endif
+
 const HostPath kHostPaths[] = {
     {"table", &DrawThroughTable},
-    // An adapter that hosts the renderers through another plug-in interface
-    // adds its line here, e.g. {"frei0r", &DrawThroughFrei0r}, with a
-    // MakeDrawer that sets up its own instance for the record and draws from
-    // the same FrameSet (packed pixels are reachable with ImageGetBits).
+#if defined(ERASEFX_FREI0R_DIR)
+    {"frei0r", &DrawThroughFrei0r},
+#endif
 };
 
 // ---------------------------------------------------------------------------
@@ -189,7 +257,11 @@ RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin, Geometry geome
         const DrawFrame draw = path.makeDrawer(*record, format);
         const std::string what = transition + "/" + FormatName(format);
         if (!draw) {
-          renderers.missing.push_back(std::string(path.name) + "/" + what);
+          // Only the table's own records count as missing; an adapter
+          // path offers what it chooses to show.
+          if (std::strcmp(path.name, "table") == 0) {
+            renderers.missing.push_back(std::string(path.name) + "/" + what);
+          }
           continue;
         }
         renderers.present.push_back(std::string(path.name) + "/" + what);
