@@ -88,7 +88,10 @@ void FuzzPacked(FuzzedDataProvider& data, int32_t index, RgbRenderFn render,
   static const int32_t kStrideChoices[] = {0, 4, -4, 64, -(1 << 30)};
   const int32_t strideKind = data.PickValueInArray(kStrideChoices);
   int32_t stride = width * 4 + strideKind;
-  if (strideKind == 0 && data.ConsumeBool()) stride = data.ConsumeIntegral<int32_t>();
+  // Any stride a host can report, short of one no memory could back.
+  if (strideKind == 0 && data.ConsumeBool()) {
+    stride = data.ConsumeIntegralInRange<int32_t>(INT32_MIN, width * 4 + 4096);
+  }
   int32_t toWidth = width, toHeight = height;
   if (index == 12 && data.ConsumeBool()) {
     // Different pixel counts are refused; equal ones are as many bytes.
