@@ -205,6 +205,8 @@ void BlendPackedBytesAtZero(size_t count, uint8_t* __restrict out,
 void BlendPackedColumns(const PackedBandTable& table, int32_t g, int32_t x0,
                         int32_t x1, uint8_t* out, const uint8_t* from,
                         const uint8_t* to) {
+  // A row wholly "to" leaves no columns, and no table position to point at.
+  if (x0 >= x1) return;
   // Columns before `zeroFrom` have D >= 2 and take their weights from the
   // table; the rest have weight 0.
   const int32_t zeroFrom = std::max(x0, std::min(x1, g - kPackedBandBottom + 1));
