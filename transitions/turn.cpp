@@ -300,6 +300,21 @@ struct ChromaScratch {
   std::vector<uint8_t> samples;  // the pairs' output samples
 };
 
+// Both steps of every pair's sample, from the pair's two source samples,
+// on whole blocks (the buffers hold them).
+template <bool kOddRow>
+void AveragePairs(const uint8_t* __restrict even, const uint8_t* __restrict odd,
+                  uint8_t* __restrict samples, int32_t pairs) {
+  const auto evenStep = kOddRow ? OddRowEvenColumn : EvenRowEvenColumn;
+  const auto oddStep = kOddRow ? OddRowOddColumn : EvenRowOddColumn;
+  for (int32_t block = 0; block < pairs; block += kPairBlock) {
+    for (int32_t p = block; p < block + kPairBlock; ++p) {
+      const uint32_t half = evenStep(samples[p], even[p]);
+      samples[p] = static_cast<uint8_t>(oddStep(half, odd[p]));
+    }
+  }
+}
+
 // One chroma row's updates for the drawn columns x0 .. x1 - 1. A lone odd
 // column opens the run and a lone even column may close it; between them
 // each chroma sample takes its two steps at once: the source samples of all
@@ -325,12 +340,7 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   Gather(map.EvenRuns(), map.ChromaEven(), source, sourceSize, even);
   Gather(map.OddRuns(), map.ChromaOdd(), source, sourceSize, odd);
   if (kOddRow) std::memcpy(samples, pairOut, static_cast<size_t>(pairs));
-  for (int32_t block = 0; block < pairs; block += kPairBlock) {
-    for (int32_t p = block; p < block + kPairBlock; ++p) {
-      const uint32_t half = evenStep(samples[p], even[p]);
-      samples[p] = static_cast<uint8_t>(oddStep(half, odd[p]));
-    }
-  }
+  AveragePairs<kOddRow>(even, odd, samples, pairs);
   std::memcpy(pairOut, samples, static_cast<size_t>(pairs));
   x += 2 * pairs;
   if (x < row.x1) {
