@@ -154,10 +154,10 @@ struct TurnRow {
 
 // A gather src[index[0]], src[index[1]], ... kept as runs of consecutive
 // source indices: on a scaled row most neighbours take neighbouring source
-// samples, so each run is copied eight bytes at a time. A run's last block
+// samples, so a short run is copied as one or two blocks of sixteen bytes. A run's last block
 // may overshoot its end; the runs after it then write those bytes again, so
-// every byte ends as its own run wrote it. Blocks that would pass the end of
-// the output or of the source row are copied byte by byte instead.
+// every byte ends as its own run wrote it. Runs near the end of the output
+// or of the source row, and long runs, are copied exactly.
 class GatherRuns {
  public:
   void Build(const int32_t* __restrict index, int32_t count) {
@@ -188,12 +188,14 @@ class GatherRuns {
     for (int32_t r = 0; r < runs; ++r) {
       const int32_t from = start[r];
       const int32_t n = length[r];
-      if (at + n + 7 <= count_ && from + n + 7 <= sourceSize) {
-        for (int32_t k = 0; k < n; k += 8) {
-          std::memcpy(out + at + k, source + from + k, 8);
-        }
+      const bool roomFor2 = at + 2 * kBlock <= count_ &&
+                            from + 2 * kBlock <= sourceSize;
+      if (n <= kBlock && roomFor2) {
+        std::memcpy(out + at, source + from, kBlock);
+      } else if (n <= 2 * kBlock && roomFor2) {
+        std::memcpy(out + at, source + from, 2 * kBlock);
       } else {
-        for (int32_t k = 0; k < n; ++k) out[at + k] = source[from + k];
+        std::memcpy(out + at, source + from, static_cast<size_t>(n));
       }
       at += n;
     }
@@ -202,6 +204,8 @@ class GatherRuns {
   int32_t Count() const { return count_; }
 
  private:
+  static constexpr int32_t kBlock = 16;
+
   std::vector<int32_t> start_;
   std::vector<int32_t> length_;
   int32_t count_ = 0;
@@ -291,13 +295,13 @@ constexpr int32_t kPairBlock = 16;
 
 struct ChromaScratch {
   explicit ChromaScratch(int32_t width)
-      : even(Padded(width)), odd(Padded(width)), samples(Padded(width)) {}
+      : even(Padded(width)), odd(Padded(width)), samples(kPairBlock) {}
   static size_t Padded(int32_t width) {
     return (static_cast<size_t>(width) / 2 / kPairBlock + 1) * kPairBlock;
   }
   std::vector<uint8_t> even;     // source sample of each pair's even column
   std::vector<uint8_t> odd;      // and of its odd column
-  std::vector<uint8_t> samples;  // the pairs' output samples
+  std::vector<uint8_t> samples;  // the last, partial block of samples
 };
 
 // Both steps of every pair's sample, from the pair's two source samples,
@@ -339,9 +343,16 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   uint8_t* __restrict samples = scratch->samples.data();
   Gather(map.EvenRuns(), map.ChromaEven(), source, sourceSize, even);
   Gather(map.OddRuns(), map.ChromaOdd(), source, sourceSize, odd);
-  if (kOddRow) std::memcpy(samples, pairOut, static_cast<size_t>(pairs));
-  AveragePairs<kOddRow>(even, odd, samples, pairs);
-  std::memcpy(pairOut, samples, static_cast<size_t>(pairs));
+  // Whole blocks are averaged in place; the last, partial one through the
+  // scratch buffer, so nothing past the pairs is written.
+  const int32_t whole = pairs / kPairBlock * kPairBlock;
+  AveragePairs<kOddRow>(even, odd, pairOut, whole);
+  const size_t rest = static_cast<size_t>(pairs - whole);
+  if (rest != 0) {
+    if (kOddRow) std::memcpy(samples, pairOut + whole, rest);
+    AveragePairs<kOddRow>(even + whole, odd + whole, samples, kPairBlock);
+    std::memcpy(pairOut + whole, samples, rest);
+  }
   x += 2 * pairs;
   if (x < row.x1) {
     out[x / 2] = static_cast<uint8_t>(
