@@ -154,7 +154,7 @@ struct TurnRow {
 
 // A gather src[index[0]], src[index[1]], ... kept as runs of consecutive
 // source indices: on a scaled row most neighbours take neighbouring source
-// samples, so a short run is copied as one or two blocks of sixteen bytes. A run's last block
+// samples, so a short run is copied as a few blocks of sixteen bytes. A run's last block
 // may overshoot its end; the runs after it then write those bytes again, so
 // every byte ends as its own run wrote it. Runs near the end of the output
 // or of the source row, and long runs, are copied exactly.
@@ -188,12 +188,17 @@ class GatherRuns {
     for (int32_t r = 0; r < runs; ++r) {
       const int32_t from = start[r];
       const int32_t n = length[r];
-      const bool roomFor2 = at + 2 * kBlock <= count_ &&
-                            from + 2 * kBlock <= sourceSize;
-      if (n <= kBlock && roomFor2) {
-        std::memcpy(out + at, source + from, kBlock);
-      } else if (n <= 2 * kBlock && roomFor2) {
-        std::memcpy(out + at, source + from, 2 * kBlock);
+      // A run of up to four blocks is copied as whole blocks, inline, when
+      // the blocks fit the output and the source row.
+      if (n <= 4 * kBlock && at + 4 * kBlock <= count_ &&
+          from + 4 * kBlock <= sourceSize) {
+        if (n <= kBlock) {
+          std::memcpy(out + at, source + from, kBlock);
+        } else if (n <= 2 * kBlock) {
+          std::memcpy(out + at, source + from, 2 * kBlock);
+        } else {
+          std::memcpy(out + at, source + from, 4 * kBlock);
+        }
       } else {
         std::memcpy(out + at, source + from, static_cast<size_t>(n));
       }
