@@ -152,12 +152,13 @@ struct TurnRow {
   }
 };
 
-// A gather src[index[0]], src[index[1]], ... kept as runs of consecutive
-// source indices: on a scaled row most neighbours take neighbouring source
-// samples, so a short run is copied as a few blocks of sixteen bytes. A run's last block
-// may overshoot its end; the runs after it then write those bytes again, so
-// every byte ends as its own run wrote it. Runs near the end of the output
-// or of the source row, and long runs, are copied exactly.
+// A gather source[index[0]], source[index[1]], ... kept as runs of
+// consecutive source indices: on a scaled row most neighbours take
+// neighbouring source samples, so a short run is copied as one, two or four
+// blocks of sixteen bytes without a call. The blocks may overshoot the run;
+// the runs after it then write those bytes again, so every byte ends as its
+// own run wrote it. Runs near the end of the output or of the source row,
+// and long runs, are copied exactly.
 class GatherRuns {
  public:
   void Build(const int32_t* __restrict index, int32_t count) {
@@ -294,10 +295,12 @@ uint32_t EvenRowOddColumn(uint32_t o, uint32_t v) { return (o + v) >> 1; }
 uint32_t OddRowEvenColumn(uint32_t o, uint32_t v) { return (v + 2 * o) / 3; }
 uint32_t OddRowOddColumn(uint32_t o, uint32_t v) { return (3 * o + v) >> 2; }
 
-// Room for one chroma row's pairs, rounded up to whole blocks so the
-// averaging loop runs on blocks the compiler turns into vector code.
+// Chroma pairs are averaged in blocks of this many, a fixed count the
+// compiler turns into vector code.
 constexpr int32_t kPairBlock = 16;
 
+// The gathered source samples of one chroma row's pairs, with room up to a
+// whole block past the last pair.
 struct ChromaScratch {
   explicit ChromaScratch(int32_t width)
       : even(Padded(width)), odd(Padded(width)), samples(kPairBlock) {}
