@@ -152,15 +152,93 @@ struct TurnRow {
   }
 };
 
+// A gather source[index[0]], source[index[1]], ... kept as runs of
+// consecutive source indices: on a scaled row most neighbours take
+// neighbouring source samples, so a short run is copied as one, two or four
+// blocks of sixteen bytes without a call. The blocks may overshoot the run;
+// the runs after it then write those bytes again, so every byte ends as its
+// own run wrote it. Runs near the end of the output or of the source row,
+// and long runs, are copied exactly.
+class GatherRuns {
+ public:
+  void Build(const int32_t* __restrict index, int32_t count) {
+    count_ = count;
+    start_.clear();
+    length_.clear();
+    for (int32_t i = 0; i < count;) {
+      int32_t j = i + 1;
+      while (j < count && index[j] == index[j - 1] + 1) ++j;
+      start_.push_back(index[i]);
+      length_.push_back(j - i);
+      i = j;
+    }
+  }
+
+  // Runs pay off only when they are a few samples long on average.
+  bool WorthIt() const {
+    return static_cast<int64_t>(start_.size()) * 3 <= count_;
+  }
+
+  // `sourceSize` bytes are readable from `source`; `out` takes Count() bytes.
+  void Copy(const uint8_t* __restrict source, int32_t sourceSize,
+            uint8_t* __restrict out) const {
+    const int32_t runs = static_cast<int32_t>(start_.size());
+    const int32_t* __restrict start = start_.data();
+    const int32_t* __restrict length = length_.data();
+    int32_t at = 0;
+    for (int32_t r = 0; r < runs; ++r) {
+      const int32_t from = start[r];
+      const int32_t n = length[r];
+      // A run of up to four blocks is copied as whole blocks, inline, when
+      // the blocks fit the output and the source row.
+      if (n <= 4 * kBlock && at + 4 * kBlock <= count_ &&
+          from + 4 * kBlock <= sourceSize) {
+        if (n <= kBlock) {
+          std::memcpy(out + at, source + from, kBlock);
+        } else if (n <= 2 * kBlock) {
+          std::memcpy(out + at, source + from, 2 * kBlock);
+        } else {
+          std::memcpy(out + at, source + from, 4 * kBlock);
+        }
+      } else {
+        std::memcpy(out + at, source + from, static_cast<size_t>(n));
+      }
+      at += n;
+    }
+  }
+
+  int32_t Count() const { return count_; }
+
+ private:
+  static constexpr int32_t kBlock = 16;
+
+  std::vector<int32_t> start_;
+  std::vector<int32_t> length_;
+  int32_t count_ = 0;
+};
+
+// Copies source[index[i]] to out[i] for the `count` entries, through the runs
+// when they pay off.
+void Gather(const GatherRuns& runs, const int32_t* __restrict index,
+            const uint8_t* __restrict source, int32_t sourceSize,
+            uint8_t* __restrict out) {
+  if (runs.WorthIt()) {
+    runs.Copy(source, sourceSize, out);
+    return;
+  }
+  const int32_t count = runs.Count();
+  for (int32_t i = 0; i < count; ++i) out[i] = source[index[i]];
+}
+
 // The source columns of a row's drawn columns, shared by every row with the
 // same edge offset (consecutive rows often have one): everything in a row's
 // column mapping follows from its drawn width. For the planar renderer it
 // also holds the source chroma columns of each pair of drawn columns that
-// share a chroma sample.
+// share a chroma sample, and the runs of all three.
 class ColumnMap {
  public:
   explicit ColumnMap(int32_t width, bool withChroma)
-      : luma_(static_cast<size_t>(width)) {
+      : luma_(static_cast<size_t>(width)), withChroma_(withChroma) {
     if (withChroma) {
       chromaEven_.resize(static_cast<size_t>(width) / 2 + 1);
       chromaOdd_.resize(static_cast<size_t>(width) / 2 + 1);
@@ -173,7 +251,8 @@ class ColumnMap {
     if (row.drawnWidth == builtFor_) return;
     builtFor_ = row.drawnWidth;
     row.FillColumns(luma_.data());
-    if (chromaEven_.empty()) return;
+    if (!withChroma_) return;
+    lumaRuns_.Build(luma_.data(), row.x1 - row.x0);
     // Pairs start at the first even drawn column; each holds the source
     // chroma column of its even and of its odd column.
     const int32_t firstPair = row.x0 + (row.x0 & 1);
@@ -183,17 +262,26 @@ class ColumnMap {
       chromaEven_[p] = columns[2 * p] / 2;
       chromaOdd_[p] = columns[2 * p + 1] / 2;
     }
+    evenRuns_.Build(chromaEven_.data(), pairs_);
+    oddRuns_.Build(chromaOdd_.data(), pairs_);
   }
 
   const int32_t* Luma() const { return luma_.data(); }
   const int32_t* ChromaEven() const { return chromaEven_.data(); }
   const int32_t* ChromaOdd() const { return chromaOdd_.data(); }
+  const GatherRuns& LumaRuns() const { return lumaRuns_; }
+  const GatherRuns& EvenRuns() const { return evenRuns_; }
+  const GatherRuns& OddRuns() const { return oddRuns_; }
   int32_t Pairs() const { return pairs_; }
 
  private:
   std::vector<int32_t> luma_;
   std::vector<int32_t> chromaEven_;
   std::vector<int32_t> chromaOdd_;
+  GatherRuns lumaRuns_;
+  GatherRuns evenRuns_;
+  GatherRuns oddRuns_;
+  bool withChroma_;
   int32_t pairs_ = 0;
   int32_t builtFor_ = 0;  // no drawn row has width 0
 };
@@ -207,14 +295,46 @@ uint32_t EvenRowOddColumn(uint32_t o, uint32_t v) { return (o + v) >> 1; }
 uint32_t OddRowEvenColumn(uint32_t o, uint32_t v) { return (v + 2 * o) / 3; }
 uint32_t OddRowOddColumn(uint32_t o, uint32_t v) { return (3 * o + v) >> 2; }
 
+// Chroma pairs are averaged in blocks of this many, a fixed count the
+// compiler turns into vector code.
+constexpr int32_t kPairBlock = 16;
+
+// The gathered source samples of one chroma row's pairs, with room up to a
+// whole block past the last pair.
+struct ChromaScratch {
+  explicit ChromaScratch(int32_t width)
+      : even(Padded(width)), odd(Padded(width)), samples(kPairBlock) {}
+  static size_t Padded(int32_t width) {
+    return (static_cast<size_t>(width) / 2 / kPairBlock + 1) * kPairBlock;
+  }
+  std::vector<uint8_t> even;     // source sample of each pair's even column
+  std::vector<uint8_t> odd;      // and of its odd column
+  std::vector<uint8_t> samples;  // the last, partial block of samples
+};
+
+// Both steps of every pair's sample, from the pair's two source samples,
+// on whole blocks (the buffers hold them).
+template <bool kOddRow>
+void AveragePairs(const uint8_t* __restrict even, const uint8_t* __restrict odd,
+                  uint8_t* __restrict samples, int32_t pairs) {
+  const auto evenStep = kOddRow ? OddRowEvenColumn : EvenRowEvenColumn;
+  const auto oddStep = kOddRow ? OddRowOddColumn : EvenRowOddColumn;
+  for (int32_t block = 0; block < pairs; block += kPairBlock) {
+    for (int32_t p = block; p < block + kPairBlock; ++p) {
+      const uint32_t half = evenStep(samples[p], even[p]);
+      samples[p] = static_cast<uint8_t>(oddStep(half, odd[p]));
+    }
+  }
+}
+
 // One chroma row's updates for the drawn columns x0 .. x1 - 1. A lone odd
 // column opens the run and a lone even column may close it; between them
-// each chroma sample takes its two steps at once, so it is read and written
-// once per row.
+// each chroma sample takes its two steps at once: the source samples of all
+// pairs are gathered first, then averaged a block at a time.
 template <bool kOddRow>
 void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
-                      const uint8_t* __restrict source,
-                      uint8_t* __restrict out) {
+                      const uint8_t* __restrict source, int32_t sourceSize,
+                      uint8_t* __restrict out, ChromaScratch* scratch) {
   const auto evenStep = kOddRow ? OddRowEvenColumn : EvenRowEvenColumn;
   const auto oddStep = kOddRow ? OddRowOddColumn : EvenRowOddColumn;
   const int32_t* __restrict columns = map.Luma();
@@ -225,12 +345,21 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
     ++x;
   }
   uint8_t* __restrict pairOut = out + x / 2;
-  const int32_t* __restrict even = map.ChromaEven();
-  const int32_t* __restrict odd = map.ChromaOdd();
   const int32_t pairs = map.Pairs();
-  for (int32_t p = 0; p < pairs; ++p) {
-    const uint32_t half = evenStep(pairOut[p], source[even[p]]);
-    pairOut[p] = static_cast<uint8_t>(oddStep(half, source[odd[p]]));
+  uint8_t* __restrict even = scratch->even.data();
+  uint8_t* __restrict odd = scratch->odd.data();
+  uint8_t* __restrict samples = scratch->samples.data();
+  Gather(map.EvenRuns(), map.ChromaEven(), source, sourceSize, even);
+  Gather(map.OddRuns(), map.ChromaOdd(), source, sourceSize, odd);
+  // Whole blocks are averaged in place; the last, partial one through the
+  // scratch buffer, so nothing past the pairs is written.
+  const int32_t whole = pairs / kPairBlock * kPairBlock;
+  AveragePairs<kOddRow>(even, odd, pairOut, whole);
+  const size_t rest = static_cast<size_t>(pairs - whole);
+  if (rest != 0) {
+    if (kOddRow) std::memcpy(samples, pairOut + whole, rest);
+    AveragePairs<kOddRow>(even + whole, odd + whole, samples, kPairBlock);
+    std::memcpy(pairOut + whole, samples, rest);
   }
   x += 2 * pairs;
   if (x < row.x1) {
@@ -242,17 +371,18 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
 void DrawPlanarRow(const PlanarFrames& frames, const TurnRow& row, int32_t y,
                    const Plane<const uint8_t>& sourceY,
                    const Plane<const uint8_t>& sourceU,
-                   const Plane<const uint8_t>& sourceV, const ColumnMap& map) {
-  const int32_t* __restrict columns = map.Luma();
-  const uint8_t* __restrict srcY = sourceY.Row(row.sourceRow);
-  uint8_t* __restrict outY = frames.outY.Row(y) + row.x0;
-  const int32_t count = row.x1 - row.x0;
-  for (int32_t i = 0; i < count; ++i) outY[i] = srcY[columns[i]];
+                   const Plane<const uint8_t>& sourceV, const ColumnMap& map,
+                   ChromaScratch* scratch) {
+  Gather(map.LumaRuns(), map.Luma(), sourceY.Row(row.sourceRow), frames.width,
+         frames.outY.Row(y) + row.x0);
 
   const auto averageRow =
       (y & 1) != 0 ? AverageChromaRow<true> : AverageChromaRow<false>;
-  averageRow(row, map, sourceU.Row(row.sourceRow / 2), frames.outU.Row(y / 2));
-  averageRow(row, map, sourceV.Row(row.sourceRow / 2), frames.outV.Row(y / 2));
+  const int32_t chromaRow = row.sourceRow / 2;
+  averageRow(row, map, sourceU.Row(chromaRow), frames.chromaWidth,
+             frames.outU.Row(y / 2), scratch);
+  averageRow(row, map, sourceV.Row(chromaRow), frames.chromaWidth,
+             frames.outV.Row(y / 2), scratch);
 }
 
 void DrawPackedRow(const TurnRow& row, const ColumnMap& map,
@@ -291,11 +421,12 @@ void TrTurnYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const Plane<const uint8_t>& sourceU = fromSource ? frames.fromU : frames.toU;
   const Plane<const uint8_t>& sourceV = fromSource ? frames.fromV : frames.toV;
   ColumnMap map(frames.width, true);
+  ChromaScratch scratch(frames.width);
   for (int32_t y = panel.first; y < panel.end; ++y) {
     const TurnRow row = TurnRow::From(panel, y, frames.width, frames.height);
     if (!row.Drawn()) continue;
     map.Update(row);
-    DrawPlanarRow(frames, row, y, sourceY, sourceU, sourceV, map);
+    DrawPlanarRow(frames, row, y, sourceY, sourceU, sourceV, map, &scratch);
   }
 }
 
