@@ -17,6 +17,10 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace erasefx {
 namespace {
 
@@ -155,24 +159,120 @@ struct FoldLayout {
 // The flap reads "from" down a column while it writes along a row, so it is
 // drawn in square tiles that keep both the rows read and the rows written
 // in the cache. Rows [rowBegin, rowEnd) each draw the columns
-// [SpanBegin(y), spanEnd); DrawSpan(y, begin, end) draws part of a row.
+// [SpanBegin(y), spanEnd). Inside a tile, DrawGroup(y, x0, x1) draws the
+// tile's part of rows [y, y + groupRows) at once; the tile's last rows,
+// fewer than a group, go through DrawSpan(y, begin, end) one by one.
 constexpr int32_t kTileSize = 64;
 
-template <typename SpanBegin, typename DrawSpan>
+template <typename SpanBegin, typename DrawSpan, typename DrawGroup>
 void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
-                 SpanBegin spanBegin, DrawSpan drawSpan) {
+                 int32_t groupRows, SpanBegin spanBegin, DrawSpan drawSpan,
+                 DrawGroup drawGroup) {
   for (int32_t y0 = rowBegin; y0 < rowEnd; y0 += kTileSize) {
     const int32_t y1 = std::min(y0 + kTileSize, rowEnd);
     int32_t first = spanEnd;
     for (int32_t y = y0; y < y1; ++y) first = std::min(first, spanBegin(y));
     for (int32_t x0 = first; x0 < spanEnd; x0 += kTileSize) {
       const int32_t x1 = std::min(x0 + kTileSize, spanEnd);
-      for (int32_t y = y0; y < y1; ++y) {
+      int32_t y = y0;
+      for (; y + groupRows <= y1; y += groupRows) drawGroup(y, x0, x1);
+      for (; y < y1; ++y) {
         const int32_t begin = std::max(spanBegin(y), x0);
         if (begin < x1) drawSpan(y, begin, x1);
       }
     }
   }
+}
+
+// Columns [begin, end) of a group of n rows, where every pixel is a plain
+// mirrored copy, go as n x n blocks, DrawBlock(x) for columns [x, x + n).
+// The last block is moved back to end at `end`: it writes some bytes a
+// second time, with the values they already hold. A range narrower than a
+// block draws nothing and returns false.
+template <typename DrawBlock>
+bool DrawBlocks(int32_t begin, int32_t end, int32_t n, DrawBlock drawBlock) {
+  if (end - begin < n) return false;
+  for (int32_t x = begin; x < end; x += n) drawBlock(std::min(x, end - n));
+  return true;
+}
+
+// The columns [begin, end) of one row that the blocks [blocked[k],
+// blocked[k + 1]) (k even, in order, all right of begin) left out go
+// through DrawSpan(begin, end).
+template <typename DrawSpan>
+void DrawGaps(int32_t begin, int32_t end, const int32_t* blocked,
+              int32_t blockedCount, DrawSpan drawSpan) {
+  int32_t cursor = begin;
+  for (int32_t k = 0; k < blockedCount; k += 2) {
+    if (blocked[k] > cursor) drawSpan(cursor, blocked[k]);
+    cursor = std::max(cursor, blocked[k + 1]);
+  }
+  if (cursor < end) drawSpan(cursor, end);
+}
+
+// dst row j, byte i = src row i, byte j, for 8 x 8 bytes.
+void TransposeBytes8x8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                       ptrdiff_t dstStride) {
+#if defined(__SSE2__)
+  const auto load = [&](int32_t i) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + srcStride * i));
+  };
+  const __m128i b0 = _mm_unpacklo_epi8(load(0), load(1));
+  const __m128i b1 = _mm_unpacklo_epi8(load(2), load(3));
+  const __m128i b2 = _mm_unpacklo_epi8(load(4), load(5));
+  const __m128i b3 = _mm_unpacklo_epi8(load(6), load(7));
+  const __m128i c0 = _mm_unpacklo_epi16(b0, b1);
+  const __m128i c1 = _mm_unpackhi_epi16(b0, b1);
+  const __m128i c2 = _mm_unpacklo_epi16(b2, b3);
+  const __m128i c3 = _mm_unpackhi_epi16(b2, b3);
+  const __m128i rows[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2),
+                           _mm_unpacklo_epi32(c1, c3), _mm_unpackhi_epi32(c1, c3)};
+  for (int32_t k = 0; k < 4; ++k) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k)), rows[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k + 1)),
+                     _mm_unpackhi_epi64(rows[k], rows[k]));
+  }
+#else
+  for (int32_t j = 0; j < 8; ++j) {
+    for (int32_t i = 0; i < 8; ++i) dst[dstStride * j + i] = src[srcStride * i + j];
+  }
+#endif
+}
+
+// dst row j, pixel i = src row i, pixel j, for 4 x 4 four-byte pixels. With
+// keepFourth the destination keeps its own fourth bytes.
+template <bool keepFourth>
+void TransposePixels4x4(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                        ptrdiff_t dstStride) {
+#if defined(__SSE2__)
+  const auto load = [&](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i r0 = load(src), r1 = load(src + srcStride);
+  const __m128i r2 = load(src + 2 * srcStride), r3 = load(src + 3 * srcStride);
+  const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+  const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                           _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int32_t j = 0; j < 4; ++j) {
+    __m128i* pixels = reinterpret_cast<__m128i*>(dst + dstStride * j);
+    __m128i row = rows[j];
+    if (keepFourth) {
+      row = _mm_or_si128(_mm_and_si128(row, colour),
+                         _mm_andnot_si128(colour, _mm_loadu_si128(pixels)));
+    }
+    _mm_storeu_si128(pixels, row);
+  }
+#else
+  const size_t bytes = keepFourth ? 3 : kBytesPerPixel;
+  for (int32_t j = 0; j < 4; ++j) {
+    for (int32_t i = 0; i < 4; ++i) {
+      std::memcpy(dst + dstStride * j + i * kBytesPerPixel,
+                  src + srcStride * i + j * kBytesPerPixel, bytes);
+    }
+  }
+#endif
 }
 
 // ---- planar ----
@@ -205,6 +305,30 @@ void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
               static_cast<size_t>(frames.width - restStart));
 }
 
+// Rows [y, y + 8) of a luma tile's columns [x0, x1): right of the shading of
+// the group's last row, whose fold column lies furthest right, the flap is
+// "from" transposed, copied in 8 x 8 blocks.
+constexpr int32_t kLumaBlock = 8;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
+                         int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+                         DrawSpan drawSpan) {
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t blockBegin =
+      std::max(x0, fold.FoldColumn(y + kLumaBlock - 1) + fold.shadeReach + 1);
+  const ptrdiff_t fromStride = frames.fromY.stride;
+  const bool blocked = DrawBlocks(blockBegin, x1, kLumaBlock, [&](int32_t x) {
+    TransposeBytes8x8(frames.fromY.data + fromStride * (x + fold.foldRow) + f,
+                      fromStride, frames.outY.Row(y) + x, frames.outY.stride);
+  });
+  const int32_t range[2] = {blockBegin, x1};
+  for (int32_t row = y; row < y + kLumaBlock; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   const int32_t firstFoldRow = std::max(fold.foldRow + 1, 0);
   for (int32_t y = 0; y < firstFoldRow && y < frames.height; ++y) {
@@ -214,12 +338,16 @@ void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   for (int32_t y = firstFoldRow; y < frames.height; ++y) {
     DrawPlanarLumaRowEnds(fold, frames, y);
   }
-  DrawInTiles(
-      firstFoldRow, frames.height, fold.FlapEnd(),
-      [&](int32_t y) { return std::min(fold.FoldColumn(y) + 1, frames.width); },
-      [&](int32_t y, int32_t begin, int32_t end) {
-        DrawPlanarLumaFlap(fold, frames, y, begin, end);
-      });
+  const auto spanBegin = [&](int32_t y) {
+    return std::min(fold.FoldColumn(y) + 1, frames.width);
+  };
+  const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
+    DrawPlanarLumaFlap(fold, frames, y, begin, end);
+  };
+  DrawInTiles(firstFoldRow, frames.height, fold.FlapEnd(), kLumaBlock, spanBegin,
+              drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+                DrawPlanarLumaGroup(fold, frames, y, x0, x1, spanBegin, drawSpan);
+              });
 }
 
 // First chroma sample whose deciding column min(2 cx + 1, W - 1) lies right
@@ -293,6 +421,37 @@ void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
   }
 }
 
+// Rows [cy, cy + 8) of a chroma tile's columns [x0, x1). While every row's
+// deciding row is 2 cy + 1, whose fold column f is positive, the mirror
+// column f / 2 steps by one per row, so right of the last row's triangle
+// and left of a last sample of an odd width the flap is "from" transposed,
+// copied in 8 x 8 blocks.
+constexpr int32_t kChromaBlock = 8;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
+                           int32_t cy, int32_t x0, int32_t x1,
+                           const Plane<uint8_t>& out,
+                           const Plane<const uint8_t>& from, SpanBegin spanBegin,
+                           DrawSpan drawSpan) {
+  const int32_t lastRow = cy + kChromaBlock - 1;
+  const bool uniform = 2 * lastRow + 1 <= frames.height - 1;
+  const int32_t blockBegin = std::max(x0, spanBegin(lastRow));
+  const int32_t blockEnd = std::min(x1, frames.width / 2);
+  const int32_t f = fold.FoldColumn(DecidingRow(cy, frames));
+  const int32_t rowOffset = FloorHalf(fold.foldRow + 1);
+  const bool blocked =
+      uniform && DrawBlocks(blockBegin, blockEnd, kChromaBlock, [&](int32_t cx) {
+        TransposeBytes8x8(from.data + from.stride * (cx + rowOffset) + f / 2,
+                          from.stride, out.Row(cy) + cx, out.stride);
+      });
+  const int32_t range[2] = {blockBegin, blockEnd};
+  for (int32_t row = cy; row <= lastRow; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
                       const Plane<uint8_t>& out, const Plane<const uint8_t>& from,
                       const Plane<const uint8_t>& to) {
@@ -303,12 +462,18 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
   for (int32_t cy = firstFoldRow; cy < frames.chromaHeight; ++cy) {
     DrawPlanarChromaRowEnds(fold, frames, cy, out.Row(cy), from, to);
   }
-  DrawInTiles(
-      firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
-      [&](int32_t cy) { return TriangleChromaEnd(fold, frames, cy); },
-      [&](int32_t cy, int32_t begin, int32_t end) {
-        DrawPlanarChromaFlap(fold, frames, cy, begin, end, out.Row(cy), from);
-      });
+  const auto spanBegin = [&](int32_t cy) {
+    return TriangleChromaEnd(fold, frames, cy);
+  };
+  const auto drawSpan = [&](int32_t cy, int32_t begin, int32_t end) {
+    DrawPlanarChromaFlap(fold, frames, cy, begin, end, out.Row(cy), from);
+  };
+  DrawInTiles(firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
+              kChromaBlock, spanBegin, drawSpan,
+              [&](int32_t cy, int32_t x0, int32_t x1) {
+                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from,
+                                      spanBegin, drawSpan);
+              });
 }
 
 void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
@@ -373,6 +538,50 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
   }
 }
 
+// Rows [y, y + 4) of a tile's columns [x0, x1). Right of the last row's
+// shading and left of the first row's band end the colour bytes are "from"
+// transposed; right of the last row's band end whole pixels are. Both go in
+// 4 x 4 blocks.
+constexpr int32_t kPackedBlock = 4;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
+                     int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+                     DrawSpan drawSpan) {
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t lastF = fold.FoldColumn(y + kPackedBlock - 1);
+  const int32_t colourBegin = std::max(x0, lastF + fold.shadeReach + 1);
+  const int32_t colourEnd = std::min(x1, f + fold.sizes.band);
+  const int32_t wholeBegin = std::max(x0, lastF + fold.sizes.band);
+  const ptrdiff_t stride = -static_cast<ptrdiff_t>(images.rowSize);
+  uint8_t* out = images.OutRow(images.MemoryRow(y));
+  const auto source = [&](int32_t x) {
+    return images.FromRow(images.MemoryRow(x + fold.foldRow)) +
+           static_cast<size_t>(f) * kBytesPerPixel;
+  };
+  const auto target = [&](int32_t x) {
+    return out + static_cast<size_t>(x) * kBytesPerPixel;
+  };
+  int32_t blocked[4];
+  int32_t blockedCount = 0;
+  if (DrawBlocks(colourBegin, colourEnd, kPackedBlock, [&](int32_t x) {
+        TransposePixels4x4<true>(source(x), stride, target(x), stride);
+      })) {
+    blocked[blockedCount++] = colourBegin;
+    blocked[blockedCount++] = colourEnd;
+  }
+  if (DrawBlocks(wholeBegin, x1, kPackedBlock, [&](int32_t x) {
+        TransposePixels4x4<false>(source(x), stride, target(x), stride);
+      })) {
+    blocked[blockedCount++] = wholeBegin;
+    blocked[blockedCount++] = x1;
+  }
+  for (int32_t row = y; row < y + kPackedBlock; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, blocked, blockedCount,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
   const uint8_t* scaleRows[kMaxShadow];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
@@ -423,11 +632,15 @@ void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   for (int32_t y = firstFoldRow; y < images.height; ++y) {
     DrawPackedRowEnds(fold, images, y);
   }
-  DrawInTiles(
-      firstFoldRow, images.height, fold.FlapEnd(),
-      [&](int32_t y) { return std::min(fold.FoldColumn(y), images.width); },
-      [&](int32_t y, int32_t begin, int32_t end) {
-        DrawPackedFlap(fold, images, y, begin, end);
-      });
+  const auto spanBegin = [&](int32_t y) {
+    return std::min(fold.FoldColumn(y), images.width);
+  };
+  const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
+    DrawPackedFlap(fold, images, y, begin, end);
+  };
+  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock,
+              spanBegin, drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+                DrawPackedGroup(fold, images, y, x0, x1, spanBegin, drawSpan);
+              });
   DrawPackedShadow(fold, images);
 }
