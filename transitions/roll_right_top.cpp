@@ -60,19 +60,26 @@ double DiagonalLength(int32_t width, int32_t height) {
 // Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
 // (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
 // least -16 and the factor is at most 1, the result never drops below 0: a
-// sample under 16 rises toward 16 and no lower clamp is due. The quotients
-// of v = 16, 17, ... follow by adding d x 1024 to a running remainder; as
-// d x 1024 <= B x 256 one carry at most falls due per step. Below 16 the
+// sample under 16 rises toward 16 and no lower clamp is due. Below 16 the
 // truncated quotient is the negated one of the value as far above 16.
+//
+// The quotients n / D of n = (v - 16) x d x 1024 come from a multiplication
+// by M = floor(2^42 / D) + 1 and a shift by 42: with M x D = 2^42 + e,
+// 0 < e <= D, n x M / 2^42 = n / D + n e / (D 2^42), which stays below the
+// next integer while n < 2^42 / D. As d x 1024 <= D, n <= 239 D, so that
+// holds for every D < 135000; the widest band makes D = 331 x 256 = 84736.
+// n x M stays below 2^64.
+constexpr int32_t kReciprocalShift = 42;
+
 void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
   const int32_t divisor = band * 256;
   const int32_t step = distance * 1024;
+  const uint64_t reciprocal =
+      (uint64_t{1} << kReciprocalShift) / static_cast<uint64_t>(divisor) + 1;
   int32_t quotient[kByteValues];
-  int32_t q = 0, r = 0;
   for (int32_t v = kFoldFloor; v < kByteValues; ++v) {
-    quotient[v] = q;
-    r += step;
-    if (r >= divisor) r -= divisor, ++q;
+    const uint64_t numerator = static_cast<uint64_t>((v - kFoldFloor) * step);
+    quotient[v] = static_cast<int32_t>((numerator * reciprocal) >> kReciprocalShift);
   }
   for (int32_t v = 0; v < kByteValues; ++v) {
     const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
