@@ -57,29 +57,38 @@ double DiagonalLength(int32_t width, int32_t height) {
          std::sqrt(2 * (shorter * shorter));
 }
 
+// Exact integer division of n >= 0 by a fixed divisor D > 0 through one
+// multiplication by M = floor(2^42 / D) + 1 and a shift by 42. With
+// M x D = 2^42 + e, 0 < e <= D, and n = q D + s, s < D:
+// n x M / 2^42 = q + s / D + n e / (D 2^42) < q + (D - 1) / D + n / 2^42,
+// which stays below q + 1 while n x D < 2^42. Callers keep to that bound;
+// n x M then stays below 2^64.
+class ExactDivider {
+ public:
+  explicit ExactDivider(int32_t divisor)
+      : reciprocal_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1) {}
+  int32_t Divide(int32_t numerator) const {
+    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >> kShift);
+  }
+
+ private:
+  static constexpr int32_t kShift = 42;
+  uint64_t reciprocal_;
+};
+
 // Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
 // (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
 // least -16 and the factor is at most 1, the result never drops below 0: a
 // sample under 16 rises toward 16 and no lower clamp is due. Below 16 the
 // truncated quotient is the negated one of the value as far above 16.
-//
-// The quotients n / D of n = (v - 16) x d x 1024 come from a multiplication
-// by M = floor(2^42 / D) + 1 and a shift by 42: with M x D = 2^42 + e,
-// 0 < e <= D, n x M / 2^42 = n / D + n e / (D 2^42), which stays below the
-// next integer while n < 2^42 / D. As d x 1024 <= D, n <= 239 D, so that
-// holds for every D < 135000; the widest band makes D = 331 x 256 = 84736.
-// n x M stays below 2^64.
-constexpr int32_t kReciprocalShift = 42;
-
+// As d x 1024 <= D = B x 256, the numerator is at most 239 D, and 239 D^2
+// stays below 2^42 for every D < 135000; the widest band makes D = 84736.
 void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
-  const int32_t divisor = band * 256;
+  const ExactDivider divisor(band * 256);
   const int32_t step = distance * 1024;
-  const uint64_t reciprocal =
-      (uint64_t{1} << kReciprocalShift) / static_cast<uint64_t>(divisor) + 1;
   int32_t quotient[kByteValues];
   for (int32_t v = kFoldFloor; v < kByteValues; ++v) {
-    const uint64_t numerator = static_cast<uint64_t>((v - kFoldFloor) * step);
-    quotient[v] = static_cast<int32_t>((numerator * reciprocal) >> kReciprocalShift);
+    quotient[v] = divisor.Divide((v - kFoldFloor) * step);
   }
   for (int32_t v = 0; v < kByteValues; ++v) {
     const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
@@ -121,12 +130,14 @@ struct FoldLayout {
       FillFoldShadeRow(d, layout.sizes.band,
                        layout.shade.data() + static_cast<size_t>(d) * kByteValues);
     }
+    // s x k <= 255 x 28, far inside the divider's range.
     const int32_t t = layout.sizes.shadow;
+    const ExactDivider byShadow(t);
     layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
     for (int32_t k = 0; k <= t; ++k) {
+      uint8_t* scaled = layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
       for (int32_t v = 0; v < kByteValues; ++v) {
-        layout.shadowScaled[static_cast<size_t>(k) * kByteValues + v] =
-            static_cast<uint8_t>(v * k / t);
+        scaled[v] = static_cast<uint8_t>(byShadow.Divide(v * k));
       }
     }
     return layout;
@@ -142,11 +153,15 @@ struct FoldLayout {
     return shade.data() + static_cast<size_t>(distance) * kByteValues;
   }
 
-  // Shadow factor k (of T) at picture row y and shadow column j: it fades in
-  // over the shadow's first T rows, then ramps from 0 at column V.
-  int32_t ShadowFactor(int32_t y, int32_t j) const {
+  // How far the shadow has faded in at picture row y: it grows over the
+  // shadow's first T rows, then stays at T.
+  int32_t ShadowFade(int32_t y) const {
+    return std::min(y - foldRow - sizes.shadow, sizes.shadow);
+  }
+  // Shadow factor k (of T) at fade a and shadow column j: it ramps from 0 at
+  // column V once faded in.
+  int32_t ShadowFactor(int32_t a, int32_t j) const {
     const int32_t t = sizes.shadow;
-    const int32_t a = std::min(y - foldRow - t, t);
     return t - (a * (t - j)) / t;
   }
   int32_t ShadowFirstRow() const { return std::max(foldRow + sizes.shadow, 0); }
@@ -155,10 +170,10 @@ struct FoldLayout {
   const uint8_t* ShadowRow(int32_t k) const {
     return shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
   }
-  // The shadow's scaling rows for each column of picture row y.
-  void ShadowRowsFor(int32_t y, const uint8_t** rows) const {
+  // The shadow's scaling rows for each column at fade a.
+  void ShadowRowsFor(int32_t a, const uint8_t** rows) const {
     for (int32_t x = corner; x < ShadowEnd(); ++x) {
-      rows[x - corner] = ShadowRow(ShadowFactor(y, x - corner));
+      rows[x - corner] = ShadowRow(ShadowFactor(a, x - corner));
     }
   }
 };
@@ -487,9 +502,11 @@ void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
   const uint8_t* scaleRows[kMaxShadow];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
+  int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
   for (int32_t y = fold.ShadowFirstRow(); y < frames.height; ++y) {
     uint8_t* out = frames.outY.Row(y) + fold.corner;
-    fold.ShadowRowsFor(y, scaleRows);
+    const int32_t fade = fold.ShadowFade(y);
+    if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j) out[j] = scaleRows[j][out[j]];
   }
 }
@@ -593,10 +610,12 @@ void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
   const uint8_t* scaleRows[kMaxShadow];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
+  int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
   for (int32_t y = fold.ShadowFirstRow(); y < images.height; ++y) {
     uint8_t* pixel = images.OutRow(images.MemoryRow(y)) +
                      static_cast<size_t>(fold.corner) * kBytesPerPixel;
-    fold.ShadowRowsFor(y, scaleRows);
+    const int32_t fade = fold.ShadowFade(y);
+    if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j, pixel += kBytesPerPixel) {
       const uint8_t* scale = scaleRows[j];
       pixel[0] = scale[pixel[0]];
