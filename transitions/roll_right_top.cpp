@@ -514,17 +514,27 @@ void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
 // ---- packed ----
 
 // Picture rows from max(Y0 + 1, 0) on: the triangle left of the fold column
-// f from "to", the rest of the row from "from". The flap is drawn over it.
+// f from "to", the rest of the row from "from". The flap is drawn over it;
+// its pixels from the band's end on it draws whole, so they are skipped
+// here, while the flap's pixels within the band keep the fourth byte
+// copied here.
 void DrawPackedRowEnds(const FoldLayout& fold, const PackedImages& images,
                        int32_t y) {
   const int32_t memoryRow = images.MemoryRow(y);
   uint8_t* out = images.OutRow(memoryRow);
-  const size_t triangleBytes =
-      static_cast<size_t>(std::min(fold.FoldColumn(y), images.width)) *
-      kBytesPerPixel;
-  std::memcpy(out, images.ToRow(memoryRow), triangleBytes);
-  std::memcpy(out + triangleBytes, images.FromRow(memoryRow) + triangleBytes,
-              images.rowSize - triangleBytes);
+  const uint8_t* from = images.FromRow(memoryRow);
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t triangleEnd = std::min(f, images.width);
+  const int32_t flapEnd = std::max(fold.FlapEnd(), triangleEnd);
+  const int32_t wholeBegin = std::clamp(f + fold.sizes.band, triangleEnd, flapEnd);
+  const auto bytes = [](int32_t pixels) {
+    return static_cast<size_t>(pixels) * kBytesPerPixel;
+  };
+  std::memcpy(out, images.ToRow(memoryRow), bytes(triangleEnd));
+  std::memcpy(out + bytes(triangleEnd), from + bytes(triangleEnd),
+              bytes(wholeBegin - triangleEnd));
+  std::memcpy(out + bytes(flapEnd), from + bytes(flapEnd),
+              images.rowSize - bytes(flapEnd));
 }
 
 // The flap's part [begin, end) of picture row y, from the fold column f on
