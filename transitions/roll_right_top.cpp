@@ -17,6 +17,10 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace erasefx {
 namespace {
 
@@ -53,22 +57,38 @@ double DiagonalLength(int32_t width, int32_t height) {
          std::sqrt(2 * (shorter * shorter));
 }
 
+// Exact integer division of n >= 0 by a fixed divisor D > 0 through one
+// multiplication by M = floor(2^42 / D) + 1 and a shift by 42. With
+// M x D = 2^42 + e, 0 < e <= D, and n = q D + s, s < D:
+// n x M / 2^42 = q + s / D + n e / (D 2^42) < q + (D - 1) / D + n / 2^42,
+// which stays below q + 1 while n x D < 2^42. Callers keep to that bound;
+// n x M then stays below 2^64.
+class ExactDivider {
+ public:
+  explicit ExactDivider(int32_t divisor)
+      : reciprocal_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1) {}
+  int32_t Divide(int32_t numerator) const {
+    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >> kShift);
+  }
+
+ private:
+  static constexpr int32_t kShift = 42;
+  uint64_t reciprocal_;
+};
+
 // Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
 // (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
 // least -16 and the factor is at most 1, the result never drops below 0: a
-// sample under 16 rises toward 16 and no lower clamp is due. The quotients
-// of v = 16, 17, ... follow by adding d x 1024 to a running remainder; as
-// d x 1024 <= B x 256 one carry at most falls due per step. Below 16 the
+// sample under 16 rises toward 16 and no lower clamp is due. Below 16 the
 // truncated quotient is the negated one of the value as far above 16.
+// As d x 1024 <= D = B x 256, the numerator is at most 239 D, and 239 D^2
+// stays below 2^42 for every D < 135000; the widest band makes D = 84736.
 void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
-  const int32_t divisor = band * 256;
+  const ExactDivider divisor(band * 256);
   const int32_t step = distance * 1024;
   int32_t quotient[kByteValues];
-  int32_t q = 0, r = 0;
   for (int32_t v = kFoldFloor; v < kByteValues; ++v) {
-    quotient[v] = q;
-    r += step;
-    if (r >= divisor) r -= divisor, ++q;
+    quotient[v] = divisor.Divide((v - kFoldFloor) * step);
   }
   for (int32_t v = 0; v < kByteValues; ++v) {
     const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
@@ -110,12 +130,14 @@ struct FoldLayout {
       FillFoldShadeRow(d, layout.sizes.band,
                        layout.shade.data() + static_cast<size_t>(d) * kByteValues);
     }
+    // s x k <= 255 x 28, far inside the divider's range.
     const int32_t t = layout.sizes.shadow;
+    const ExactDivider byShadow(t);
     layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
     for (int32_t k = 0; k <= t; ++k) {
+      uint8_t* scaled = layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
       for (int32_t v = 0; v < kByteValues; ++v) {
-        layout.shadowScaled[static_cast<size_t>(k) * kByteValues + v] =
-            static_cast<uint8_t>(v * k / t);
+        scaled[v] = static_cast<uint8_t>(byShadow.Divide(v * k));
       }
     }
     return layout;
@@ -131,11 +153,15 @@ struct FoldLayout {
     return shade.data() + static_cast<size_t>(distance) * kByteValues;
   }
 
-  // Shadow factor k (of T) at picture row y and shadow column j: it fades in
-  // over the shadow's first T rows, then ramps from 0 at column V.
-  int32_t ShadowFactor(int32_t y, int32_t j) const {
+  // How far the shadow has faded in at picture row y: it grows over the
+  // shadow's first T rows, then stays at T.
+  int32_t ShadowFade(int32_t y) const {
+    return std::min(y - foldRow - sizes.shadow, sizes.shadow);
+  }
+  // Shadow factor k (of T) at fade a and shadow column j: it ramps from 0 at
+  // column V once faded in.
+  int32_t ShadowFactor(int32_t a, int32_t j) const {
     const int32_t t = sizes.shadow;
-    const int32_t a = std::min(y - foldRow - t, t);
     return t - (a * (t - j)) / t;
   }
   int32_t ShadowFirstRow() const { return std::max(foldRow + sizes.shadow, 0); }
@@ -144,10 +170,10 @@ struct FoldLayout {
   const uint8_t* ShadowRow(int32_t k) const {
     return shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
   }
-  // The shadow's scaling rows for each column of picture row y.
-  void ShadowRowsFor(int32_t y, const uint8_t** rows) const {
+  // The shadow's scaling rows for each column at fade a.
+  void ShadowRowsFor(int32_t a, const uint8_t** rows) const {
     for (int32_t x = corner; x < ShadowEnd(); ++x) {
-      rows[x - corner] = ShadowRow(ShadowFactor(y, x - corner));
+      rows[x - corner] = ShadowRow(ShadowFactor(a, x - corner));
     }
   }
 };
@@ -155,24 +181,120 @@ struct FoldLayout {
 // The flap reads "from" down a column while it writes along a row, so it is
 // drawn in square tiles that keep both the rows read and the rows written
 // in the cache. Rows [rowBegin, rowEnd) each draw the columns
-// [SpanBegin(y), spanEnd); DrawSpan(y, begin, end) draws part of a row.
+// [SpanBegin(y), spanEnd). Inside a tile, DrawGroup(y, x0, x1) draws the
+// tile's part of rows [y, y + groupRows) at once; the tile's last rows,
+// fewer than a group, go through DrawSpan(y, begin, end) one by one.
 constexpr int32_t kTileSize = 64;
 
-template <typename SpanBegin, typename DrawSpan>
+template <typename SpanBegin, typename DrawSpan, typename DrawGroup>
 void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
-                 SpanBegin spanBegin, DrawSpan drawSpan) {
+                 int32_t groupRows, SpanBegin spanBegin, DrawSpan drawSpan,
+                 DrawGroup drawGroup) {
   for (int32_t y0 = rowBegin; y0 < rowEnd; y0 += kTileSize) {
     const int32_t y1 = std::min(y0 + kTileSize, rowEnd);
     int32_t first = spanEnd;
     for (int32_t y = y0; y < y1; ++y) first = std::min(first, spanBegin(y));
     for (int32_t x0 = first; x0 < spanEnd; x0 += kTileSize) {
       const int32_t x1 = std::min(x0 + kTileSize, spanEnd);
-      for (int32_t y = y0; y < y1; ++y) {
+      int32_t y = y0;
+      for (; y + groupRows <= y1; y += groupRows) drawGroup(y, x0, x1);
+      for (; y < y1; ++y) {
         const int32_t begin = std::max(spanBegin(y), x0);
         if (begin < x1) drawSpan(y, begin, x1);
       }
     }
   }
+}
+
+// Columns [begin, end) of a group of n rows, where every pixel is a plain
+// mirrored copy, go as n x n blocks, DrawBlock(x) for columns [x, x + n).
+// The last block is moved back to end at `end`: it writes some bytes a
+// second time, with the values they already hold. A range narrower than a
+// block draws nothing and returns false.
+template <typename DrawBlock>
+bool DrawBlocks(int32_t begin, int32_t end, int32_t n, DrawBlock drawBlock) {
+  if (end - begin < n) return false;
+  for (int32_t x = begin; x < end; x += n) drawBlock(std::min(x, end - n));
+  return true;
+}
+
+// The columns [begin, end) of one row that the blocks [blocked[k],
+// blocked[k + 1]) (k even, in order, all right of begin) left out go
+// through DrawSpan(begin, end).
+template <typename DrawSpan>
+void DrawGaps(int32_t begin, int32_t end, const int32_t* blocked,
+              int32_t blockedCount, DrawSpan drawSpan) {
+  int32_t cursor = begin;
+  for (int32_t k = 0; k < blockedCount; k += 2) {
+    if (blocked[k] > cursor) drawSpan(cursor, blocked[k]);
+    cursor = std::max(cursor, blocked[k + 1]);
+  }
+  if (cursor < end) drawSpan(cursor, end);
+}
+
+// dst row j, byte i = src row i, byte j, for 8 x 8 bytes.
+void TransposeBytes8x8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                       ptrdiff_t dstStride) {
+#if defined(__SSE2__)
+  const auto load = [&](int32_t i) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + srcStride * i));
+  };
+  const __m128i b0 = _mm_unpacklo_epi8(load(0), load(1));
+  const __m128i b1 = _mm_unpacklo_epi8(load(2), load(3));
+  const __m128i b2 = _mm_unpacklo_epi8(load(4), load(5));
+  const __m128i b3 = _mm_unpacklo_epi8(load(6), load(7));
+  const __m128i c0 = _mm_unpacklo_epi16(b0, b1);
+  const __m128i c1 = _mm_unpackhi_epi16(b0, b1);
+  const __m128i c2 = _mm_unpacklo_epi16(b2, b3);
+  const __m128i c3 = _mm_unpackhi_epi16(b2, b3);
+  const __m128i rows[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2),
+                           _mm_unpacklo_epi32(c1, c3), _mm_unpackhi_epi32(c1, c3)};
+  for (int32_t k = 0; k < 4; ++k) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k)), rows[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k + 1)),
+                     _mm_unpackhi_epi64(rows[k], rows[k]));
+  }
+#else
+  for (int32_t j = 0; j < 8; ++j) {
+    for (int32_t i = 0; i < 8; ++i) dst[dstStride * j + i] = src[srcStride * i + j];
+  }
+#endif
+}
+
+// dst row j, pixel i = src row i, pixel j, for 4 x 4 four-byte pixels. With
+// keepFourth the destination keeps its own fourth bytes.
+template <bool keepFourth>
+void TransposePixels4x4(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                        ptrdiff_t dstStride) {
+#if defined(__SSE2__)
+  const auto load = [&](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i r0 = load(src), r1 = load(src + srcStride);
+  const __m128i r2 = load(src + 2 * srcStride), r3 = load(src + 3 * srcStride);
+  const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+  const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                           _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int32_t j = 0; j < 4; ++j) {
+    __m128i* pixels = reinterpret_cast<__m128i*>(dst + dstStride * j);
+    __m128i row = rows[j];
+    if (keepFourth) {
+      row = _mm_or_si128(_mm_and_si128(row, colour),
+                         _mm_andnot_si128(colour, _mm_loadu_si128(pixels)));
+    }
+    _mm_storeu_si128(pixels, row);
+  }
+#else
+  const size_t bytes = keepFourth ? 3 : kBytesPerPixel;
+  for (int32_t j = 0; j < 4; ++j) {
+    for (int32_t i = 0; i < 4; ++i) {
+      std::memcpy(dst + dstStride * j + i * kBytesPerPixel,
+                  src + srcStride * i + j * kBytesPerPixel, bytes);
+    }
+  }
+#endif
 }
 
 // ---- planar ----
@@ -205,6 +327,30 @@ void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
               static_cast<size_t>(frames.width - restStart));
 }
 
+// Rows [y, y + 8) of a luma tile's columns [x0, x1): right of the shading of
+// the group's last row, whose fold column lies furthest right, the flap is
+// "from" transposed, copied in 8 x 8 blocks.
+constexpr int32_t kLumaBlock = 8;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
+                         int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+                         DrawSpan drawSpan) {
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t blockBegin =
+      std::max(x0, fold.FoldColumn(y + kLumaBlock - 1) + fold.shadeReach + 1);
+  const ptrdiff_t fromStride = frames.fromY.stride;
+  const bool blocked = DrawBlocks(blockBegin, x1, kLumaBlock, [&](int32_t x) {
+    TransposeBytes8x8(frames.fromY.data + fromStride * (x + fold.foldRow) + f,
+                      fromStride, frames.outY.Row(y) + x, frames.outY.stride);
+  });
+  const int32_t range[2] = {blockBegin, x1};
+  for (int32_t row = y; row < y + kLumaBlock; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   const int32_t firstFoldRow = std::max(fold.foldRow + 1, 0);
   for (int32_t y = 0; y < firstFoldRow && y < frames.height; ++y) {
@@ -214,12 +360,16 @@ void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   for (int32_t y = firstFoldRow; y < frames.height; ++y) {
     DrawPlanarLumaRowEnds(fold, frames, y);
   }
-  DrawInTiles(
-      firstFoldRow, frames.height, fold.FlapEnd(),
-      [&](int32_t y) { return std::min(fold.FoldColumn(y) + 1, frames.width); },
-      [&](int32_t y, int32_t begin, int32_t end) {
-        DrawPlanarLumaFlap(fold, frames, y, begin, end);
-      });
+  const auto spanBegin = [&](int32_t y) {
+    return std::min(fold.FoldColumn(y) + 1, frames.width);
+  };
+  const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
+    DrawPlanarLumaFlap(fold, frames, y, begin, end);
+  };
+  DrawInTiles(firstFoldRow, frames.height, fold.FlapEnd(), kLumaBlock, spanBegin,
+              drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+                DrawPlanarLumaGroup(fold, frames, y, x0, x1, spanBegin, drawSpan);
+              });
 }
 
 // First chroma sample whose deciding column min(2 cx + 1, W - 1) lies right
@@ -293,6 +443,37 @@ void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
   }
 }
 
+// Rows [cy, cy + 8) of a chroma tile's columns [x0, x1). While every row's
+// deciding row is 2 cy + 1, whose fold column f is positive, the mirror
+// column f / 2 steps by one per row, so right of the last row's triangle
+// and left of a last sample of an odd width the flap is "from" transposed,
+// copied in 8 x 8 blocks.
+constexpr int32_t kChromaBlock = 8;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
+                           int32_t cy, int32_t x0, int32_t x1,
+                           const Plane<uint8_t>& out,
+                           const Plane<const uint8_t>& from, SpanBegin spanBegin,
+                           DrawSpan drawSpan) {
+  const int32_t lastRow = cy + kChromaBlock - 1;
+  const bool uniform = 2 * lastRow + 1 <= frames.height - 1;
+  const int32_t blockBegin = std::max(x0, spanBegin(lastRow));
+  const int32_t blockEnd = std::min(x1, frames.width / 2);
+  const int32_t f = fold.FoldColumn(DecidingRow(cy, frames));
+  const int32_t rowOffset = FloorHalf(fold.foldRow + 1);
+  const bool blocked =
+      uniform && DrawBlocks(blockBegin, blockEnd, kChromaBlock, [&](int32_t cx) {
+        TransposeBytes8x8(from.data + from.stride * (cx + rowOffset) + f / 2,
+                          from.stride, out.Row(cy) + cx, out.stride);
+      });
+  const int32_t range[2] = {blockBegin, blockEnd};
+  for (int32_t row = cy; row <= lastRow; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
                       const Plane<uint8_t>& out, const Plane<const uint8_t>& from,
                       const Plane<const uint8_t>& to) {
@@ -303,21 +484,29 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
   for (int32_t cy = firstFoldRow; cy < frames.chromaHeight; ++cy) {
     DrawPlanarChromaRowEnds(fold, frames, cy, out.Row(cy), from, to);
   }
-  DrawInTiles(
-      firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
-      [&](int32_t cy) { return TriangleChromaEnd(fold, frames, cy); },
-      [&](int32_t cy, int32_t begin, int32_t end) {
-        DrawPlanarChromaFlap(fold, frames, cy, begin, end, out.Row(cy), from);
-      });
+  const auto spanBegin = [&](int32_t cy) {
+    return TriangleChromaEnd(fold, frames, cy);
+  };
+  const auto drawSpan = [&](int32_t cy, int32_t begin, int32_t end) {
+    DrawPlanarChromaFlap(fold, frames, cy, begin, end, out.Row(cy), from);
+  };
+  DrawInTiles(firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
+              kChromaBlock, spanBegin, drawSpan,
+              [&](int32_t cy, int32_t x0, int32_t x1) {
+                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from,
+                                      spanBegin, drawSpan);
+              });
 }
 
 void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
   const uint8_t* scaleRows[kMaxShadow];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
+  int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
   for (int32_t y = fold.ShadowFirstRow(); y < frames.height; ++y) {
     uint8_t* out = frames.outY.Row(y) + fold.corner;
-    fold.ShadowRowsFor(y, scaleRows);
+    const int32_t fade = fold.ShadowFade(y);
+    if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j) out[j] = scaleRows[j][out[j]];
   }
 }
@@ -325,17 +514,27 @@ void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
 // ---- packed ----
 
 // Picture rows from max(Y0 + 1, 0) on: the triangle left of the fold column
-// f from "to", the rest of the row from "from". The flap is drawn over it.
+// f from "to", the rest of the row from "from". The flap is drawn over it;
+// its pixels from the band's end on it draws whole, so they are skipped
+// here, while the flap's pixels within the band keep the fourth byte
+// copied here.
 void DrawPackedRowEnds(const FoldLayout& fold, const PackedImages& images,
                        int32_t y) {
   const int32_t memoryRow = images.MemoryRow(y);
   uint8_t* out = images.OutRow(memoryRow);
-  const size_t triangleBytes =
-      static_cast<size_t>(std::min(fold.FoldColumn(y), images.width)) *
-      kBytesPerPixel;
-  std::memcpy(out, images.ToRow(memoryRow), triangleBytes);
-  std::memcpy(out + triangleBytes, images.FromRow(memoryRow) + triangleBytes,
-              images.rowSize - triangleBytes);
+  const uint8_t* from = images.FromRow(memoryRow);
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t triangleEnd = std::min(f, images.width);
+  const int32_t flapEnd = std::max(fold.FlapEnd(), triangleEnd);
+  const int32_t wholeBegin = std::clamp(f + fold.sizes.band, triangleEnd, flapEnd);
+  const auto bytes = [](int32_t pixels) {
+    return static_cast<size_t>(pixels) * kBytesPerPixel;
+  };
+  std::memcpy(out, images.ToRow(memoryRow), bytes(triangleEnd));
+  std::memcpy(out + bytes(triangleEnd), from + bytes(triangleEnd),
+              bytes(wholeBegin - triangleEnd));
+  std::memcpy(out + bytes(flapEnd), from + bytes(flapEnd),
+              images.rowSize - bytes(flapEnd));
 }
 
 // The flap's part [begin, end) of picture row y, from the fold column f on
@@ -373,14 +572,60 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
   }
 }
 
+// Rows [y, y + 4) of a tile's columns [x0, x1). Right of the last row's
+// shading and left of the first row's band end the colour bytes are "from"
+// transposed; right of the last row's band end whole pixels are. Both go in
+// 4 x 4 blocks.
+constexpr int32_t kPackedBlock = 4;
+
+template <typename SpanBegin, typename DrawSpan>
+void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
+                     int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+                     DrawSpan drawSpan) {
+  const int32_t f = fold.FoldColumn(y);
+  const int32_t lastF = fold.FoldColumn(y + kPackedBlock - 1);
+  const int32_t colourBegin = std::max(x0, lastF + fold.shadeReach + 1);
+  const int32_t colourEnd = std::min(x1, f + fold.sizes.band);
+  const int32_t wholeBegin = std::max(x0, lastF + fold.sizes.band);
+  const ptrdiff_t stride = -static_cast<ptrdiff_t>(images.rowSize);
+  uint8_t* out = images.OutRow(images.MemoryRow(y));
+  const auto source = [&](int32_t x) {
+    return images.FromRow(images.MemoryRow(x + fold.foldRow)) +
+           static_cast<size_t>(f) * kBytesPerPixel;
+  };
+  const auto target = [&](int32_t x) {
+    return out + static_cast<size_t>(x) * kBytesPerPixel;
+  };
+  int32_t blocked[4];
+  int32_t blockedCount = 0;
+  if (DrawBlocks(colourBegin, colourEnd, kPackedBlock, [&](int32_t x) {
+        TransposePixels4x4<true>(source(x), stride, target(x), stride);
+      })) {
+    blocked[blockedCount++] = colourBegin;
+    blocked[blockedCount++] = colourEnd;
+  }
+  if (DrawBlocks(wholeBegin, x1, kPackedBlock, [&](int32_t x) {
+        TransposePixels4x4<false>(source(x), stride, target(x), stride);
+      })) {
+    blocked[blockedCount++] = wholeBegin;
+    blocked[blockedCount++] = x1;
+  }
+  for (int32_t row = y; row < y + kPackedBlock; ++row) {
+    DrawGaps(std::max(spanBegin(row), x0), x1, blocked, blockedCount,
+             [&](int32_t begin, int32_t end) { drawSpan(row, begin, end); });
+  }
+}
+
 void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
   const uint8_t* scaleRows[kMaxShadow];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
+  int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
   for (int32_t y = fold.ShadowFirstRow(); y < images.height; ++y) {
     uint8_t* pixel = images.OutRow(images.MemoryRow(y)) +
                      static_cast<size_t>(fold.corner) * kBytesPerPixel;
-    fold.ShadowRowsFor(y, scaleRows);
+    const int32_t fade = fold.ShadowFade(y);
+    if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j, pixel += kBytesPerPixel) {
       const uint8_t* scale = scaleRows[j];
       pixel[0] = scale[pixel[0]];
@@ -423,11 +668,15 @@ void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   for (int32_t y = firstFoldRow; y < images.height; ++y) {
     DrawPackedRowEnds(fold, images, y);
   }
-  DrawInTiles(
-      firstFoldRow, images.height, fold.FlapEnd(),
-      [&](int32_t y) { return std::min(fold.FoldColumn(y), images.width); },
-      [&](int32_t y, int32_t begin, int32_t end) {
-        DrawPackedFlap(fold, images, y, begin, end);
-      });
+  const auto spanBegin = [&](int32_t y) {
+    return std::min(fold.FoldColumn(y), images.width);
+  };
+  const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
+    DrawPackedFlap(fold, images, y, begin, end);
+  };
+  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock,
+              spanBegin, drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+                DrawPackedGroup(fold, images, y, x0, x1, spanBegin, drawSpan);
+              });
   DrawPackedShadow(fold, images);
 }
