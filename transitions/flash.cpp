@@ -30,15 +30,30 @@ enum class FlashBase { kFrom, kCrossFade, kTo };
 // table stays the fallback for the rare call whose truncations fit no line.
 constexpr int32_t kLineShift = 14;
 
+// The line is evaluated in 16-bit lanes, twice as many per vector as 32-bit
+// ones and with a native multiply. With slope = sh * 256 + sl and
+// offset = oh * 256 + ol,
+//   (v * slope + offset) >> 14
+//     == (v * sh + oh + ((v * sl + ol) >> 8)) >> 6,
+// since flooring by 256 and then by 64 is flooring by 2^14 and v * sh * 256
+// and oh * 256 pass the first floor whole. v * sl + ol is at most
+// 255 * 255 + 255; the second sum is checked to fit 16 bits when the line is
+// fitted.
 struct LitLine {
   bool exact = false;
-  uint16_t slope = 0;   // the factor times 2^14: below 49153 for F <= 3
-  uint32_t offset = 0;  // at most 2^22, so v * slope + offset fits 32 bits
+  uint16_t slopeHigh = 0;   // sh, at most 192 for a factor of 3
+  uint16_t slopeLow = 0;    // sl, below 256
+  uint16_t offsetHigh = 0;  // oh
+  uint16_t offsetLow = 0;   // ol, below 256
 };
 
-inline uint8_t LightOnLine(uint32_t v, uint16_t slope, uint32_t offset) {
-  const uint32_t lit = (v * slope + offset) >> kLineShift;
-  return static_cast<uint8_t>(lit < 255 ? lit : 255);
+inline uint16_t LightLanes(uint16_t v, const LitLine& line) {
+  const uint16_t low = static_cast<uint16_t>(v * line.slopeLow + line.offsetLow);
+  const uint16_t carried = static_cast<uint16_t>(low >> 8);
+  const uint16_t high = static_cast<uint16_t>(v * line.slopeHigh +
+                                              line.offsetHigh + carried);
+  const uint16_t lit = static_cast<uint16_t>(high >> 6);
+  return lit < 255 ? lit : 255;
 }
 
 // The offsets that reproduce every table entry with `slope`, as the range
@@ -60,22 +75,39 @@ bool OffsetFor(const std::array<uint8_t, 256>& lit, int64_t slope,
   return true;
 }
 
+// The split line for `slope` and `offset`, exact only when its 16-bit sums
+// cannot wrap and it gives every table entry.
+LitLine SplitLine(const std::array<uint8_t, 256>& lit, int32_t slope,
+                  uint32_t offset) {
+  LitLine line;
+  line.slopeHigh = static_cast<uint16_t>(slope >> 8);
+  line.slopeLow = static_cast<uint16_t>(slope & 255);
+  const uint32_t offsetHigh = offset >> 8;
+  line.offsetHigh = static_cast<uint16_t>(offsetHigh);
+  line.offsetLow = static_cast<uint16_t>(offset & 255);
+  if (255u * line.slopeHigh + offsetHigh + 255u > 65535u) return LitLine{};
+  for (int32_t v = 0; v < 256; ++v) {
+    if (LightLanes(static_cast<uint16_t>(v), line) != lit[v]) return LitLine{};
+  }
+  line.exact = true;
+  return line;
+}
+
 // Tries the slopes next to factor x 2^14 and keeps the first that fits.
 LitLine FitLine(const std::array<uint8_t, 256>& lit, double factor) {
-  LitLine line;
   // A factor below 0 (or NaN) gives an all-zero table, which slope 0 fits.
   const int32_t nearest = ClampInt(
       TruncToInt32(factor * (1 << kLineShift) + 0.5), 0, 3 << kLineShift);
   for (int32_t step : {0, 1, -1, 2, -2, 3, -3}) {
     const int32_t slope = nearest + step;
     if (slope < 0 || slope > (3 << kLineShift)) continue;
-    if (OffsetFor(lit, slope, &line.offset)) {
-      line.exact = true;
-      line.slope = static_cast<uint16_t>(slope);
-      return line;
+    uint32_t offset = 0;
+    if (OffsetFor(lit, slope, &offset)) {
+      const LitLine line = SplitLine(lit, slope, offset);
+      if (line.exact) return line;
     }
   }
-  return line;
+  return LitLine{};
 }
 
 // Per-call values: which base picture, the cross-fade weight of "from" and
@@ -121,10 +153,11 @@ void LightRow(const FlashStep& step, uint8_t* __restrict out,
   const uint8_t* lit = step.lit.data();
   size_t i = 0;
   if (step.line.exact) {
-    const uint16_t slope = step.line.slope;
-    const uint32_t offset = step.line.offset;
+    const LitLine line = step.line;
     const size_t bulk = WholeBlocks(count);
-    for (; i < bulk; ++i) out[i] = LightOnLine(in[i], slope, offset);
+    for (; i < bulk; ++i) {
+      out[i] = static_cast<uint8_t>(LightLanes(in[i], line));
+    }
   }
   for (; i < count; ++i) out[i] = lit[in[i]];
 }
@@ -132,20 +165,21 @@ void LightRow(const FlashStep& step, uint8_t* __restrict out,
 // The same over samples already cross-faded into the output.
 void LightInPlace(const FlashStep& step, uint8_t* samples, size_t count) {
   const uint8_t* lit = step.lit.data();
-  size_t i = 0;
-  if (step.line.exact) {
-    const uint16_t slope = step.line.slope;
-    const uint32_t offset = step.line.offset;
-    const size_t bulk = WholeBlocks(count);
-    for (; i < bulk; ++i) samples[i] = LightOnLine(samples[i], slope, offset);
-  }
-  for (; i < count; ++i) samples[i] = lit[samples[i]];
+  for (size_t i = 0; i < count; ++i) samples[i] = lit[samples[i]];
 }
 
 // Div255 of a product of two bytes in 16-bit lanes: the same
 // (n * 32897) >> 23, taken as the high half of the product, then >> 7.
 inline uint16_t Div255Lanes(uint16_t n) {
   return static_cast<uint16_t>((uint32_t{n} * 32897u) >> 16) >> 7;
+}
+
+// The /255 cross-fade of one sample, "from" as A, in 16-bit lanes.
+inline uint16_t CrossFadeDiv255Lanes(uint8_t from, uint8_t to, uint16_t wa,
+                                     uint16_t wb) {
+  const uint16_t a = static_cast<uint16_t>(from * wa);
+  const uint16_t b = static_cast<uint16_t>(to * wb);
+  return static_cast<uint16_t>(Div255Lanes(a) + Div255Lanes(b));
 }
 
 // The /255 cross-fade of a run, "from" as A.
@@ -156,38 +190,60 @@ void CrossFadeDiv255(uint8_t* __restrict out, const uint8_t* __restrict from,
   const uint16_t wb = static_cast<uint16_t>(255 - weight);
   const size_t bulk = WholeBlocks(count);
   for (size_t i = 0; i < bulk; ++i) {
-    const uint16_t a = static_cast<uint16_t>(from[i] * wa);
-    const uint16_t b = static_cast<uint16_t>(to[i] * wb);
-    out[i] = static_cast<uint8_t>(Div255Lanes(a) + Div255Lanes(b));
+    out[i] = static_cast<uint8_t>(CrossFadeDiv255Lanes(from[i], to[i], wa, wb));
   }
   for (size_t i = bulk; i < count; ++i) {
     out[i] = BlendDiv255(from[i], to[i], weight);
   }
 }
 
-// The packed cross-fade of a run of whole pixels: the first three bytes
+// The /255 cross-fade of a run lit on the line in the same pass, so the
+// faded samples never leave the registers.
+void CrossFadeDiv255Lit(const FlashStep& step, uint8_t* __restrict out,
+                        const uint8_t* __restrict from,
+                        const uint8_t* __restrict to, size_t count) {
+  const LitLine line = step.line;
+  const uint16_t wa = static_cast<uint16_t>(step.fromWeight);
+  const uint16_t wb = static_cast<uint16_t>(255 - step.fromWeight);
+  const size_t bulk = WholeBlocks(count);
+  for (size_t i = 0; i < bulk; ++i) {
+    out[i] = static_cast<uint8_t>(
+        LightLanes(CrossFadeDiv255Lanes(from[i], to[i], wa, wb), line));
+  }
+  const uint8_t* lit = step.lit.data();
+  for (size_t i = bulk; i < count; ++i) {
+    out[i] = lit[BlendDiv255(from[i], to[i], step.fromWeight)];
+  }
+}
+
+// Per-byte weights of a block of packed bytes: the first three bytes
 // ((A*w) >> 8) + ((B*(255-w)) >> 8), the fourth taken from "from", which
 // is the same sum with weights 256 and 0 (255 x 256 still fits 16 bits).
-void CrossFadeShift8(uint8_t* __restrict out, const uint8_t* __restrict from,
-                     const uint8_t* __restrict to, int32_t weight,
-                     size_t bytes) {
-  uint16_t fromWeights[kBlock];
-  uint16_t toWeights[kBlock];
-  for (size_t j = 0; j < kBlock; ++j) {
-    const bool fourth = j % kBytesPerPixel == 3;
-    fromWeights[j] = static_cast<uint16_t>(fourth ? 256 : weight);
-    toWeights[j] = static_cast<uint16_t>(fourth ? 0 : 255 - weight);
-  }
-  const size_t bulk = WholeBlocks(bytes);
-  for (size_t block = 0; block < bulk; block += kBlock) {
+struct PackedWeights {
+  uint16_t from[kBlock];
+  uint16_t to[kBlock];
+
+  explicit PackedWeights(int32_t weight) {
     for (size_t j = 0; j < kBlock; ++j) {
-      const size_t i = block + j;
-      const uint16_t a = static_cast<uint16_t>(from[i] * fromWeights[j]);
-      const uint16_t b = static_cast<uint16_t>(to[i] * toWeights[j]);
-      out[i] = static_cast<uint8_t>((a >> 8) + (b >> 8));
+      const bool fourth = j % kBytesPerPixel == 3;
+      from[j] = static_cast<uint16_t>(fourth ? 256 : weight);
+      to[j] = static_cast<uint16_t>(fourth ? 0 : 255 - weight);
     }
   }
-  for (size_t i = bulk; i < bytes; i += kBytesPerPixel) {
+};
+
+inline uint16_t CrossFadeShift8Lanes(uint8_t from, uint8_t to, uint16_t wa,
+                                     uint16_t wb) {
+  const uint16_t a = static_cast<uint16_t>(from * wa);
+  const uint16_t b = static_cast<uint16_t>(to * wb);
+  return static_cast<uint16_t>((a >> 8) + (b >> 8));
+}
+
+// The scalar packed cross-fade of whole pixels from `start` to `bytes`.
+void CrossFadeShift8Tail(uint8_t* __restrict out, const uint8_t* __restrict from,
+                         const uint8_t* __restrict to, int32_t weight,
+                         size_t start, size_t bytes) {
+  for (size_t i = start; i < bytes; i += kBytesPerPixel) {
     for (size_t byte = i; byte < i + 3; ++byte) {
       out[byte] = BlendShift8(from[byte], to[byte], weight);
     }
@@ -195,8 +251,44 @@ void CrossFadeShift8(uint8_t* __restrict out, const uint8_t* __restrict from,
   }
 }
 
-// Rows are drawn in pieces of this many samples, small enough that a
-// cross-faded piece is lit again while it is still in the first-level cache.
+// The packed cross-fade of a run of whole pixels.
+void CrossFadeShift8(uint8_t* __restrict out, const uint8_t* __restrict from,
+                     const uint8_t* __restrict to, int32_t weight,
+                     size_t bytes) {
+  const PackedWeights weights(weight);
+  const size_t bulk = WholeBlocks(bytes);
+  for (size_t block = 0; block < bulk; block += kBlock) {
+    for (size_t j = 0; j < kBlock; ++j) {
+      const size_t i = block + j;
+      out[i] = static_cast<uint8_t>(CrossFadeShift8Lanes(
+          from[i], to[i], weights.from[j], weights.to[j]));
+    }
+  }
+  CrossFadeShift8Tail(out, from, to, weight, bulk, bytes);
+}
+
+// The packed cross-fade lit on the line in the same pass.
+void CrossFadeShift8Lit(const FlashStep& step, uint8_t* __restrict out,
+                        const uint8_t* __restrict from,
+                        const uint8_t* __restrict to, size_t bytes) {
+  const LitLine line = step.line;
+  const PackedWeights weights(step.fromWeight);
+  const size_t bulk = WholeBlocks(bytes);
+  for (size_t block = 0; block < bulk; block += kBlock) {
+    for (size_t j = 0; j < kBlock; ++j) {
+      const size_t i = block + j;
+      out[i] = static_cast<uint8_t>(LightLanes(
+          CrossFadeShift8Lanes(from[i], to[i], weights.from[j], weights.to[j]),
+          line));
+    }
+  }
+  CrossFadeShift8Tail(out, from, to, step.fromWeight, bulk, bytes);
+  LightInPlace(step, out + bulk, bytes - bulk);
+}
+
+// Without a line, rows are drawn in pieces of this many samples, small
+// enough that a cross-faded piece is looked up while it is still in the
+// first-level cache.
 constexpr size_t kPiece = 2048;
 
 // One planar row of base samples, /255 cross-fade with "from" as A; the
@@ -205,17 +297,23 @@ void DrawPlanarRow(const FlashStep& step, bool lit, int32_t samples,
                    uint8_t* out, const uint8_t* from, const uint8_t* to) {
   const size_t count = static_cast<size_t>(samples);
   const uint8_t* base = step.base == FlashBase::kTo ? to : from;
-  if (step.base == FlashBase::kCrossFade) {
+  if (step.base != FlashBase::kCrossFade) {
+    if (lit) {
+      LightRow(step, out, base, count);
+    } else {
+      std::memcpy(out, base, count);
+    }
+  } else if (!lit) {
+    CrossFadeDiv255(out, from, to, step.fromWeight, count);
+  } else if (step.line.exact) {
+    CrossFadeDiv255Lit(step, out, from, to, count);
+  } else {
     for (size_t start = 0; start < count; start += kPiece) {
       const size_t piece = std::min(kPiece, count - start);
       CrossFadeDiv255(out + start, from + start, to + start, step.fromWeight,
                       piece);
-      if (lit) LightInPlace(step, out + start, piece);
+      LightInPlace(step, out + start, piece);
     }
-  } else if (lit) {
-    LightRow(step, out, base, count);
-  } else {
-    std::memcpy(out, base, count);
   }
 }
 
@@ -256,6 +354,10 @@ void TrFlashRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   }
   // The first three bytes cross-fade; the fourth is taken from "from".
   // Then all four are lit.
+  if (step.line.exact) {
+    CrossFadeShift8Lit(step, images.out, images.from, images.to, bytes);
+    return;
+  }
   for (size_t start = 0; start < bytes; start += kPiece) {
     const size_t count = std::min(kPiece, bytes - start);
     uint8_t* out = images.out + start;
