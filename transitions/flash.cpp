@@ -52,8 +52,9 @@ inline uint16_t LightLanes(uint16_t v, const LitLine& line) {
   const uint16_t carried = static_cast<uint16_t>(low >> 8);
   const uint16_t high = static_cast<uint16_t>(v * line.slopeHigh +
                                               line.offsetHigh + carried);
-  const uint16_t lit = static_cast<uint16_t>(high >> 6);
-  return lit < 255 ? lit : 255;
+  // At most 1023, so the signed minimum (one instruction) holds it to 255.
+  const int16_t lit = static_cast<int16_t>(high >> 6);
+  return static_cast<uint16_t>(lit < 255 ? lit : int16_t{255});
 }
 
 // The offsets that reproduce every table entry with `slope`, as the range
