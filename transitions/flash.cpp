@@ -111,11 +111,47 @@ LitLine FitLine(const std::array<uint8_t, 256>& lit, double factor) {
   return LitLine{};
 }
 
+// For a weight w below 255, x * w / 255 (truncated) equals
+// (x * (w * 257 + 1)) >> 16 for every byte x: the scaled product lies at
+// or above x * w / 255 by less than 255 / 65536, short of the 1 / 255 to
+// the next integer. That is one high-half multiply per sample instead of a
+// multiply and a division. Each call checks its two scales on all 256
+// bytes; a weight of 255 (or a failed check) keeps the division.
+struct FadeScales {
+  bool exact = false;
+  uint16_t from = 0;
+  uint16_t to = 0;
+};
+
+inline uint16_t ScaleLanes(uint8_t x, uint16_t scale) {
+  return static_cast<uint16_t>((uint32_t{x} * scale) >> 16);
+}
+
+bool ScaleFits(int32_t weight, uint16_t* scale) {
+  if (weight < 0 || weight > 254) return false;
+  *scale = static_cast<uint16_t>(weight * 257 + 1);
+  for (uint32_t x = 0; x < 256; ++x) {
+    if (ScaleLanes(static_cast<uint8_t>(x), *scale) !=
+        Div255(x * static_cast<uint32_t>(weight))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+FadeScales FitScales(int32_t weight) {
+  FadeScales scales;
+  scales.exact =
+      ScaleFits(weight, &scales.from) && ScaleFits(255 - weight, &scales.to);
+  return scales;
+}
+
 // Per-call values: which base picture, the cross-fade weight of "from" and
 // the brightened value of every 8-bit sample.
 struct FlashStep {
   FlashBase base = FlashBase::kFrom;
   int32_t fromWeight = 0;  // w, used only while cross-fading
+  FadeScales scales;       // the planar /255 cross-fade as multiplies
   std::array<uint8_t, 256> lit{};
   LitLine line;
 
@@ -126,6 +162,7 @@ struct FlashStep {
       step.base = FlashBase::kCrossFade;
       // 254 at f = 0.3: in double 0.7 - 0.3 falls just short of 0.4.
       step.fromWeight = TruncToInt32((kCrossFadeEnd - f) / 0.4 * 255.0);
+      step.scales = FitScales(step.fromWeight);
     } else if (f >= kCrossFadeEnd) {
       step.base = FlashBase::kTo;
     }  // below 0.3, and a NaN fraction, keep "from"
@@ -184,14 +221,24 @@ inline uint16_t CrossFadeDiv255Lanes(uint8_t from, uint8_t to, uint16_t wa,
 }
 
 // The /255 cross-fade of a run, "from" as A.
-void CrossFadeDiv255(uint8_t* __restrict out, const uint8_t* __restrict from,
-                     const uint8_t* __restrict to, int32_t weight,
-                     size_t count) {
-  const uint16_t wa = static_cast<uint16_t>(weight);
-  const uint16_t wb = static_cast<uint16_t>(255 - weight);
+void CrossFadeDiv255(const FlashStep& step, uint8_t* __restrict out,
+                     const uint8_t* __restrict from,
+                     const uint8_t* __restrict to, size_t count) {
+  const int32_t weight = step.fromWeight;
   const size_t bulk = WholeBlocks(count);
-  for (size_t i = 0; i < bulk; ++i) {
-    out[i] = static_cast<uint8_t>(CrossFadeDiv255Lanes(from[i], to[i], wa, wb));
+  if (step.scales.exact) {
+    const FadeScales scales = step.scales;
+    for (size_t i = 0; i < bulk; ++i) {
+      out[i] = static_cast<uint8_t>(ScaleLanes(from[i], scales.from) +
+                                    ScaleLanes(to[i], scales.to));
+    }
+  } else {
+    const uint16_t wa = static_cast<uint16_t>(weight);
+    const uint16_t wb = static_cast<uint16_t>(255 - weight);
+    for (size_t i = 0; i < bulk; ++i) {
+      out[i] =
+          static_cast<uint8_t>(CrossFadeDiv255Lanes(from[i], to[i], wa, wb));
+    }
   }
   for (size_t i = bulk; i < count; ++i) {
     out[i] = BlendDiv255(from[i], to[i], weight);
@@ -204,12 +251,21 @@ void CrossFadeDiv255Lit(const FlashStep& step, uint8_t* __restrict out,
                         const uint8_t* __restrict from,
                         const uint8_t* __restrict to, size_t count) {
   const LitLine line = step.line;
-  const uint16_t wa = static_cast<uint16_t>(step.fromWeight);
-  const uint16_t wb = static_cast<uint16_t>(255 - step.fromWeight);
   const size_t bulk = WholeBlocks(count);
-  for (size_t i = 0; i < bulk; ++i) {
-    out[i] = static_cast<uint8_t>(
-        LightLanes(CrossFadeDiv255Lanes(from[i], to[i], wa, wb), line));
+  if (step.scales.exact) {
+    const FadeScales scales = step.scales;
+    for (size_t i = 0; i < bulk; ++i) {
+      const uint16_t faded = static_cast<uint16_t>(
+          ScaleLanes(from[i], scales.from) + ScaleLanes(to[i], scales.to));
+      out[i] = static_cast<uint8_t>(LightLanes(faded, line));
+    }
+  } else {
+    const uint16_t wa = static_cast<uint16_t>(step.fromWeight);
+    const uint16_t wb = static_cast<uint16_t>(255 - step.fromWeight);
+    for (size_t i = 0; i < bulk; ++i) {
+      out[i] = static_cast<uint8_t>(
+          LightLanes(CrossFadeDiv255Lanes(from[i], to[i], wa, wb), line));
+    }
   }
   const uint8_t* lit = step.lit.data();
   for (size_t i = bulk; i < count; ++i) {
@@ -305,14 +361,13 @@ void DrawPlanarRow(const FlashStep& step, bool lit, int32_t samples,
       std::memcpy(out, base, count);
     }
   } else if (!lit) {
-    CrossFadeDiv255(out, from, to, step.fromWeight, count);
+    CrossFadeDiv255(step, out, from, to, count);
   } else if (step.line.exact) {
     CrossFadeDiv255Lit(step, out, from, to, count);
   } else {
     for (size_t start = 0; start < count; start += kPiece) {
       const size_t piece = std::min(kPiece, count - start);
-      CrossFadeDiv255(out + start, from + start, to + start, step.fromWeight,
-                      piece);
+      CrossFadeDiv255(step, out + start, from + start, to + start, piece);
       LightInPlace(step, out + start, piece);
     }
   }
