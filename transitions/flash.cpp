@@ -324,13 +324,13 @@ void CrossFadeShift8(uint8_t* __restrict out, const uint8_t* __restrict from,
   CrossFadeShift8Tail(out, from, to, weight, bulk, bytes);
 }
 
-// The packed cross-fade lit on the line in the same pass.
-void CrossFadeShift8Lit(const FlashStep& step, uint8_t* __restrict out,
-                        const uint8_t* __restrict from,
-                        const uint8_t* __restrict to, size_t bytes) {
+// The packed cross-fade lit on the line in the same pass, one byte per
+// 16-bit lane.
+void CrossFadeShift8LitBytes(const FlashStep& step, uint8_t* __restrict out,
+                             const uint8_t* __restrict from,
+                             const uint8_t* __restrict to, size_t bulk) {
   const LitLine line = step.line;
   const PackedWeights weights(step.fromWeight);
-  const size_t bulk = WholeBlocks(bytes);
   for (size_t block = 0; block < bulk; block += kBlock) {
     for (size_t j = 0; j < kBlock; ++j) {
       const size_t i = block + j;
@@ -338,6 +338,70 @@ void CrossFadeShift8Lit(const FlashStep& step, uint8_t* __restrict out,
           CrossFadeShift8Lanes(from[i], to[i], weights.from[j], weights.to[j]),
           line));
     }
+  }
+}
+
+// (x * w) >> 8 as the high half of a 16-bit product.
+inline uint16_t HighHalf(uint16_t x, uint16_t y) {
+  return static_cast<uint16_t>((uint32_t{x} * y) >> 16);
+}
+
+// The same with two bytes per 16-bit lane, loaded as they lie when a
+// lane's low byte comes first in memory. A byte pixel position p holds the
+// even bytes 0 and 2 in the low halves, so (A*w) >> 8 is the high half of
+// A * (w << 8); bytes 1 and 3 stay in the high halves, A << 8, where the
+// high half of (A << 8) * w is (A*w) >> 8 again and a weight of 256 keeps
+// the fourth byte whole. No unpacking and no shifts of the products.
+void CrossFadeShift8LitWords(const FlashStep& step, uint8_t* __restrict out,
+                             const uint8_t* __restrict from,
+                             const uint8_t* __restrict to, size_t bulk) {
+  constexpr size_t kLanes = kBlock / 2;
+  const LitLine line = step.line;
+  const int32_t weight = step.fromWeight;
+  const uint16_t lowFrom = static_cast<uint16_t>(weight << 8);
+  const uint16_t lowTo = static_cast<uint16_t>((255 - weight) << 8);
+  uint16_t highFrom[kLanes];
+  uint16_t highTo[kLanes];
+  for (size_t j = 0; j < kLanes; ++j) {
+    const bool fourth = j % 2 == 1;  // bytes 2j + 1 with 2j + 1 = 3 mod 4
+    highFrom[j] = static_cast<uint16_t>(fourth ? 256 : weight);
+    highTo[j] = static_cast<uint16_t>(fourth ? 0 : 255 - weight);
+  }
+  for (size_t block = 0; block < bulk; block += kBlock) {
+    uint16_t a[kLanes];
+    uint16_t b[kLanes];
+    uint16_t lit[kLanes];
+    std::memcpy(a, from + block, kBlock);
+    std::memcpy(b, to + block, kBlock);
+    for (size_t j = 0; j < kLanes; ++j) {
+      const uint16_t low = static_cast<uint16_t>(
+          HighHalf(a[j] & 0xff, lowFrom) + HighHalf(b[j] & 0xff, lowTo));
+      const uint16_t high = static_cast<uint16_t>(
+          HighHalf(a[j] & 0xff00, highFrom[j]) +
+          HighHalf(b[j] & 0xff00, highTo[j]));
+      lit[j] = static_cast<uint16_t>(LightLanes(low, line) |
+                                     (LightLanes(high, line) << 8));
+    }
+    std::memcpy(out + block, lit, kBlock);
+  }
+}
+
+inline bool LowByteFirst() {
+  const uint16_t one = 1;
+  uint8_t bytes[2];
+  std::memcpy(bytes, &one, 2);
+  return bytes[0] == 1;
+}
+
+// The packed cross-fade lit on the line, all of a run of whole pixels.
+void CrossFadeShift8Lit(const FlashStep& step, uint8_t* __restrict out,
+                        const uint8_t* __restrict from,
+                        const uint8_t* __restrict to, size_t bytes) {
+  const size_t bulk = WholeBlocks(bytes);
+  if (LowByteFirst()) {
+    CrossFadeShift8LitWords(step, out, from, to, bulk);
+  } else {
+    CrossFadeShift8LitBytes(step, out, from, to, bulk);
   }
   CrossFadeShift8Tail(out, from, to, step.fromWeight, bulk, bytes);
   LightInPlace(step, out + bulk, bytes - bulk);
