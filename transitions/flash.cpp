@@ -175,15 +175,11 @@ struct FadeScales {
   uint16_t to = 0;
 };
 
-inline uint16_t ScaleLanes(uint8_t x, uint16_t scale) {
-  return static_cast<uint16_t>((uint32_t{x} * scale) >> 16);
-}
-
 bool ScaleFits(int32_t weight, uint16_t* scale) {
   if (weight < 0 || weight > 254) return false;
   *scale = static_cast<uint16_t>(weight * 257 + 1);
   for (uint32_t x = 0; x < 256; ++x) {
-    if (ScaleLanes(static_cast<uint8_t>(x), *scale) !=
+    if (HighHalf(static_cast<uint16_t>(x), *scale) !=
         Div255(x * static_cast<uint32_t>(weight))) {
       return false;
     }
@@ -313,6 +309,31 @@ inline uint16_t CrossFadeDiv255Lanes(uint16_t from, uint16_t to, uint16_t wa,
   return static_cast<uint16_t>(Div255Lanes(a) + Div255Lanes(b));
 }
 
+inline uint16_t FadeScaled(const FadeScales& scales, uint16_t from,
+                           uint16_t to) {
+  return static_cast<uint16_t>(HighHalf(from, scales.from) +
+                               HighHalf(to, scales.to));
+}
+
+// The /255 cross-fade of whole blocks through the scales, two bytes per
+// lane.
+void CrossFadeScaledBlocks(const FadeScales scales, uint8_t* __restrict out,
+                           const uint8_t* __restrict from,
+                           const uint8_t* __restrict to, size_t bulk) {
+  for (size_t block = 0; block < bulk; block += kBlock) {
+    Pairs a;
+    Pairs b;
+    a.Load(from + block);
+    b.Load(to + block);
+    for (size_t j = 0; j < kLanes; ++j) {
+      const uint16_t low = FadeScaled(scales, a.lanes[j] & 0xff, b.lanes[j] & 0xff);
+      const uint16_t high = FadeScaled(scales, a.lanes[j] >> 8, b.lanes[j] >> 8);
+      a.lanes[j] = static_cast<uint16_t>(low | (high << 8));
+    }
+    a.Store(out + block);
+  }
+}
+
 // The /255 cross-fade of a run, "from" as A.
 void CrossFadeDiv255(const FlashStep& step, uint8_t* __restrict out,
                      const uint8_t* __restrict from,
@@ -320,11 +341,7 @@ void CrossFadeDiv255(const FlashStep& step, uint8_t* __restrict out,
   const int32_t weight = step.fromWeight;
   const size_t bulk = WholeBlocks(count);
   if (step.scales.exact) {
-    const FadeScales scales = step.scales;
-    for (size_t i = 0; i < bulk; ++i) {
-      out[i] = static_cast<uint8_t>(ScaleLanes(from[i], scales.from) +
-                                    ScaleLanes(to[i], scales.to));
-    }
+    CrossFadeScaledBlocks(step.scales, out, from, to, bulk);
   } else {
     const uint16_t wa = static_cast<uint16_t>(weight);
     const uint16_t wb = static_cast<uint16_t>(255 - weight);
@@ -369,8 +386,7 @@ void CrossFadeDiv255Lit(const FlashStep& step, uint8_t* __restrict out,
     if (step.scales.exact) {
       const FadeScales scales = step.scales;
       const auto fade = [scales](uint16_t a, uint16_t b) {
-        return static_cast<uint16_t>(HighHalf(a, scales.from) +
-                                     HighHalf(b, scales.to));
+        return FadeScaled(scales, a, b);
       };
       CrossFadeLitBlocks(line, fade, out, from, to, bulk);
     } else {
