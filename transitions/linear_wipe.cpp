@@ -98,28 +98,36 @@ float PlanarBandMix(float fromWeight, float toWeight, uint8_t from,
          static_cast<float>(to) * toWeight / 255.0f;
 }
 
-// The band blend over a run of samples, each with its own pair of weights.
-// The single-precision sums are formed kBlock at a time, a fixed count the
-// compiler vectorises, then truncated to bytes.
+// The band sample as a byte. The sum lies in 0..255 (a blend of two bytes
+// with weights summing to 255), so its truncation is the byte itself.
+uint8_t PlanarBandSample(float fromWeight, float toWeight, uint8_t from,
+                         uint8_t to) {
+  return static_cast<uint8_t>(
+      TruncFloatToInt32(PlanarBandMix(fromWeight, toWeight, from, to)));
+}
+
+// The band blend over a run of samples, each with its own pair of weights,
+// kBlock samples at a time, a fixed count the compiler vectorises.
 void BlendPlanarBand(const float* __restrict fromWeight,
                      const float* __restrict toWeight, int32_t count,
                      uint8_t* __restrict out, const uint8_t* __restrict from,
                      const uint8_t* __restrict to) {
   constexpr int32_t kBlock = 16;
-  float mixed[kBlock];
   int32_t start = 0;
   for (; start + kBlock <= count; start += kBlock) {
+    const float* blockFromWeight = fromWeight + start;
+    const float* blockToWeight = toWeight + start;
+    const uint8_t* blockFrom = from + start;
+    const uint8_t* blockTo = to + start;
+    uint8_t* blockOut = out + start;
     for (int32_t i = 0; i < kBlock; ++i) {
-      const int32_t j = start + i;
-      mixed[i] = PlanarBandMix(fromWeight[j], toWeight[j], from[j], to[j]);
-    }
-    for (int32_t i = 0; i < kBlock; ++i) {
-      out[start + i] = static_cast<uint8_t>(TruncToInt32(mixed[i]));
+      blockOut[i] = PlanarBandSample(blockFromWeight[i], blockToWeight[i],
+                                     blockFrom[i], blockTo[i]);
     }
   }
   for (; start < count; ++start) {
-    out[start] = static_cast<uint8_t>(TruncToInt32(PlanarBandMix(
-        fromWeight[start], toWeight[start], from[start], to[start])));
+    out[start] = PlanarBandSample(fromWeight[start], toWeight[start],
+                                  from[start], to[start]);
   }
 }
 
