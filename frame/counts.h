@@ -15,18 +15,19 @@ constexpr int32_t TruncToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
-// TruncToInt32 of a float, with the same results for every float, written
-// with selects only so that a loop over floats vectorises. 2147483520 is the
-// largest float below 2^31; a NaN passes the first select as that bound and
-// is mapped to 0 by the last.
+// TruncToInt32 of a float, with the same result for every float, written
+// without branches so that a loop over floats vectorises: values an int32
+// holds are truncated, every other value converts as 0, and masks then put
+// in the saturated results. A NaN fails every comparison and stays 0.
 constexpr int32_t TruncFloatToInt32(float v) {
-  constexpr float kBelowTwoTo31 = 2147483520.0f;
-  constexpr float kMinusTwoTo31 = -2147483648.0f;
-  const float belowTop = v < kBelowTwoTo31 ? v : kBelowTwoTo31;
-  const float bounded = belowTop > kMinusTwoTo31 ? belowTop : kMinusTwoTo31;
-  const int32_t truncated = static_cast<int32_t>(bounded);
-  const int32_t saturated = v >= 2147483648.0f ? INT32_MAX : truncated;
-  return v == v ? saturated : 0;
+  constexpr float kTwoTo31 = 2147483648.0f;
+  const bool above = v >= kTwoTo31;
+  const bool below = v < -kTwoTo31;
+  const bool inRange = v < kTwoTo31 && v >= -kTwoTo31;
+  const int32_t truncated = static_cast<int32_t>(inRange ? v : 0.0f);
+  const int32_t aboveMask = -static_cast<int32_t>(above);
+  const int32_t belowMask = -static_cast<int32_t>(below);
+  return truncated | (aboveMask & INT32_MAX) | (belowMask & INT32_MIN);
 }
 
 // The count rule: add 0.5, then truncate. Halves round up for v >= 0; for
