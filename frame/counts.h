@@ -3,6 +3,7 @@
 // int32 and defined everywhere else.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace erasefx {
@@ -16,17 +17,17 @@ constexpr int32_t TruncToInt32(double v) {
 }
 
 // TruncToInt32 of a float, with the same result for every float, written
-// without branches so that a loop over floats vectorises: values an int32
-// holds are truncated, every other value converts as 0, and masks then put
-// in the saturated results. A NaN fails every comparison and stays 0.
-constexpr int32_t TruncFloatToInt32(float v) {
+// without branches so that a loop over floats vectorises: values of
+// magnitude below 2^31 are truncated, every other value converts as 0, and
+// masks then put in the saturated results. A NaN fails every comparison and
+// stays 0.
+inline int32_t TruncFloatToInt32(float v) {
   constexpr float kTwoTo31 = 2147483648.0f;
-  const bool above = v >= kTwoTo31;
-  const bool below = v < -kTwoTo31;
-  const bool inRange = v < kTwoTo31 && v >= -kTwoTo31;
+  const float magnitude = std::fabs(v);
+  const bool inRange = magnitude < kTwoTo31;
   const int32_t truncated = static_cast<int32_t>(inRange ? v : 0.0f);
-  const int32_t aboveMask = -static_cast<int32_t>(above);
-  const int32_t belowMask = -static_cast<int32_t>(below);
+  const int32_t aboveMask = -static_cast<int32_t>(v >= kTwoTo31);
+  const int32_t belowMask = -static_cast<int32_t>(v <= -kTwoTo31);
   return truncated | (aboveMask & INT32_MAX) | (belowMask & INT32_MIN);
 }
 
