@@ -87,5 +87,25 @@ TEST(CountRule, SaturatesAndMapsNaNToZero) {
   EXPECT_EQ(ToCount(-inf), INT32_MIN);
 }
 
+TEST(CountRule, FloatTruncationMatchesTheDoubleOneAtTheLimits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float belowTwoTo31 = 2147483520.0f;  // the largest float below 2^31
+  struct Case { float value; int32_t truncated; };
+  for (const Case c : {Case{nan, 0}, Case{-nan, 0}, Case{inf, INT32_MAX},
+                       Case{-inf, INT32_MIN}, Case{2147483648.0f, INT32_MAX},
+                       Case{belowTwoTo31, 2147483520},
+                       Case{-2147483648.0f, INT32_MIN},
+                       Case{-4294967296.0f, INT32_MIN},
+                       Case{-belowTwoTo31, -2147483520},
+                       Case{254.99998f, 254}, Case{255.0f, 255},
+                       Case{-0.99999994f, 0}, Case{-1.5f, -1},
+                       Case{-0.0f, 0}, Case{8388607.5f, 8388607},
+                       Case{std::numeric_limits<float>::denorm_min(), 0}}) {
+    EXPECT_EQ(TruncFloatToInt32(c.value), c.truncated) << c.value;
+    EXPECT_EQ(TruncFloatToInt32(c.value), TruncToInt32(c.value)) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace erasefx
