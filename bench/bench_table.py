@@ -146,6 +146,9 @@ def main(argv):
         times = [f"{ms(run):.3f}" for _, run in positions.values()]
         worst = max(positions.values(), key=lambda item: item[1].get("x_2r1w", 0))[1]
         klass, limit = target_of(transition, fmt)
+        if path != "table":
+            # An adapter's line shows its cost beside the renderer's own.
+            klass, limit = "adapter", None
         label = transition if path == "table" else f"{path}: {transition}"
         verdict = "-"
         if geometry == TARGET_GEOMETRY:
@@ -156,6 +159,12 @@ def main(argv):
                 verdict = "see speed-ups"
             elif klass == "report":
                 verdict = f"{worst['ns_per_pixel']:.2f} ns/px"
+            elif klass == "adapter":
+                own = renderers.get(("table", transition, fmt, geometry))
+                if own:
+                    extra = max(ms(run) for _, run in positions.values()) - max(
+                        ms(run) for _, run in own.values())
+                    verdict = f"+{max(extra, 0.0):.2f} ms"
         target = f"<= {limit:g}x" if limit is not None else klass
         rows.append([label, fmt, geometry, " / ".join(times),
                      f"{worst.get('x_2r1w', 0):.2f}", f"{worst.get('x_copy', 0):.2f}",

@@ -9,7 +9,9 @@
 // images with their rows in reverse order, renders into a bottom-up output,
 // and copies that back row-reversed into the editor's frame. The picture is
 // upright for the renderer and upright for the editor, and a transition looks
-// the same here as through the erasefx command's packed renderer.
+// the same here as through the erasefx command's packed renderer. (The
+// transitions that treat all rows alike skip the copies: for them both ways
+// give the same picture.)
 #include <dlfcn.h>
 
 extern "C" {
@@ -121,6 +123,30 @@ struct Instance {
   size_t RowBytes() const { return static_cast<size_t>(width) * 4; }
 };
 
+// Erase, Erase_slide, Push and Flash treat every row of a packed image
+// alike, so they draw the same picture whichever way up the rows lie: their
+// frames are handed over as the editor stores them, with no copies.
+constexpr bool RowOrderIsIrrelevant(int32_t index) {
+  return index == 0 || index == 1 || index == 12 || index == 13;
+}
+
+// Renders straight on the editor's frames (see RowOrderIsIrrelevant).
+void RenderInPlace(const Instance& self, const TransParams& params, const uint32_t* first,
+                   const uint32_t* second, uint32_t* out) {
+  auto wrap = [&](const uint32_t* frame) {
+    // The renderer only reads its "from" and "to" images.
+    return ImageWrap(self.width, self.height,
+                     reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(frame)), 0);
+  };
+  ImageHandle fromImage = wrap(first), toImage = wrap(second), outImage = wrap(out);
+  if (fromImage && toImage && outImage) {
+    Record().record->rgbEntry(outImage, fromImage, toImage, &params);
+  }
+  ImageFree(fromImage);
+  ImageFree(toImage);
+  ImageFree(outImage);
+}
+
 // Copies `height` rows of `rowBytes` from `source` to `target` in reverse
 // row order: top-down to bottom-up and back.
 void CopyRowsReversed(const uint8_t* source, uint8_t* target, int32_t height, size_t rowBytes) {
@@ -206,12 +232,16 @@ ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
                                        const uint32_t* /*inframe3*/, uint32_t* outframe) {
   Instance* self = static_cast<Instance*>(instance);
   if (self == nullptr || inframe1 == nullptr || inframe2 == nullptr || outframe == nullptr) return;
-  const size_t rowBytes = self->RowBytes();
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe1), self->from.data(), self->height, rowBytes);
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe2), self->to.data(), self->height, rowBytes);
   TransParams params{};
   params.duration = kDuration;
   params.position = self->progress * kDuration;
+  if (RowOrderIsIrrelevant(ERASEFX_RECORD_INDEX)) {
+    RenderInPlace(*self, params, inframe1, inframe2, outframe);
+    return;
+  }
+  const size_t rowBytes = self->RowBytes();
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe1), self->from.data(), self->height, rowBytes);
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe2), self->to.data(), self->height, rowBytes);
   Record().record->rgbEntry(self->outImage, self->fromImage, self->toImage, &params);
   CopyRowsReversed(self->out.data(), reinterpret_cast<uint8_t*>(outframe), self->height, rowBytes);
 }
