@@ -228,6 +228,9 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
   for (int32_t i = range.start; i < range.end; ++i) {
     const PixelPosition at = PixelAt(i, cols);
     uint8_t* target = ViewPixel(*outView, at.x, at.y);
+    // Each index clears its own pixel before drawing it: the same bytes as
+    // clearing the whole image first, with the clear spread over the workers.
+    std::memset(target, 0, kBytesPerPixel);
     const DoorWayPixel pixel = Locate(rule, at.x, at.y, leafShift);
     if (pixel.source == DoorWaySource::kBackground) {
       BlendReflection(pixel.zoomed, &kDoorWayFactor, rows, cols, step,
@@ -287,17 +290,17 @@ void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPacked(out, from, to, &images)) return;
   const DoorWayValues values =
       DoorWayValues::For(images.width, images.height, *params);
-  ClearPacked(images);
   const int64_t pixels = static_cast<int64_t>(images.width) * images.height;
   if (GoesParallel(pixels, kDoorWayParallelThreshold) &&
       pixels <= INT32_MAX) {
+    // The loop body clears every pixel it draws.
     if (DrawInParallel<ParallelDoorWay>(images, values,
                                         static_cast<int32_t>(pixels))) {
       return;
     }
     // The loop stopped part way: the reflection adds to the present bytes,
-    // so clear again before drawing the whole picture here.
-    ClearPacked(images);
+    // so the serial path below starts again from a cleared image.
   }
+  ClearPacked(images);
   DrawDoorWaySerial(images, values);
 }
