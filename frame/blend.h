@@ -16,11 +16,10 @@ inline uint8_t BlendDiv255(int32_t a, int32_t b, int32_t w) {
                               Div255(static_cast<uint32_t>(b * (255 - w))));
 }
 
-// n / 255 for 0 <= n <= 65534 in 16-bit arithmetic, so that eight samples
-// fit one vector register: (n + (n >> 8) + 1) >> 8, exact over that range
-// and never above 65280 on the way.
+// Div255 in 16-bit lanes, so that eight samples fit one vector register:
+// the high half of n * 32897 (one vector instruction), shifted by 7.
 constexpr uint16_t Div255Narrow(uint16_t n) {
-  return static_cast<uint16_t>(static_cast<uint16_t>(n + (n >> 8) + 1) >> 8);
+  return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t{n} * 32897u) >> 16) >> 7);
 }
 
 // The /255 blend over a run of samples, each with its own weight of A.

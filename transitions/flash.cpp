@@ -295,18 +295,12 @@ void LightInPlace(const FlashStep& step, uint8_t* samples, size_t count) {
   for (size_t i = 0; i < count; ++i) samples[i] = lit[samples[i]];
 }
 
-// Div255 of a product of two bytes in 16-bit lanes: the same
-// (n * 32897) >> 23, taken as the high half of the product, then >> 7.
-inline uint16_t Div255Lanes(uint16_t n) {
-  return static_cast<uint16_t>(HighHalf(n, 32897) >> 7);
-}
-
 // The /255 cross-fade of one sample, "from" as A, in 16-bit lanes.
 inline uint16_t CrossFadeDiv255Lanes(uint16_t from, uint16_t to, uint16_t wa,
                                      uint16_t wb) {
   const uint16_t a = static_cast<uint16_t>(from * wa);
   const uint16_t b = static_cast<uint16_t>(to * wb);
-  return static_cast<uint16_t>(Div255Lanes(a) + Div255Lanes(b));
+  return static_cast<uint16_t>(Div255Narrow(a) + Div255Narrow(b));
 }
 
 inline uint16_t FadeScaled(const FadeScales& scales, uint16_t from,
