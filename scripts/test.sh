@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer that stops at the first error.
+# UndefinedBehaviorSanitizer that stops at the first error. Then the
+# concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
+# the Windows cross build's check.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -41,3 +43,8 @@ echo "== thread-sanitizer tests"
 # Each fuzz target for a bounded time from its seed corpus.
 echo "== fuzzing"
 bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"
+
+# The Windows build stays possible: cross-compile the DLLs and check their
+# exports and imports (installs Debian's mingw-w64 the first time).
+echo "== windows cross build check"
+bash "$root/scripts/check-windows-build.sh"
