@@ -1,6 +1,7 @@
 // Turning doubles into pixel counts. Every double-to-integer conversion in the
 // plug-in goes through TruncToInt32, which is exact wherever the value fits an
-// int32 and defined everywhere else.
+// int32 and defined everywhere else; its float twin TruncFloatToInt32 gives
+// the same result for every float and serves loops that must vectorise.
 #pragma once
 
 #include <cmath>
