@@ -54,6 +54,24 @@ inline PixelPosition PixelAt(int32_t index, int32_t cols) {
   return PixelPosition{index % cols, index / cols};
 }
 
+// Calls draw(y, x0, x1) for each row piece of the pixel indices
+// [first, last): memory row y, columns x0 to x1 - 1. A range that starts or
+// ends inside a row yields a partial piece there, so exactly the range's
+// pixels are drawn, in index order, with one division per range instead of
+// one per pixel.
+template <typename Draw>
+inline void ForEachRowPiece(int32_t first, int32_t last, int32_t cols,
+                            Draw&& draw) {
+  if (first >= last || cols <= 0) return;
+  int32_t y = first / cols;
+  int32_t x0 = first - y * cols;
+  for (int32_t i = first; i < last; ++y, x0 = 0) {
+    const int32_t x1 = (last - i < cols - x0) ? x0 + (last - i) : cols;
+    draw(y, x0, x1);
+    i += x1 - x0;
+  }
+}
+
 // The four bytes of pixel (x, y) of a view.
 inline uint8_t* ViewPixel(const cv::Mat& view, int32_t x, int32_t y) {
   return view.data + view.step[0] * static_cast<size_t>(y) +

@@ -193,7 +193,10 @@ DoorWayValues DoorWayValues::For(int32_t width, int32_t height,
   v.tiltWidth = static_cast<float>(tilt * width);
   v.tilt = static_cast<float>(tilt);
   const float a = static_cast<float>(1 - v.h);
-  v.zoom = static_cast<float>(1 - a + static_cast<double>(a * 3.0f));
+  // 1 - a + a x 3, the sum formed in double from the float a and the float
+  // product a x 3 (in float, 1 - a would land a step off for some h).
+  v.zoom = static_cast<float>(1.0 - static_cast<double>(a) +
+                              static_cast<double>(a * 3.0f));
   v.cols = width;
   v.rows = height;
   v.halfCols = width >> 1;
