@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: Debian's wine64 loader, headless, with
+# a private prefix under build/ (made on first use) and Wine's own messages
+# off. The program's exit status is this script's.
+#   scripts/windows-run.sh build/windows/bin/test_plugin_table_test.exe [args]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX=${ERASEFX_WINEPREFIX:-$root/build/windows-wine}
+export WINEDEBUG=-all
+# No desktop integration, no prompts to install Mono or Gecko.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+wine=${ERASEFX_WINE:-}
+if [ -z "$wine" ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
+  done
+fi
+[ -n "$wine" ] || { echo "error: no wine64 loader (Debian: wine64)" >&2; exit 127; }
+
+# Programs started at once must not each make the prefix.
+if [ ! -f "$WINEPREFIX/.ready" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9> "$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.ready" ]; then
+    "$wine" wineboot --init > /dev/null 2>&1
+    # (the prefix is complete once its server has written it out)
+    server="$(dirname "$wine")/wineserver"
+    [ -x "$server" ] || server=wineserver
+    "$server" -w 2> /dev/null || true
+    touch "$WINEPREFIX/.ready"
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+exec "$wine" "$@"
