@@ -43,11 +43,17 @@ struct Position {
   const char* label;
 };
 const Position kPositions[] = {
-    {-1e9, "-1e9"}, {-5.0, "-5"},   {0.0, "0"},   {0.25, "0.25"},
-    {1.0, "1"},     {13.7, "13.7"}, {20.0, "20"}, {26.5, "26.5"},
-    {39.0, "39"},   {40.0, "40"},   {47.0, "47"},
-    {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    {-4000.0, "-4000"}, {-40.0, "-40"}, {-5.0, "-5"},   {0.0, "0"},
+    {0.25, "0.25"},     {1.0, "1"},     {13.7, "13.7"}, {20.0, "20"},
+    {26.5, "26.5"},     {39.0, "39"},   {40.0, "40"},   {47.0, "47"},
+    {400.0, "400"},     {std::numeric_limits<double>::quiet_NaN(), "nan"},
 };
+
+// Positions so far outside the range that the curves hand sin and cos
+// arguments of 1e7 and more. There the runtimes' own functions differ in
+// their last bits (one reduces the argument exactly, the other with the
+// x87 unit's 66-bit pi), so these lines are printed apart, marked "far".
+const Position kFarPositions[] = {{-1e9, "-1e9"}, {1e9, "1e9"}};
 
 // 64-bit FNV-1a.
 uint64_t Hash(const std::vector<uint8_t>& bytes) {
@@ -95,6 +101,19 @@ uint64_t OnFreshThread(Case&& run) {
   return hash;
 }
 
+void PrintCase(const char* mark, int32_t index, const std::string& name,
+               const Geometry& g, const Position& position) {
+  const uint64_t planar =
+      OnFreshThread([&] { return PlanarCase(index, g, position.value); });
+  std::printf("%s%s planar %dx%d position %s: %016" PRIx64 "\n", mark, name.c_str(),
+              g.width, g.height, position.label, planar);
+  if (JitterDrawnOnWorkers(index, g)) return;
+  const uint64_t packed =
+      OnFreshThread([&] { return PackedCase(index, g, position.value); });
+  std::printf("%s%s packed %dx%d position %s: %016" PRIx64 "\n", mark, name.c_str(),
+              g.width, g.height, position.label, packed);
+}
+
 int Main() {
   const LoadedPlugin& plugin = Plugin();
   if (plugin.getTransCount == nullptr || plugin.getTransInfo == nullptr) {
@@ -106,17 +125,8 @@ int Main() {
   for (int32_t index = 0; index < count; ++index) {
     const std::string name = RecordTestName(::testing::TestParamInfo<int32_t>(index, 0));
     for (const Geometry& g : kGeometries) {
-      for (const Position& position : kPositions) {
-        const uint64_t planar =
-            OnFreshThread([&] { return PlanarCase(index, g, position.value); });
-        std::printf("%s planar %dx%d position %s: %016" PRIx64 "\n", name.c_str(),
-                    g.width, g.height, position.label, planar);
-        if (JitterDrawnOnWorkers(index, g)) continue;
-        const uint64_t packed =
-            OnFreshThread([&] { return PackedCase(index, g, position.value); });
-        std::printf("%s packed %dx%d position %s: %016" PRIx64 "\n", name.c_str(),
-                    g.width, g.height, position.label, packed);
-      }
+      for (const Position& position : kPositions) PrintCase("", index, name, g, position);
+      for (const Position& position : kFarPositions) PrintCase("far ", index, name, g, position);
     }
   }
   return 0;
