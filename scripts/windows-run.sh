@@ -3,6 +3,8 @@
 # a private prefix under build/ (made on first use) and Wine's own messages
 # off. The program's exit status is this script's.
 #   scripts/windows-run.sh build/windows/bin/test_plugin_table_test.exe [args]
+# With --wineserver first, runs the prefix's wineserver with the arguments
+# instead (-p keeps it up between programs, -k ends it).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${ERASEFX_WINEPREFIX:-$root/build/windows-wine}
@@ -18,6 +20,8 @@ if [ -z "$wine" ]; then
   done
 fi
 [ -n "$wine" ] || { echo "error: no wine64 loader (Debian: wine64)" >&2; exit 127; }
+server="$(dirname "$wine")/wineserver"
+[ -x "$server" ] || server=wineserver
 
 # Programs started at once must not each make the prefix.
 if [ ! -f "$WINEPREFIX/.ready" ]; then
@@ -27,12 +31,14 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
   if [ ! -f "$WINEPREFIX/.ready" ]; then
     "$wine" wineboot --init > /dev/null 2>&1
     # (the prefix is complete once its server has written it out)
-    server="$(dirname "$wine")/wineserver"
-    [ -x "$server" ] || server=wineserver
     "$server" -w 2> /dev/null || true
     touch "$WINEPREFIX/.ready"
   fi
   flock -u 9
   exec 9>&-
+fi
+if [ "${1:-}" = --wineserver ]; then
+  shift
+  exec "$server" "$@"
 fi
 exec "$wine" "$@"

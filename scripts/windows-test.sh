@@ -22,6 +22,10 @@ echo "== Wine prefix"
 start=$SECONDS
 bash "$root/scripts/windows-run.sh" cmd /c exit 0 > /dev/null 2>&1 ||
   die "Wine does not start (see WINEDEBUG in scripts/windows-run.sh)"
+# One server for the whole run: a server that shuts down between two
+# programs while the next one connects leaves that program without one.
+bash "$root/scripts/windows-run.sh" --wineserver -p
+trap 'bash "$root/scripts/windows-run.sh" --wineserver -k 2> /dev/null || true' EXIT
 echo "   ready in $((SECONDS - start)) s"
 
 echo "== Windows tests under Wine"
