@@ -24,7 +24,11 @@ bash "$root/scripts/windows-run.sh" cmd /c exit 0 > /dev/null 2>&1 ||
   die "Wine does not start (see WINEDEBUG in scripts/windows-run.sh)"
 # One server for the whole run: a server that shuts down between two
 # programs while the next one connects leaves that program without one.
+bash "$root/scripts/windows-run.sh" --wineserver -w
 bash "$root/scripts/windows-run.sh" --wineserver -p
+# Wine's own services start with the session's first program and stay with
+# the server; started here, they hold none of a test program's output pipes.
+bash "$root/scripts/windows-run.sh" cmd /c exit 0 < /dev/null > /dev/null 2>&1
 trap 'bash "$root/scripts/windows-run.sh" --wineserver -k 2> /dev/null || true' EXIT
 echo "   ready in $((SECONDS - start)) s"
 
