@@ -1,6 +1,6 @@
 // What the parts around the renderers need to know of each transition, in
-// table order, read from transitions/transitions.def: the record's name and
-// the three traits. Header-only, so the frei0r plugins, the benchmarks and
+// table order, read from transitions/transitions.def: its names and the
+// three traits. Header-only, so the frei0r plugins, the benchmarks and
 // the tests can use it without linking the renderers.
 #pragma once
 
@@ -9,6 +9,7 @@
 namespace erasefx {
 
 struct TransitionTraits {
+  const char* symbol;   // the C++ name part ("LinearWipe")
   const char* name;     // the record's name, as the host shows it
   bool rowOrderFree;    // packed: every row alike, so either row order works
   bool parallelPacked;  // packed: worker threads above a pixel-count threshold
@@ -18,7 +19,7 @@ struct TransitionTraits {
 inline constexpr TransitionTraits kTransitionTraits[] = {
 #define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree, parallelPacked, \
                            drawsRandom, description, renderers)                         \
-  {name, rowOrderFree, parallelPacked, drawsRandom},
+  {#Symbol, name, rowOrderFree, parallelPacked, drawsRandom},
 #include "transitions/transitions.def"
 #undef ERASEFX_TRANSITION
 };

@@ -118,7 +118,8 @@ TEST_P(EveryRenderer, NullImagesAndPlanesAreLeftAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, 16), RecordTestName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, kTransitionTraitsCount),
+                         RecordTestName);
 
 }  // namespace
 }  // namespace erasefx::testing

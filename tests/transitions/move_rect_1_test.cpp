@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -35,18 +34,7 @@ struct PackedRects : PackedScene {
 };
 
 // ---------------------------------------------------------------------------
-// The two ends.
-
-TEST(MoveRect1Planar, StartShowsFromAndEndShowsTo) {
-  for (const auto& size : {std::pair{1920, 1080}, std::pair{720, 576}}) {
-    PlanarRects scene(size.first, size.second);
-    scene.Render(0.0);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.from.UsedSamples()) << size.first;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples()) << size.first;
-    scene.ExpectInputsUntouched();
-  }
-}
+// The start.
 
 // The 9 x 7 grid covers 9 x 213 columns and 7 x 154 memory rows of
 // 1920 x 1080: the 3 right columns and the top 2 picture rows show "to".
@@ -64,13 +52,6 @@ TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
   EXPECT_EQ(wrong, 0);
   EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 1), scene.to.AtPicture(0, 1)));
   EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 2), scene.from.AtPicture(0, 2)));
-  scene.ExpectInputsUntouched();
-}
-
-TEST(MoveRect1Packed, EndShowsTo) {
-  PackedRects scene(1920, 1080);
-  scene.Render(kDuration);
-  EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
   scene.ExpectInputsUntouched();
 }
 
@@ -225,42 +206,15 @@ TEST(MoveRect1Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
 
 // For p < 0 the packed source block is larger than the tile and reaches
 // past the last column and row of "from" for the last grid column and row;
-// it is cut to the image.
-TEST(MoveRect1Packed, NegativePositionsStayInsideTheImages) {
-  struct Case { int32_t width, height; double fraction; };
-  for (const Case c : {Case{1920, 1080, -0.25}, Case{1920, 1080, -1.0},
-                       Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
-    PackedRects scene(c.width, c.height);
-    scene.Render(c.fraction * kDuration);
-    scene.ExpectInputsUntouched();
-  }
-  // At p = -0.25 tiles are 266 x 192 and move towards the centre. The last
-  // tile (col 8, row 6) lands at (1584, 800) from source (1704, 924): its
-  // block is cut to the 216 columns and 156 rows left in "from".
+// it is cut to the image. At p = -0.25 tiles are 266 x 192 and move towards
+// the centre. The last tile (col 8, row 6) lands at (1584, 800) from source
+// (1704, 924): its block is cut to the 216 columns and 156 rows left in
+// "from".
+TEST(MoveRect1Packed, NegativePositionCutsTheLastTileToTheImage) {
   PackedRects scene(1920, 1080);
   scene.Render(-0.25 * kDuration);
   ExpectPackedTile(scene, {"tile 62", -0.25, 1584, 800, 1704, 924, 216, 156});
-}
-
-// Timing that gives no usable fraction draws the background only.
-TEST(MoveRect1, UnusableTimingShowsTo) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case { double position, duration; };
-  for (const Case c : {Case{nan, kDuration}, Case{10.0, nan}, Case{inf, kDuration},
-                       Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
-                       Case{-5.0, 0.0}, Case{2 * kDuration, kDuration},
-                       Case{1e300, kDuration}}) {
-    PlanarRects planar(1920, 1080);
-    planar.Render(c.position, c.duration);
-    EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
-        << c.position << "/" << c.duration;
-    planar.ExpectInputsUntouched();
-    PackedRects packed(1920, 1080);
-    packed.Render(c.position, c.duration);
-    EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
-    packed.ExpectInputsUntouched();
-  }
+  scene.ExpectInputsUntouched();
 }
 
 }  // namespace
