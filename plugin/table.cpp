@@ -11,8 +11,8 @@ namespace erasefx {
 constexpr TransInfo kTransitionTable[kTransitionCount] = {
 #define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree, parallelPacked, \
                            drawsRandom, description, renderers)                         \
-  TransInfo{kTransitionKind, u"" name, k##Symbol##Renderers.yuv,                        \
-            k##Symbol##Renderers.rgb, u"" identifier},
+  TransInfo{kTransitionKind, u"" name, k##Symbol##Renderers.planar,                     \
+            k##Symbol##Renderers.packed, u"" identifier},
 #include "transitions/transitions.def"
 #undef ERASEFX_TRANSITION
 };
