@@ -248,7 +248,14 @@ RecordExpectation MoveRect1() {
 }
 
 RecordExpectation MoveRect2() {
+  // The starts show the grid's edge (tested in its own file); the ends are
+  // whole frames also where the grid leaves columns and rows uncovered.
+  const Frames endSizes[] = {{1920, 1080}, {1366, 768}, {1366, 770}};
   RecordExpectation e;
+  for (const Frames& frames : endSizes) {
+    e.planar.ends.push_back({40, 40, kTo, frames});
+    e.packed.ends.push_back({40, 40, kTo, frames});
+  }
   e.planar.outside = On({1366, 768}, NoUsableFraction());
   e.packed.outside =
       Join({On({1366, 768}, NoUsableFraction()), On({1920, 1080}, {{-10, 40, kInside}}),

@@ -34,28 +34,6 @@ struct PackedRects : PackedScene {
 };
 
 // ---------------------------------------------------------------------------
-// The start.
-
-// The 9 x 7 grid covers 9 x 213 columns and 7 x 154 memory rows of
-// 1920 x 1080: the 3 right columns and the top 2 picture rows show "to".
-TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
-  PackedRects scene(1920, 1080);
-  scene.Render(0.0);
-  int32_t wrong = 0;
-  for (int32_t row = 0; row < 1080; ++row) {
-    for (int32_t x = 0; x < 1920; ++x) {
-      const bool covered = x < 1917 && row < 1078;
-      const PackedBuffer& expected = covered ? scene.from : scene.to;
-      if (!SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row))) ++wrong;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 1), scene.to.AtPicture(0, 1)));
-  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 2), scene.from.AtPicture(0, 2)));
-  scene.ExpectInputsUntouched();
-}
-
-// ---------------------------------------------------------------------------
 // Tiles on their paths, 1920 x 1080 unless stated: d = 213, f = 154.
 
 // At p = 0.5 tiles are 107 x 77 samples (k < 106.5, j < 77) with steps 2.

@@ -75,15 +75,12 @@ int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
 }
 
 // ---------------------------------------------------------------------------
-// The two ends. The grid is 10 x (W / 10) columns wide: at 1366 the right
-// 6 columns show "to". The planar grid covers every row; the packed grid
-// leaves H - 8 x (H / 8) memory rows, the top of the picture, to "to".
+// The start. The planar grid is 10 x (W / 10) columns wide: at 1366 the
+// right 6 columns show "to", in every row.
 
-struct Size { int32_t width, height; };
-constexpr Size kEndSizes[] = {{1920, 1080}, {1366, 768}, {1366, 770}};
-
-TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
-  for (const Size size : kEndSizes) {
+TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdge) {
+  struct Size { int32_t width, height; };
+  for (const Size size : {Size{1920, 1080}, Size{1366, 768}, Size{1366, 770}}) {
     PlanarRects scene(size.width, size.height);
     scene.Render(0.0);
     const int32_t gridWidth = 10 * (size.width / 10);  // an even tile width
@@ -99,29 +96,6 @@ TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
       }
     }
     EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples());
-    scene.ExpectInputsUntouched();
-  }
-}
-
-TEST(MoveRect2Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
-  for (const Size size : kEndSizes) {
-    PackedRects scene(size.width, size.height);
-    scene.Render(0.0);
-    const int32_t gridWidth = 10 * (size.width / 10);
-    const int32_t gridRows = 8 * (size.height / 8);
-    int32_t wrong = 0;
-    for (int32_t row = 0; row < size.height; ++row) {
-      for (int32_t x = 0; x < size.width; ++x) {
-        const bool covered = x < gridWidth && row < gridRows;
-        const PackedBuffer& expected = covered ? scene.from : scene.to;
-        wrong += !SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row));
-      }
-    }
-    EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
     scene.ExpectInputsUntouched();
   }
 }

@@ -1,8 +1,9 @@
-// What the planar renderers of MoveRect_1 and MoveRect_2 share, through the
-// plug-in's table: every plane offset is bounded by W x H on padded frames,
-// and before the start each tile repeats its source origin. The two differ
-// only in the tile size (W / 9 by H / 7 and W / 10 by H / 8) and in the
-// frames each is checked on.
+// What the renderers of MoveRect_1 and MoveRect_2 share, through the
+// plug-in's table: the packed grid leaves the right columns and top rows to
+// "to" at the start; every planar plane offset is bounded by W x H on padded
+// frames, and before the start each planar tile repeats its source origin.
+// The two differ only in the tile size (W / 9 by H / 7 and W / 10 by H / 8)
+// and in the frames each is checked on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,15 @@ struct NegativeCase {
   double fraction;
 };
 
+struct Size {
+  int32_t width, height;
+};
+
 struct BurstRow {
   const char* name;
   int32_t index;
   int32_t columnsPerTile, rowsPerTile;  // tiles are W / columns by H / rows
+  std::vector<Size> packedStart;        // frames the packed start is checked on
   bool chromaFollowsTheBound;           // also checked on the chroma planes
   std::vector<NegativeCase> negative;
 };
@@ -35,14 +41,38 @@ struct BurstRow {
 // an origin row on H - 2, where chroma taken at the halved source column
 // would run past the plane.
 const BurstRow kBursts[] = {
-    {"MoveRect1", kMoveRect1, 9, 7, true,
+    {"MoveRect1", kMoveRect1, 9, 7, {{1920, 1080}}, true,
      {{720, 576, -0.5}, {18, 16, -0.25}, {1920, 1080, -0.25}, {100, 60, -3.0},
       {100, 60, -1e9}}},
-    {"MoveRect2", kMoveRect2, 10, 8, false,
+    {"MoveRect2", kMoveRect2, 10, 8, {{1920, 1080}, {1366, 768}, {1366, 770}}, false,
      {{1920, 1080, -0.05}, {1366, 768, -0.25}, {100, 60, -0.5}, {100, 60, -1e9}}},
 };
 
 class Burst : public ::testing::TestWithParam<BurstRow> {};
+
+// The packed grid covers columns x tile width and rows x tile height memory
+// rows: on 1920 x 1080 MoveRect_1's 9 x 7 grid leaves the 3 right columns
+// and the top 2 picture rows, at 1366 MoveRect_2's leaves 6 columns.
+TEST_P(Burst, PackedStartLeavesTheRightColumnsAndTopRowsShowingTo) {
+  const BurstRow& burst = GetParam();
+  for (const Size size : burst.packedStart) {
+    PackedScene scene(burst.index, {size.width, size.height},
+                      {Uniform(kOutByte), Pattern(31), Pattern(47)});
+    scene.Render(0.0, kDuration);
+    const int32_t gridWidth = burst.columnsPerTile * (size.width / burst.columnsPerTile);
+    const int32_t gridRows = burst.rowsPerTile * (size.height / burst.rowsPerTile);
+    int32_t wrong = 0;
+    for (int32_t row = 0; row < size.height; ++row) {
+      for (int32_t x = 0; x < size.width; ++x) {
+        const bool covered = x < gridWidth && row < gridRows;
+        const PackedBuffer& expected = covered ? scene.from : scene.to;
+        wrong += !SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row));
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
+    scene.ExpectInputsUntouched();
+  }
+}
 
 // With strideY > W the bound of every plane offset is W x H - 1: at the
 // start, samples past it keep "to", and the padding is never written.
