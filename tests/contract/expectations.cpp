@@ -15,7 +15,7 @@ constexpr Shows kInside = Shows::kInside;
 
 struct Timing {
   double position, duration;
-  Shows shows;
+  Shows shows = Shows::kInside;
 };
 
 // Every timing on frames of one size.
@@ -296,9 +296,47 @@ RecordExpectation Push() {
   return e;
 }
 
-// Turn, Flash, DoorWay and CrossZoom show no whole frame at their ends or
-// outside them (a black row, a lift by ten, a one-unit blur), and their own
-// files test the pictures they do show there; the suites over every
+// Odd timings on frames of every shape, planar rows padded: the renderer
+// only has to stay inside the frames.
+RecordExpectation AnyTimingAnySize(std::initializer_list<Frames> planarSizes,
+                                   std::initializer_list<Frames> packedSizes,
+                                   std::initializer_list<Timing> timings) {
+  RecordExpectation e;
+  for (Frames frames : planarSizes) {
+    frames.strideY = frames.width + 3;
+    frames.strideU = (frames.width + 1) / 2 + 5;
+    for (const Timing& t : timings) {
+      e.planar.outside.push_back({t.position, t.duration, kInside, frames});
+    }
+  }
+  for (const Frames& frames : packedSizes) {
+    for (const Timing& t : timings) {
+      e.packed.outside.push_back({t.position, t.duration, kInside, frames});
+    }
+  }
+  return e;
+}
+
+RecordExpectation DoorWay() {
+  return AnyTimingAnySize({{1, 1}, {3, 1}, {1, 5}, {9, 7}, {64, 36}},
+                          {{1, 1}, {2, 1}, {1, 7}, {7, 3}, {150, 80}},
+                          {{kNaN, 1}, {kInf, 1}, {-kInf, 1}, {1e300, 1}, {-1e300, 1},
+                           {1e9, 1}, {-3, 1}, {2.5, 1}, {1, 0}, {0, 0}, {1, -1},
+                           {0.5, kInf}, {0.5, kNaN}, {1e-300, 1e-300}});
+}
+
+RecordExpectation CrossZoom() {
+  // Positions 2.3, 3, -1.2 and -2 put the blur centre far outside the picture.
+  return AnyTimingAnySize({{1, 1}, {3, 1}, {1, 5}, {9, 7}, {64, 36}},
+                          {{1, 1}, {2, 1}, {1, 9}, {25, 40}, {90, 50}},
+                          {{2.3, 1}, {3, 1}, {-1.2, 1}, {-2, 1}, {kNaN, 1}, {kInf, 1},
+                           {-kInf, 1}, {1e300, 1}, {-1e300, 1}, {1e9, 1}, {1, 0}, {0, 0},
+                           {1, -1}, {0.5, kInf}, {0.5, kNaN}});
+}
+
+// Turn and Flash show no whole frame at their ends or outside them (a black
+// row, a lift by ten), nor do DoorWay and CrossZoom outside theirs, and their
+// own files test the pictures they do show there; the suites over every
 // renderer still hold them to the frames and their inputs.
 RecordExpectation TestedInItsOwnFile() { return RecordExpectation{}; }
 
@@ -316,6 +354,8 @@ std::vector<RecordExpectation> BuildTable() {
   table[kMoveRect2] = MoveRect2();
   table[kLinearWipe] = LinearWipe();
   table[kPush] = Push();
+  table[kDoorWay] = DoorWay();
+  table[kCrossZoom] = CrossZoom();
   return table;
 }
 

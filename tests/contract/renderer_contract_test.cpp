@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Ends, ::testing::ValuesIn(RenderersWith(&Rendere
 
 class Outside : public ::testing::TestWithParam<RendererUnderTest> {};
 
-TEST_P(Outside, PositionsOutsideTheTransitionShowTheirFrame) {
+TEST_P(Outside, PositionsOutsideTheTransition) {
   for (const TimingCase& c : ExpectationOf(GetParam().index).Of(GetParam().renderer).outside) {
     RunCase(GetParam(), c);
   }
@@ -139,6 +139,8 @@ TEST_P(UnusablePlanarRecords, DrawNothing) {
       {"a luma stride shorter than a row", {8, 4, 5, 4}, nullptr},
       {"a chroma stride shorter than a row", {8, 4, 8, 3}, nullptr},
       {"a V stride shorter than the U stride", {8, 4, 8, 6, 4}, nullptr},
+      {"a width of 0 over a real frame", {8, 4}, [](YuvFrame& f) { f.width = 0; }},
+      {"a height of 0 over a real frame", {8, 4}, [](YuvFrame& f) { f.height = 0; }},
       {"a negative width", {8, 4}, [](YuvFrame& f) { f.width = -8; }},
       {"a negative height", {8, 4}, [](YuvFrame& f) { f.height = -4; }},
       {"a width past the largest frame", {8, 4},
