@@ -334,10 +334,10 @@ RecordExpectation CrossZoom() {
                            {1, -1}, {0.5, kInf}, {0.5, kNaN}});
 }
 
-// Turn and Flash show no whole frame at their ends or outside them (a black
-// row, a lift by ten), nor do DoorWay and CrossZoom outside theirs, and their
-// own files test the pictures they do show there; the suites over every
-// renderer still hold them to the frames and their inputs.
+// Turn and Flash show no whole frame at their ends or just outside them (a
+// black row, a lift by ten); their files test the pictures they do show
+// there, as DoorWay's, CrossZoom's and Wind's test their ends. The suites
+// over every renderer still hold them to the frames and their inputs.
 RecordExpectation TestedInItsOwnFile() { return RecordExpectation{}; }
 
 std::vector<RecordExpectation> BuildTable() {
