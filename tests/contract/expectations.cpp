@@ -44,7 +44,8 @@ std::vector<TimingCase> Join(std::initializer_list<std::vector<TimingCase>> list
 RecordExpectation Erase() {
   RecordExpectation e;
   e.planar.ends = StartAndEnd({37, 9}, {40});
-  // Only timings with a usable eased edge show a whole frame.
+  // A finite position of duration 40 shows a whole frame; the other timings
+  // are only held to the frames.
   e.planar.outside = On({33, 5}, {{60, 40, kFrom}, {-20, 40, kTo}, {kNaN, 40, kFrom},
                                   {0, 0, kInside}, {kInf, 40, kInside}, {-kInf, 40, kInside},
                                   {1e300, 1e-300, kInside}, {5, -40, kInside}});
