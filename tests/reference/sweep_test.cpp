@@ -146,7 +146,7 @@ double UniformReal(std::mt19937& rng, double lo, double hi) {
 }
 
 void ChooseSize(std::mt19937& rng, const SweepEntry& entry, SweepCase* c) {
-  const int32_t kind = Uniform(rng, 0, 9);
+  const int32_t kind = Uniform(rng, 0, 11);
   if (kind == 0) {
     c->width = Uniform(rng, 1, 4);
     c->height = Uniform(rng, 1, 4);
@@ -156,10 +156,12 @@ void ChooseSize(std::mt19937& rng, const SweepEntry& entry, SweepCase* c) {
   } else if (kind <= 6) {
     c->width = Uniform(rng, 65, 300);
     c->height = Uniform(rng, 1, 300);
-  } else if (kind == 7) {
-    // A single row or column, longer than the others.
-    const int32_t length = Uniform(rng, 1, 600);
+  } else if (kind <= 9) {
+    // A single row up to 20000 pixels wide, or a column up to 600 high: a
+    // position that lands near a whole number by some thousands of pixels'
+    // steps shows a precision fault that a short row hides.
     const bool row = Uniform(rng, 0, 1) == 0;
+    const int32_t length = Uniform(rng, 1, row ? 20000 : 600);
     c->width = row ? length : 1;
     c->height = row ? 1 : length;
   } else if (entry.threshold > 0) {
