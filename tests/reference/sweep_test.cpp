@@ -26,6 +26,8 @@
 
 #include "tests/reference/cross_zoom_reference.h"
 #include "tests/reference/door_way_reference.h"
+#include "tests/reference/erase_reference.h"
+#include "tests/reference/flash_reference.h"
 #include "tests/reference/linear_wipe_reference.h"
 #include "tests/reference/reference_support.h"
 #include "tests/support/frames.h"
@@ -98,6 +100,10 @@ std::ostream& operator<<(std::ostream& os, const SweepEntry& entry) { return os 
 std::vector<SweepEntry> Entries() {
   using namespace reference;
   std::vector<SweepEntry> entries;
+  entries.push_back({"ErasePlanar", kErase, Planar<ReferenceErasePlanar>(), nullptr});
+  entries.push_back({"ErasePacked", kErase, nullptr, Packed<ReferenceErasePacked>()});
+  entries.push_back({"FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>(), nullptr});
+  entries.push_back({"FlashPacked", kFlash, nullptr, Packed<ReferenceFlashPacked>()});
   entries.push_back({"DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>(), nullptr});
   entries.push_back({"DoorWayPacked", kDoorWay, nullptr, Packed<ReferenceDoorWayPacked>(), 10000});
   entries.push_back({"CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, nullptr, 0,
