@@ -30,6 +30,9 @@
 #include "tests/reference/flash_reference.h"
 #include "tests/reference/linear_wipe_reference.h"
 #include "tests/reference/reference_support.h"
+#include "tests/reference/roll_reference.h"
+#include "tests/reference/roll_right_top_reference.h"
+#include "tests/reference/turn_reference.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 
@@ -89,6 +92,9 @@ struct SweepEntry {
   int64_t threshold = 0;
   // The renderer steps its images by the reported bytes per row.
   bool paddedRows = false;
+  // The planar renderer steps part of its V plane by the V stride, which may
+  // then be longer than the U stride.
+  bool ownVStride = false;
   // The renderer draws from the runtime generator: it runs on a fresh thread
   // (whose generator starts from state 1) with the parallel library held to
   // one worker, the caller's thread, so the draws follow pixel order.
@@ -102,14 +108,23 @@ std::vector<SweepEntry> Entries() {
   std::vector<SweepEntry> entries;
   entries.push_back({"ErasePlanar", kErase, Planar<ReferenceErasePlanar>(), nullptr});
   entries.push_back({"ErasePacked", kErase, nullptr, Packed<ReferenceErasePacked>()});
+  entries.push_back({"TurnPlanar", kTurn, Planar<ReferenceTurnPlanar>(), nullptr});
+  entries.push_back({"TurnPacked", kTurn, nullptr, Packed<ReferenceTurnPacked>()});
+  entries.push_back({"RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), nullptr, 0, false,
+                     true});
+  entries.push_back({"RollPacked", kRoll, nullptr, Packed<ReferenceRollPacked>()});
+  entries.push_back({"RollRightTopPlanar", kRollRightTop, Planar<ReferenceRollRightTopPlanar>(),
+                     nullptr});
+  entries.push_back({"RollRightTopPacked", kRollRightTop, nullptr,
+                     Packed<ReferenceRollRightTopPacked>()});
   entries.push_back({"FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>(), nullptr});
   entries.push_back({"FlashPacked", kFlash, nullptr, Packed<ReferenceFlashPacked>()});
   entries.push_back({"DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>(), nullptr});
   entries.push_back({"DoorWayPacked", kDoorWay, nullptr, Packed<ReferenceDoorWayPacked>(), 10000});
   entries.push_back({"CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, nullptr, 0,
-                     false, true});
+                     false, false, true});
   entries.push_back({"CrossZoomPacked", kCrossZoom, nullptr, ReferenceCrossZoomPacked, 1000,
-                     false, true});
+                     false, false, true});
   entries.push_back({"LinearWipePlanar", kLinearWipe, Planar<ReferenceLinearWipePlanar>(),
                      nullptr});
   entries.push_back({"LinearWipePacked", kLinearWipe, nullptr,
@@ -127,7 +142,7 @@ struct Contents {
 struct SweepCase {
   uint32_t seed;
   int32_t width, height;
-  int32_t padY = 0, padU = 0;  // planar row padding
+  int32_t padY = 0, padU = 0, padV = 0;  // planar row padding (V beyond U)
   int32_t padRow = 0;          // packed row padding in bytes
   double position, duration;
   Contents from, to, out;
@@ -136,9 +151,9 @@ struct SweepCase {
 std::string Describe(const SweepEntry& entry, const SweepCase& c) {
   char text[320];
   std::snprintf(text, sizeof text,
-                "%s seed %u: %d x %d, padding Y %d U %d row %d, position %.17g of "
+                "%s seed %u: %d x %d, padding Y %d U %d V %d row %d, position %.17g of "
                 "duration %.17g",
-                entry.name.c_str(), c.seed, c.width, c.height, c.padY, c.padU, c.padRow,
+                entry.name.c_str(), c.seed, c.width, c.height, c.padY, c.padU, c.padV, c.padRow,
                 c.position, c.duration);
   return text;
 }
@@ -160,8 +175,9 @@ void ChooseSize(std::mt19937& rng, const SweepEntry& entry, SweepCase* c) {
     c->width = Uniform(rng, 1, 64);
     c->height = Uniform(rng, 1, 64);
   } else if (kind <= 6) {
-    c->width = Uniform(rng, 65, 300);
-    c->height = Uniform(rng, 1, 300);
+    // Wide enough for every width class of the rolls and folds.
+    c->width = Uniform(rng, 65, 900);
+    c->height = Uniform(rng, 1, std::max(1, 60000 / c->width));
   } else if (kind <= 9) {
     // A single row up to 20000 pixels wide, or a column up to 600 high: a
     // position that lands near a whole number by some thousands of pixels'
@@ -197,6 +213,7 @@ SweepCase MakeCase(const SweepEntry& entry, int32_t number) {
   if (entry.planar && padded) {
     c.padY = Uniform(rng, 1, 40);
     c.padU = Uniform(rng, 1, 20);
+    if (entry.ownVStride) c.padV = Uniform(rng, 0, 12);
   }
   if (entry.packed && entry.paddedRows && padded) c.padRow = Uniform(rng, 1, 37);
   c.duration = std::pow(10.0, UniformReal(rng, -1.0, 2.0));
@@ -261,10 +278,11 @@ std::string Difference(const std::vector<uint8_t>& actual, const std::vector<uin
 std::string CheckPlanar(const SweepEntry& entry, const SweepCase& c) {
   const int32_t strideY = c.padY ? c.width + c.padY : 0;
   const int32_t strideU = c.padU ? (c.width + 1) / 2 + c.padU : 0;
-  PlanarBuffer from(c.width, c.height, strideY, strideU);
-  PlanarBuffer to(c.width, c.height, strideY, strideU);
-  PlanarBuffer out(c.width, c.height, strideY, strideU);
-  PlanarBuffer expected(c.width, c.height, strideY, strideU);
+  const int32_t strideV = c.padU ? strideU + c.padV : 0;
+  PlanarBuffer from(c.width, c.height, strideY, strideU, strideV);
+  PlanarBuffer to(c.width, c.height, strideY, strideU, strideV);
+  PlanarBuffer out(c.width, c.height, strideY, strideU, strideV);
+  PlanarBuffer expected(c.width, c.height, strideY, strideU, strideV);
   Fill(from, c.from);
   Fill(to, c.to);
   Fill(out, c.out);
