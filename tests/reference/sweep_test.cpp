@@ -24,9 +24,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "tests/reference/bar_reference.h"
+#include "tests/reference/blind_reference.h"
 #include "tests/reference/cross_zoom_reference.h"
 #include "tests/reference/door_way_reference.h"
+#include "tests/reference/drop_reference.h"
 #include "tests/reference/erase_reference.h"
+#include "tests/reference/erase_slide_reference.h"
 #include "tests/reference/flash_reference.h"
 #include "tests/reference/linear_wipe_reference.h"
 #include "tests/reference/reference_support.h"
@@ -108,6 +112,16 @@ std::vector<SweepEntry> Entries() {
   std::vector<SweepEntry> entries;
   entries.push_back({"ErasePlanar", kErase, Planar<ReferenceErasePlanar>(), nullptr});
   entries.push_back({"ErasePacked", kErase, nullptr, Packed<ReferenceErasePacked>()});
+  entries.push_back({"EraseSlidePlanar", kEraseSlide, Planar<ReferenceEraseSlidePlanar>(),
+                     nullptr});
+  entries.push_back({"EraseSlidePacked", kEraseSlide, nullptr,
+                     Packed<ReferenceEraseSlidePacked>()});
+  entries.push_back({"BarPlanar", kBar, Planar<ReferenceBarPlanar>(), nullptr});
+  entries.push_back({"BarPacked", kBar, nullptr, Packed<ReferenceBarPacked>()});
+  entries.push_back({"DropPlanar", kDrop, Planar<ReferenceDropPlanar>(), nullptr});
+  entries.push_back({"DropPacked", kDrop, nullptr, Packed<ReferenceDropPacked>()});
+  entries.push_back({"BlindPlanar", kBlind, Planar<ReferenceBlindPlanar>(), nullptr});
+  entries.push_back({"BlindPacked", kBlind, nullptr, Packed<ReferenceBlindPacked>()});
   entries.push_back({"TurnPlanar", kTurn, Planar<ReferenceTurnPlanar>(), nullptr});
   entries.push_back({"TurnPacked", kTurn, nullptr, Packed<ReferenceTurnPacked>()});
   entries.push_back({"RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), nullptr, 0, false,
