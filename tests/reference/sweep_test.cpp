@@ -33,10 +33,14 @@
 #include "tests/reference/erase_slide_reference.h"
 #include "tests/reference/flash_reference.h"
 #include "tests/reference/linear_wipe_reference.h"
+#include "tests/reference/move_rect_1_reference.h"
+#include "tests/reference/move_rect_2_reference.h"
+#include "tests/reference/push_reference.h"
 #include "tests/reference/reference_support.h"
 #include "tests/reference/roll_reference.h"
 #include "tests/reference/roll_right_top_reference.h"
 #include "tests/reference/turn_reference.h"
+#include "tests/reference/wind_reference.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 
@@ -131,8 +135,20 @@ std::vector<SweepEntry> Entries() {
                      nullptr});
   entries.push_back({"RollRightTopPacked", kRollRightTop, nullptr,
                      Packed<ReferenceRollRightTopPacked>()});
+  entries.push_back({"WindPlanar", kWind, ReferenceWindPlanar, nullptr, 0, false, false, true});
+  entries.push_back({"WindPacked", kWind, nullptr, ReferenceWindPacked, 0, false, false, true});
+  entries.push_back({"MoveRect1Planar", kMoveRect1, Planar<ReferenceMoveRect1Planar>(),
+                     nullptr});
+  entries.push_back({"MoveRect1Packed", kMoveRect1, nullptr,
+                     Packed<ReferenceMoveRect1Packed>()});
+  entries.push_back({"MoveRect2Planar", kMoveRect2, Planar<ReferenceMoveRect2Planar>(),
+                     nullptr});
+  entries.push_back({"MoveRect2Packed", kMoveRect2, nullptr,
+                     Packed<ReferenceMoveRect2Packed>()});
   entries.push_back({"FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>(), nullptr});
   entries.push_back({"FlashPacked", kFlash, nullptr, Packed<ReferenceFlashPacked>()});
+  entries.push_back({"PushPlanar", kPush, Planar<ReferencePushPlanar>(), nullptr});
+  entries.push_back({"PushPacked", kPush, nullptr, Packed<ReferencePushPacked>()});
   entries.push_back({"DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>(), nullptr});
   entries.push_back({"DoorWayPacked", kDoorWay, nullptr, Packed<ReferenceDoorWayPacked>(), 10000});
   entries.push_back({"CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, nullptr, 0,
