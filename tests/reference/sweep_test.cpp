@@ -60,7 +60,7 @@ using reference::RuntimeGenerator;
 
 constexpr uint32_t kBaseSeed = 20261223;
 #ifdef ERASEFX_SWEEP_SANITIZED
-constexpr int32_t kDefaultCases = 40;
+constexpr int32_t kDefaultCases = 200;
 #else
 constexpr int32_t kDefaultCases = 800;
 #endif
