@@ -2,10 +2,12 @@
 // expectations.cpp: it starts on "from" and ends on "to" where it does so,
 // shows the whole frame its row names for timings outside the transition,
 // stays inside the frames for every position, draws nothing for geometry no
-// frame can have, and never writes its inputs (every call below checks the
-// inputs and the guards around all three frames).
+// frame can have, treats every row alike where its traits say so, and never
+// writes its inputs (every call below checks the inputs and the guards
+// around all three frames).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
+#include "transitions/traits.h"
 
 namespace erasefx::testing {
 namespace {
@@ -122,6 +125,51 @@ TEST_P(EveryRenderer, EveryStepStaysInsideTheFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::ValuesIn(AllRenderers()), ParamName());
+
+// ---- Row order -----------------------------------------------------------------
+
+// The image with its memory rows in reverse order.
+std::vector<uint8_t> RowsReversed(const PackedBuffer& image) {
+  std::vector<uint8_t> bytes;
+  for (int32_t row = image.height() - 1; row >= 0; --row) {
+    const uint8_t* first = image.AtMemory(0, row);
+    bytes.insert(bytes.end(), first, first + image.rowBytes());
+  }
+  return bytes;
+}
+
+void Overwrite(PackedBuffer& image, const std::vector<uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), image.bits());
+}
+
+class RowOrderFree : public ::testing::TestWithParam<RendererUnderTest> {};
+
+// A packed renderer that treats every row alike draws the same picture on
+// images stored the other way up, so an editor may hand it top-down frames.
+TEST_P(RowOrderFree, DrawsTheSamePictureOnImagesTheOtherWayUp) {
+  for (double position : {0.2, 0.5, 0.8}) {
+    SCOPED_TRACE(::testing::Message() << "position " << position);
+    PackedScene upright(GetParam().index, {37, 70}, kContents);
+    upright.RenderChecked(position, 1);
+    PackedScene flipped(GetParam().index, {37, 70}, kContents);
+    Overwrite(flipped.from, RowsReversed(upright.from));
+    Overwrite(flipped.to, RowsReversed(upright.to));
+    flipped.Snapshot();
+    flipped.RenderChecked(position, 1);
+    EXPECT_EQ(flipped.out.Bytes(), RowsReversed(upright.out));
+  }
+}
+
+std::vector<RendererUnderTest> RowOrderFreeRenderers() {
+  std::vector<RendererUnderTest> free;
+  for (const RendererUnderTest& r : RenderersOf(Renderer::kPacked)) {
+    if (kTransitionTraits[r.index].rowOrderFree) free.push_back(r);
+  }
+  return free;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowOrderFree, ::testing::ValuesIn(RowOrderFreeRenderers()),
+                         ParamName());
 
 // ---- Geometry no frame can have ---------------------------------------------
 
