@@ -22,7 +22,6 @@ foreach(row IN LISTS erasefx_rows)
   list(APPEND ERASEFX_TRANSITION_NAMES "${CMAKE_MATCH_3}")
   string(APPEND erasefx_includes "#include \"transitions/${CMAKE_MATCH_2}.h\"\n")
 endforeach()
-list(LENGTH ERASEFX_TRANSITION_SYMBOLS ERASEFX_TRANSITION_COUNT)
 
 # configure_file rewrites the header only when its text changes.
 set(ERASEFX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
