@@ -54,12 +54,10 @@ echo "   $opencv_root"
 
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
+# The windows preset: the toolchain, the tests, OpenCV from windows-deps.sh.
 configure() {
-  cmake -S "$root" -B "$build" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DERASEFX_BUILD_TESTS=ON -DERASEFX_BUILD_BENCH=OFF \
-    -DERASEFX_OPENCV_ROOT="$opencv_root" > "$build/configure.log" 2>&1 ||
+  (cd "$root" && cmake --preset windows -DERASEFX_OPENCV_ROOT="$opencv_root") \
+    > "$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; die "configure failed"; }
 }
 

@@ -2,7 +2,8 @@
 # Builds OpenCV's core module for Windows x64 with MinGW-w64 from Debian's
 # source package, once per OpenCV version, into
 #   build/windows-deps/opencv-<version>/install
-# and prints that folder. Later runs find it there and build nothing.
+# points build/windows-deps/opencv at it (the windows preset's OpenCV) and
+# prints that folder. Later runs find it there and build nothing.
 #
 # Only the core is built, as a shared library (libopencv_core<ver>.dll) with
 # the pthreads parallel loop; zlib is Debian's MinGW build; codecs, IPP,
@@ -25,9 +26,13 @@ version=$(dpkg-query -W -f='${source:Version}' libopencv-core-dev 2> /dev/null |
 upstream=${version%%+*}
 upstream=${upstream%%-*}
 prefix="$deps/opencv-$version/install"
-if [ -f "$prefix/lib/libopencv_core${upstream//./}.dll.a" ] && [ -f "$prefix/.complete" ]; then
+finish() {
+  ln -sfn "opencv-$version/install" "$deps/opencv"
   echo "$prefix"
   exit 0
+}
+if [ -f "$prefix/lib/libopencv_core${upstream//./}.dll.a" ] && [ -f "$prefix/.complete" ]; then
+  finish
 fi
 
 # --- the source package ------------------------------------------------------
@@ -116,4 +121,4 @@ cmake --install "$binary_dir" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; die "installing OpenCV failed"; }
 rm -rf "$binary_dir" "$prefix/share/opencv4/haarcascades" "$prefix/share/opencv4/lbpcascades"
 touch "$prefix/.complete"
-echo "$prefix"
+finish

@@ -34,7 +34,7 @@ echo "   ready in $((SECONDS - start)) s"
 
 echo "== Windows tests under Wine"
 status=0
-(cd "$windows" && ctest --output-on-failure -j "$jobs" --timeout 900 --no-tests=error) || status=1
+(cd "$root" && ctest --preset windows -j "$jobs") || status=1
 
 echo "== same bytes on Linux and Windows"
 if [ ! -x "$linux/bin/erasefx_renderer_hashes" ]; then

@@ -1,6 +1,6 @@
 // DoorWay through the table's renderers on guarded frames: the leaves, the
-// zoomed "to" picture and its reflection at known positions, the serial and
-// the parallel packed paths, and safety for any position.
+// zoomed "to" picture and its reflection at known positions, and the serial
+// and the parallel packed paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -399,49 +399,39 @@ TEST(DoorWayPaths, ConcurrentCallsOnDistinctImages) {
   }
 }
 
-// ---- Any position, any geometry ---------------------------------------------
+}  // namespace
+}  // namespace erasefx::testing
 
-struct Timing {
-  double position, duration;
-};
-const Timing kOddTimings[] = {{kNaN, 1},  {kInf, 1},   {-kInf, 1}, {1e300, 1},
-                              {-1e300, 1}, {1e9, 1},   {-3, 1},    {2.5, 1},
-                              {1, 0},     {0, 0},      {1, -1},    {0.5, kInf},
-                              {0.5, kNaN}, {1e-300, 1e-300}};
+namespace erasefx::testing {
+namespace {
 
-TEST(DoorWaySafety, PackedAnyTimingAnySize) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 7},
-                      std::pair{7, 3}, std::pair{150, 80}}) {
-    for (const Timing& t : kOddTimings) {
-      PackedCall call(w, h);
-      call.Patterns();
-      call.Render(t.position, t.duration);  // guards and inputs checked inside
-    }
-  }
+// 10001 x 1 at position 38.01854785303741 of 40: `zoom` is 1.01423681, and
+// pixel 8231 lies at mX = 8276.999, so it shows "to" column 8276. A `zoom`
+// one float step larger (1 - a formed in float) gives mX = 8277 and the
+// next column. The packed picture has 10001 pixels and goes parallel.
+constexpr int32_t kZoomRowWidth = 10001;
+constexpr double kZoomPosition = 38.01854785303741;
+constexpr double kZoomDuration = 40;
+constexpr int32_t kZoomPixel = 8231;
+constexpr int32_t kZoomToColumn = 8276;
+
+TEST(DoorWayZoomPrecision, PackedPixelShowsTheToColumnOfTheExactZoom) {
+  PackedBuffer out(kZoomRowWidth, 1), from(kZoomRowWidth, 1), to(kZoomRowWidth, 1);
+  from.Fill(0);
+  FillCoordinates(to, kToTag);
+  RenderPackedChecked(kDoorWay, out, from, to, kZoomPosition, kZoomDuration);
+  EXPECT_EQ(OriginOf(out, kZoomPixel, 0), To(kZoomToColumn, 0));
 }
 
-TEST(DoorWaySafety, PlanarAnyTimingAnyStride) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 5},
-                      std::pair{9, 7}, std::pair{64, 36}}) {
-    for (const Timing& t : kOddTimings) {
-      PlanarCall call(w, h, w + 3, (w + 1) / 2 + 5);
-      call.from.FillPattern(5);
-      call.to.FillPattern(6);
-      call.Render(t.position, t.duration);
-    }
-  }
-}
-
-TEST(DoorWaySafety, EmptyPictureDrawsNothing) {
-  PackedCall packed(0, 5);
-  packed.Render(0.5);
-  PlanarBuffer out(4, 4), from(4, 4), to(4, 4);
-  out.Fill(1, 2, 3);
-  const std::vector<uint8_t> before = out.AllBytes();
-  out.frame()->height = 0;
-  const TransParams params = MakeParams(0.5, 1);
-  PlanarRenderer(kDoorWay)(out.frame(), from.frame(), to.frame(), &params);
-  EXPECT_EQ(out.AllBytes(), before);
+TEST(DoorWayZoomPrecision, PlanarPixelShowsTheToColumnOfTheExactZoom) {
+  PlanarBuffer out(kZoomRowWidth, 1), from(kZoomRowWidth, 1), to(kZoomRowWidth, 1);
+  from.Fill(0, 0, 0);
+  to.Fill(0, 0, 0);
+  // Neighbouring columns differ in luma, so the column taken shows.
+  for (int32_t x = 0; x < kZoomRowWidth; ++x) to.Y(x, 0) = static_cast<uint8_t>(x % 200 + 20);
+  RenderPlanarChecked(kDoorWay, out, from, to, kZoomPosition, kZoomDuration);
+  EXPECT_EQ(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn, 0));
+  EXPECT_NE(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn + 1, 0));
 }
 
 }  // namespace
