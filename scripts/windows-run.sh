@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${ERASEFX_WINEPREFIX:-$root/build/windows-wine}
-export WINEDEBUG=-all
+export WINEDEBUG=${ERASEFX_WINEDEBUG:--all}
 # No desktop integration, no prompts to install Mono or Gecko.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
@@ -41,4 +41,17 @@ if [ "${1:-}" = --wineserver ]; then
   shift
   exec "$server" "$@"
 fi
-exec "$wine" "$@"
+# On a heavily loaded machine Wine now and then fails to start a program:
+# it exits at once, having printed nothing. Such a start is tried once more
+# (and said so); a program that ran and failed has always printed something.
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+for attempt in 1 2; do
+  set +e
+  "$wine" "$@" | tee "$output"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -eq 0 ] || [ -s "$output" ] || [ "$attempt" -eq 2 ]; then break; fi
+  echo "windows-run: $1 exited with $status before printing anything; starting it once more" >&2
+done
+exit "$status"
