@@ -5,7 +5,8 @@
 #      the command-line host and the frei0r adapter (melt, ffmpeg, frei0r
 #      plugins) are Linux-only and not built for Windows;
 #   2. the renderer-hash program, built for Linux (build/release) and for
-#      Windows, on the same battery: any line that differs fails, except the
+#      Windows (run there at each vector level ERASEFX_SIMD offers), on the
+#      same battery: any line that differs fails, except the
 #      "far" lines (positions of +-1e9), whose sin and cos arguments are so
 #      large that the two runtimes' results differ; those are only counted.
 # Exits non-zero when either fails.
@@ -43,8 +44,14 @@ if [ ! -x "$linux/bin/erasefx_renderer_hashes" ]; then
 fi
 cmake --build "$linux" -j "$jobs" --target erasefx_renderer_hashes > /dev/null
 "$linux/bin/erasefx_renderer_hashes" > "$windows/hashes-linux.txt"
-bash "$root/scripts/windows-run.sh" "$windows/bin/erasefx_renderer_hashes.exe" |
-  tr -d '\r' > "$windows/hashes-windows.txt"
+# On Windows once at the processor's best vector level and once at each
+# lower one: every level must draw the Linux bytes.
+for level in best plain sse2; do
+  if [ "$level" = best ]; then suffix=""; else suffix="-$level"; fi
+  ERASEFX_SIMD=$([ "$level" = best ] || echo "$level") \
+    bash "$root/scripts/windows-run.sh" "$windows/bin/erasefx_renderer_hashes.exe" |
+    tr -d '\r' > "$windows/hashes-windows$suffix.txt"
+done
 # Lines marked "far" depend on the runtimes' sin and cos of huge arguments,
 # which differ between the platforms: counted and shown, never a failure.
 for platform in linux windows; do
@@ -60,6 +67,15 @@ else
   diff "$windows/hashes-linux.exact.txt" "$windows/hashes-windows.exact.txt" | head -40 || true
   status=1
 fi
+for level in plain sse2; do
+  if cmp -s "$windows/hashes-windows.txt" "$windows/hashes-windows-$level.txt"; then
+    echo "   Windows with ERASEFX_SIMD=$level: the same hashes"
+  else
+    echo "   FAIL: Windows with ERASEFX_SIMD=$level draws other bytes:"
+    diff "$windows/hashes-windows.txt" "$windows/hashes-windows-$level.txt" | head -20 || true
+    status=1
+  fi
+done
 far_cases=$(grep -c ': ' "$windows/hashes-linux.far.txt" || true)
 far_differ=$(diff "$windows/hashes-linux.far.txt" "$windows/hashes-windows.far.txt" | grep -c '^<' || true)
 echo "   $far_cases cases at positions of +-1e9: $far_differ differ through the runtimes' sin and cos"
