@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -46,8 +47,41 @@ struct DoorWayValues {
                            const TransParams& params);
 };
 
+// What the rule gives a whole row of output pixels, by row.
+enum class DoorWayRowKind : uint8_t {
+  kNone,        // mY and rY both lie outside the picture
+  kTo,          // mY inside: the "to" row trunc(mY)
+  kReflection,  // mY outside, rY inside: the mirrored "to" row trunc(rY)
+};
+
+struct DoorWayRow {
+  DoorWayRowKind kind = DoorWayRowKind::kNone;
+  int32_t sourceRow = 0;  // the "to" row read, for kTo and kReflection
+  float weight = 0;       // the reflection's weight w
+};
+
+// The rule split by what depends on the column alone and on the row alone,
+// worked out once per call: per pixel only the leaf's source row sy is left,
+// plus the choice between the sources.
+struct DoorWayTables {
+  // Per column. A leaf column whose sx lies inside the picture keeps its s
+  // and halfRows * s; every other column holds 0 and -1 instead, which put
+  // sy at -1, outside the picture, as the rule does for d <= 0.
+  std::vector<float> leafScale;
+  std::vector<float> leafCentre;
+  std::vector<int32_t> leafCol;  // trunc(sx) of a column that may show "from"
+  std::vector<int32_t> zoomCol;  // trunc(mX), or -1 where mX lies outside
+  std::vector<DoorWayRow> rows;  // per row
+
+  // The planar renderer and the packed serial path form the leaf column
+  // x + e*h in double with the double h, the loop body in single precision
+  // with `progress`.
+  enum class LeafShift { kDouble, kSingle };
+  static DoorWayTables For(const DoorWayValues& values, LeafShift shift);
+};
+
 // The packed renderer's loop body: the three view pointers, then the
-// per-call values.
+// per-call values and, last, their tables.
 class ParallelDoorWay : public PackedLoopBody {
  public:
   ParallelDoorWay(const PackedViews& views, const DoorWayValues& values);
@@ -64,6 +98,7 @@ class ParallelDoorWay : public PackedLoopBody {
   int32_t halfCols;
   int32_t halfRows;
   float centerX;
+  DoorWayTables tables;
 };
 
 // The reflection of a packed pixel whose zoomed "to" position `point`
