@@ -11,6 +11,7 @@
 
 #include "frame/blend.h"
 #include "frame/counts.h"
+#include "frame/float_blend.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
@@ -91,64 +92,6 @@ struct PlanarBandTable {
   }
 };
 
-// The band sample of one pair of weights, in single precision. The bytes
-// widen through int32, whose values are never negative, so the vectorised
-// widening needs no sign.
-float PlanarBandMix(float fromWeight, float toWeight, uint8_t from,
-                    uint8_t to) {
-  return static_cast<float>(static_cast<int32_t>(from)) * fromWeight / 255.0f +
-         static_cast<float>(static_cast<int32_t>(to)) * toWeight / 255.0f;
-}
-
-// The band sample as a byte. The sum lies in 0..255 (a blend of two bytes
-// with weights summing to 255), so its truncation is the byte itself.
-uint8_t PlanarBandSample(float fromWeight, float toWeight, uint8_t from,
-                         uint8_t to) {
-  return static_cast<uint8_t>(
-      TruncFloatToInt32(PlanarBandMix(fromWeight, toWeight, from, to)));
-}
-
-// Band samples are blended kPlanarBlock at a time, a fixed count the
-// compiler vectorises.
-constexpr int32_t kPlanarBlock = 16;
-
-inline void BlendPlanarBlock(const float* __restrict fromWeight,
-                      const float* __restrict toWeight,
-                      uint8_t* __restrict out, const uint8_t* __restrict from,
-                      const uint8_t* __restrict to) {
-  for (int32_t i = 0; i < kPlanarBlock; ++i) {
-    out[i] = PlanarBandSample(fromWeight[i], toWeight[i], from[i], to[i]);
-  }
-}
-
-// The band blend over a run of samples, each with its own pair of weights.
-// A run's last few samples are blended as the last full block of the run,
-// kept aside, of which only the samples not yet written are stored: every
-// input sample is read before its own output sample is written.
-void BlendPlanarBand(const float* fromWeight, const float* toWeight,
-                     int32_t count, uint8_t* out, const uint8_t* from,
-                     const uint8_t* to) {
-  int32_t start = 0;
-  for (; start + kPlanarBlock <= count; start += kPlanarBlock) {
-    BlendPlanarBlock(fromWeight + start, toWeight + start, out + start,
-                     from + start, to + start);
-  }
-  if (start == count) return;
-  if (count >= kPlanarBlock) {
-    const int32_t lastBlock = count - kPlanarBlock;
-    uint8_t blended[kPlanarBlock];
-    BlendPlanarBlock(fromWeight + lastBlock, toWeight + lastBlock, blended,
-                     from + lastBlock, to + lastBlock);
-    std::memcpy(out + start, blended + (start - lastBlock),
-                static_cast<size_t>(count - start));
-    return;
-  }
-  for (; start < count; ++start) {
-    out[start] = PlanarBandSample(fromWeight[start], toWeight[start],
-                                  from[start], to[start]);
-  }
-}
-
 // One planar row whose first sample has diagonal coordinate `d0`; each
 // further sample lies `step` columns on (1 for luma, 2 for chroma, whose
 // samples take the D of their block's even column and row).
@@ -167,7 +110,7 @@ void DrawPlanarRow(const PlanarBandTable& table, int32_t d0, int32_t step,
   std::memcpy(out, to, static_cast<size_t>(toEnd));
   if (toEnd < fromStart) {
     const int32_t d = d0 - step * toEnd;
-    BlendPlanarBand(table.FromWeights(d, step), table.ToWeights(d, step),
+    BlendBytesFloat(table.FromWeights(d, step), table.ToWeights(d, step),
                     fromStart - toEnd, out + toEnd, from + toEnd, to + toEnd);
   }
   std::memcpy(out + fromStart, from + fromStart,
