@@ -6,8 +6,11 @@
 //
 // Of the rule's values only the leaf's source row sy depends on both the
 // column and the row. Everything else depends on one of them and is worked
-// out once per call (DoorWayTables); a row is then drawn from the tables and
-// one vector pass that finds sy for each pixel (ScaledIndices).
+// out once per call (DoorWayTables). A row is drawn as a few segments: runs
+// of "from" pixels that share their source row, found by one vector pass
+// over sy (ScaledIndices) and run scans (LeadingRunLength), are block
+// copies; the "to" picture and its reflection read one source row through
+// the column table.
 #include "transitions/door_way.h"
 
 #include <algorithm>
@@ -19,7 +22,9 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/run_length.h"
 #include "frame/scaled_index.h"
+#include "frame/short_copy.h"
 
 namespace erasefx {
 namespace {
@@ -68,6 +73,7 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
   float scale = 0.0f;
   float centre = -1.0f;
   int32_t leafCol = 0;
+  bool mayShowFrom = false;
   const float d =
       std::fabs(static_cast<float>(x) - v.centerX) * 2.0f - v.gap;
   if (d > 0.0f) {
@@ -83,27 +89,28 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
       scale = s;
       centre = static_cast<float>(v.halfRows) * s;
       leafCol = TruncToInt32(sx);
+      mayShowFrom = true;
     }
   }
   const float mX = static_cast<float>(x - v.halfCols) * v.zoom +
                    static_cast<float>(v.halfCols);
   t->leafScale.push_back(scale);
   t->leafCentre.push_back(centre);
+  const int32_t zoomCol = Within(mX, v.cols) ? TruncToInt32(mX) : -1;
   t->leafCol.push_back(leafCol);
-  t->zoomCol.push_back(Within(mX, v.cols) ? TruncToInt32(mX) : -1);
+  t->leafOffset.push_back(leafCol - x);
+  t->zoomCol.push_back(zoomCol);
+  const DoorWayColumnKind kind = mayShowFrom ? DoorWayColumnKind::kLeaf
+                                 : zoomCol >= 0 ? DoorWayColumnKind::kZoom
+                                                : DoorWayColumnKind::kNone;
+  if (t->spans.empty() || t->spans.back().kind != kind) {
+    t->spans.push_back(DoorWayColumnSpan{x, x, kind});
+  }
+  t->spans.back().end = x + 1;
 }
 
-// Columns are drawn this many at a time, their leaf rows kept on the stack.
-constexpr int32_t kChunk = 512;  // even, so a chunk holds whole chroma blocks
-
-// The leaf rows of columns x0 .. x0 + count - 1 in row y: trunc(sy), or -1
-// where the pixel does not show "from".
-void LeafRows(const DoorWayTables& t, int32_t rows, int32_t y, int32_t x0,
-              int32_t count, int32_t* leafRow) {
-  ScaledIndices(static_cast<float>(y), t.leafScale.data() + x0,
-                t.leafCentre.data() + x0, count,
-                static_cast<float>(rows - 1), leafRow);
-}
+// Leaf rows are found this many columns at a time, on the stack.
+constexpr int32_t kChunk = 512;
 
 // trunc(v x w + base) for every byte value v, the reflection of one row;
 // `offset` is taken from v first (the planar chroma reflects about 128).
@@ -112,142 +119,157 @@ ByteTable ReflectionTable(float weight, int32_t offset, float base) {
   ByteTable table;
   for (int32_t v = 0; v < 256; ++v) {
     table[static_cast<size_t>(v)] = static_cast<uint8_t>(
-        TruncToInt32(static_cast<float>(v - offset) * weight + base));
+        TruncFloatToInt32(static_cast<float>(v - offset) * weight + base));
   }
   return table;
 }
 
-// ---- Packed ------------------------------------------------------------------
+// Columns start .. end - 1 of a row that take their value from one source.
+enum class SegmentSource : uint8_t { kFrom, kTo, kReflection };
 
-// Copies one 4-byte pixel.
-inline void CopyPixel(const uint8_t* source, uint8_t* target) {
-  std::memcpy(target, source, kBytesPerPixel);
-}
+struct Segment {
+  int32_t start;
+  int32_t end;
+  SegmentSource source;
+  int32_t sourceRow;  // the "from" row of a run, or the row's "to" row
+};
+
+// The segments of columns x0 .. x1 - 1 of row y, left to right; columns
+// between them keep the background. A "from" segment is a run of pixels
+// with one source row whose columns follow one another (leafCol - x
+// agrees); "to" and reflection segments read their columns through zoomCol.
+class RowSegments {
+ public:
+  void Find(const DoorWayTables& t, int32_t rows, int32_t y, int32_t x0,
+            int32_t x1) {
+    items_.clear();
+    const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
+    for (const DoorWayColumnSpan& span : t.spans) {
+      const int32_t start = std::max(span.start, x0);
+      const int32_t end = std::min(span.end, x1);
+      if (start >= end) continue;
+      if (span.kind == DoorWayColumnKind::kZoom) {
+        AddZoomed(row, start, end);
+      } else if (span.kind == DoorWayColumnKind::kLeaf) {
+        for (int32_t c = start; c < end; c += kChunk) {
+          AddLeafChunk(t, row, rows, y, c, std::min(kChunk, end - c));
+        }
+      }
+    }
+  }
+
+  const std::vector<Segment>& items() const { return items_; }
+
+ private:
+  // Pixels that are not "from" show the "to" row or its reflection where
+  // mX lies inside the picture; neighbours of that kind form one segment.
+  void AddZoomed(const DoorWayRow& row, int32_t start, int32_t end) {
+    if (row.kind == DoorWayRowKind::kNone) return;
+    const SegmentSource source = row.kind == DoorWayRowKind::kTo
+                                     ? SegmentSource::kTo
+                                     : SegmentSource::kReflection;
+    if (!items_.empty() && items_.back().end == start &&
+        items_.back().source == source) {
+      items_.back().end = end;
+      return;
+    }
+    items_.push_back(Segment{start, end, source, row.sourceRow});
+  }
+
+  // Leaf columns c .. c + count - 1: runs of "from" pixels, and single
+  // pixels whose sy lies outside the picture, which fall through to the
+  // zoomed "to" position like any other column.
+  void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row,
+                    int32_t rows, int32_t y, int32_t c, int32_t count) {
+    ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
+                  t.leafCentre.data() + c, count,
+                  static_cast<float>(rows - 1), leafRow_);
+    const int32_t* offset = t.leafOffset.data() + c;
+    for (int32_t i = 0; i < count;) {
+      if (leafRow_[i] < 0) {
+        if (t.zoomCol[static_cast<size_t>(c + i)] >= 0) {
+          AddZoomed(row, c + i, c + i + 1);
+        }
+        ++i;
+        continue;
+      }
+      const int32_t n = LeadingRunLength(leafRow_ + i, offset + i, count - i);
+      items_.push_back(Segment{c + i, c + i + n, SegmentSource::kFrom, leafRow_[i]});
+      i += n;
+    }
+  }
+
+  std::vector<Segment> items_;
+  int32_t leafRow_[kChunk];
+};
+
+// ---- Packed ------------------------------------------------------------------
 
 // Columns x0 .. x1 - 1 of memory row y; every pixel is written, the
 // background as 0 and the reflection over the cleared 0.
 void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images,
-                     int32_t y, int32_t x0, int32_t x1) {
+                     int32_t y, int32_t x0, int32_t x1, RowSegments* segments) {
   const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
-  const uint8_t* toRow =
-      images.to + images.rowSize * static_cast<size_t>(row.sourceRow);
   ByteTable reflect{};
   if (row.kind == DoorWayRowKind::kReflection) {
     reflect = ReflectionTable(row.weight, 0, 0.0f);
   }
   uint8_t* out = images.out + images.rowSize * static_cast<size_t>(y);
-  int32_t leafRow[kChunk];
-  for (int32_t start = x0; start < x1; start += kChunk) {
-    const int32_t count = std::min(kChunk, x1 - start);
-    LeafRows(t, images.height, y, start, count, leafRow);
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t x = start + i;
-      uint8_t* target = out + static_cast<size_t>(x) * kBytesPerPixel;
-      const int32_t r = leafRow[i];
-      if (r >= 0) {
-        CopyPixel(images.from + images.rowSize * static_cast<size_t>(r) +
-                      static_cast<size_t>(t.leafCol[x]) * kBytesPerPixel,
-                  target);
-        continue;
+  const auto pixel = [](auto* base, int32_t x) {
+    return base + static_cast<size_t>(x) * kBytesPerPixel;
+  };
+  const auto clear = [&](int32_t from, int32_t to) {
+    std::memset(pixel(out, from), 0,
+                static_cast<size_t>(to - from) * kBytesPerPixel);
+  };
+  segments->Find(t, images.height, y, x0, x1);
+  int32_t drawn = x0;
+  for (const Segment& s : segments->items()) {
+    clear(drawn, s.start);
+    drawn = s.end;
+    if (s.source == SegmentSource::kFrom) {
+      const uint8_t* source = images.from + images.rowSize * static_cast<size_t>(s.sourceRow);
+      CopyShortRun(pixel(out, s.start), pixel(source, t.leafCol[static_cast<size_t>(s.start)]),
+                   static_cast<size_t>(s.end - s.start) * kBytesPerPixel);
+      continue;
+    }
+    const uint8_t* toRow = images.to + images.rowSize * static_cast<size_t>(s.sourceRow);
+    const int32_t* zoomCol = t.zoomCol.data();
+    if (s.source == SegmentSource::kTo) {
+      for (int32_t x = s.start; x < s.end; ++x) {
+        std::memcpy(pixel(out, x), pixel(toRow, zoomCol[x]), kBytesPerPixel);
       }
-      const int32_t col = t.zoomCol[x];
-      if (col < 0 || row.kind == DoorWayRowKind::kNone) {
-        std::memset(target, 0, kBytesPerPixel);
-        continue;
-      }
-      const uint8_t* source = toRow + static_cast<size_t>(col) * kBytesPerPixel;
-      if (row.kind == DoorWayRowKind::kTo) {
-        CopyPixel(source, target);
-      } else {
+    } else {
+      for (int32_t x = s.start; x < s.end; ++x) {
+        const uint8_t* source = pixel(toRow, zoomCol[x]);
+        uint8_t* target = pixel(out, x);
         for (int32_t b = 0; b < kBytesPerPixel; ++b) target[b] = reflect[source[b]];
       }
     }
   }
+  clear(drawn, x1);
 }
 
 // ---- Planar ------------------------------------------------------------------
 
-// One row of a planar chunk: its leaf rows and what the rule gives it.
-struct PlanarRowState {
-  int32_t y = 0;
-  const DoorWayRow* row = nullptr;
-  const uint8_t* toY = nullptr;  // the "to" luma row it reads
-  const int32_t* leafRow = nullptr;
-  const ByteTable* lumaReflection = nullptr;
-  const ByteTable* chromaReflection = nullptr;
-};
-
-// The luma of columns x0 .. x0 + count - 1 of one row. Background pixels
-// keep the cleared 16; the reflection adds to it.
-void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
-                    const PlanarRowState& s, int32_t x0, int32_t count) {
-  uint8_t* __restrict out = f.outY.Row(s.y) + x0;
-  const uint8_t* __restrict from = f.fromY.data;
-  const ptrdiff_t stride = f.fromY.stride;
-  const int32_t* __restrict leafRow = s.leafRow;
-  const int32_t* __restrict leafCol = t.leafCol.data() + x0;
-  const int32_t* __restrict zoomCol = t.zoomCol.data() + x0;
-  const uint8_t* __restrict to = s.toY;
-  const DoorWayRowKind kind = s.row->kind;
-  const uint8_t* __restrict reflect = s.lumaReflection->data();
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = leafRow[i];
-    if (r >= 0) {
-      out[i] = from[stride * r + leafCol[i]];
-      continue;
-    }
-    const int32_t col = zoomCol[i];
-    if (col < 0 || kind == DoorWayRowKind::kNone) continue;
-    out[i] = kind == DoorWayRowKind::kTo ? to[col] : reflect[to[col]];
+// out[i] = source[index[i]] for i < count.
+void GatherBytes(const uint8_t* __restrict source,
+                 const int32_t* __restrict index, int32_t count,
+                 uint8_t* __restrict out) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    out[i] = source[index[i]];
+    out[i + 1] = source[index[i + 1]];
+    out[i + 2] = source[index[i + 2]];
+    out[i + 3] = source[index[i + 3]];
   }
+  for (; i < count; ++i) out[i] = source[index[i]];
 }
 
-// The chroma pixel (x, s.y) gives its block, if it is not background.
-bool PixelChroma(const PlanarFrames& f, const DoorWayTables& t,
-                 const PlanarRowState& s, int32_t x, int32_t x0, uint8_t* u,
-                 uint8_t* v) {
-  const int32_t r = s.leafRow[x - x0];
-  if (r >= 0) {
-    const int32_t col = t.leafCol[static_cast<size_t>(x)] / 2;
-    *u = f.fromU.Row(r / 2)[col];
-    *v = f.fromV.Row(r / 2)[col];
-    return true;
-  }
-  const int32_t col = t.zoomCol[static_cast<size_t>(x)];
-  if (col < 0 || s.row->kind == DoorWayRowKind::kNone) return false;
-  const int32_t sourceRow = s.row->sourceRow / 2;
-  const uint8_t su = f.toU.Row(sourceRow)[col / 2];
-  const uint8_t sv = f.toV.Row(sourceRow)[col / 2];
-  if (s.row->kind == DoorWayRowKind::kTo) {
-    *u = su;
-    *v = sv;
-  } else {
-    *u = (*s.chromaReflection)[su];
-    *v = (*s.chromaReflection)[sv];
-  }
-  return true;
-}
-
-// The chroma blocks of columns x0 .. x0 + count - 1 (x0 even) of the block
-// row holding `top` and, unless the picture ends first, `bottom`. Every
-// copied or reflected pixel overwrites its block's sample, so the block
-// takes the last such pixel in visiting order; with none it keeps 128.
-void DrawPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
-                      const PlanarRowState& top, const PlanarRowState* bottom,
-                      int32_t x0, int32_t count) {
-  uint8_t* outU = f.outU.Row(top.y / 2);
-  uint8_t* outV = f.outV.Row(top.y / 2);
-  for (int32_t x = x0; x < x0 + count; x += 2) {
-    const bool pair = x + 1 < x0 + count;
-    uint8_t* u = outU + x / 2;
-    uint8_t* v = outV + x / 2;
-    if (bottom != nullptr) {
-      if (pair && PixelChroma(f, t, *bottom, x + 1, x0, u, v)) continue;
-      if (PixelChroma(f, t, *bottom, x, x0, u, v)) continue;
-    }
-    if (pair && PixelChroma(f, t, top, x + 1, x0, u, v)) continue;
-    PixelChroma(f, t, top, x, x0, u, v);
-  }
+// bytes[i] = table[bytes[i]] for i < count.
+void MapBytes(const std::array<uint8_t, 256>& table, int32_t count,
+              uint8_t* __restrict bytes) {
+  for (int32_t i = 0; i < count; ++i) bytes[i] = table[bytes[i]];
 }
 
 // The reflection tables of a planar row, when it reflects.
@@ -263,35 +285,126 @@ struct PlanarReflection {
   }
 };
 
-// Rows y and y + 1 (when there is one), which share their chroma.
-void DrawPlanarRowPair(const PlanarFrames& f, const DoorWayTables& t,
-                       int32_t y) {
-  const bool hasBottom = y + 1 < f.height;
-  PlanarRowState states[2];
-  const PlanarReflection reflections[2] = {
-      PlanarReflection(t.rows[static_cast<size_t>(y)]),
-      PlanarReflection(t.rows[static_cast<size_t>(hasBottom ? y + 1 : y)])};
-  int32_t leafRows[2][kChunk];
-  for (int32_t k = 0; k < 2; ++k) {
-    PlanarRowState& s = states[k];
-    s.y = hasBottom ? y + k : y;
-    s.row = &t.rows[static_cast<size_t>(s.y)];
-    s.toY = f.toY.Row(s.row->sourceRow);
-    s.leafRow = leafRows[k];
-    s.lumaReflection = &reflections[k].luma;
-    s.chromaReflection = &reflections[k].chroma;
-  }
-  for (int32_t x0 = 0; x0 < f.width; x0 += kChunk) {
-    const int32_t count = std::min(kChunk, f.width - x0);
-    for (int32_t k = 0; k < (hasBottom ? 2 : 1); ++k) {
-      LeafRows(t, f.height, states[k].y, x0, count, leafRows[k]);
-      DrawPlanarLuma(f, t, states[k], x0, count);
+// The luma of one row's segments. Background pixels keep the cleared 16;
+// the reflection adds to it.
+void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                    const std::vector<Segment>& segments,
+                    const PlanarReflection& reflection) {
+  uint8_t* out = f.outY.Row(y);
+  const int32_t* zoomCol = t.zoomCol.data();
+  for (const Segment& s : segments) {
+    if (s.source == SegmentSource::kFrom) {
+      CopyShortRun(out + s.start,
+                   f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)],
+                   static_cast<size_t>(s.end - s.start));
+      continue;
     }
-    DrawPlanarChroma(f, t, states[0], hasBottom ? &states[1] : nullptr, x0,
-                     count);
+    const uint8_t* toRow = f.toY.Row(s.sourceRow);
+    if (s.source == SegmentSource::kTo) {
+      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
+    } else {
+      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
+      MapBytes(reflection.luma, s.end - s.start, out + s.start);
+    }
   }
 }
 
+// Every copied or reflected pixel overwrites its block's chroma sample, so
+// a block shows the last such pixel in visiting order. Painting a row's
+// segments in order over blocks b0 .. b1 - 1 does just that: within a
+// segment each block takes its last pixel there, min(2b + 1, end - 1).
+void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
+                       int32_t y, const std::vector<Segment>& segments,
+                       const PlanarReflection& reflection, int32_t b0,
+                       int32_t b1) {
+  uint8_t* outU = f.outU.Row(y / 2);
+  uint8_t* outV = f.outV.Row(y / 2);
+  for (const Segment& s : segments) {
+    const int32_t first = std::max(s.start / 2, b0);
+    const int32_t last = std::min((s.end - 1) / 2, b1 - 1);
+    if (first > last) continue;
+    if (s.source == SegmentSource::kFrom) {
+      // Source columns follow one another, so the blocks whose odd pixel
+      // lies in the run read consecutive chroma samples.
+      const int32_t row = s.sourceRow / 2;
+      const int32_t offset = t.leafCol[static_cast<size_t>(s.start)] - s.start;
+      // The blocks up to pairsEnd have 2b + 1 <= end - 1.
+      const int32_t pairsEnd = s.end >= 2 ? std::min(last, (s.end - 2) / 2) : -1;
+      if (first <= pairsEnd) {
+        const int32_t col = (offset + 2 * first + 1) / 2;
+        const size_t n = static_cast<size_t>(pairsEnd - first + 1);
+        CopyShortRun(outU + first, f.fromU.Row(row) + col, n);
+        CopyShortRun(outV + first, f.fromV.Row(row) + col, n);
+      }
+      for (int32_t b = std::max(first, pairsEnd + 1); b <= last; ++b) {
+        const int32_t col = (offset + s.end - 1) / 2;
+        outU[b] = f.fromU.Row(row)[col];
+        outV[b] = f.fromV.Row(row)[col];
+      }
+      continue;
+    }
+    // The blocks before the segment's last pixel read through the block
+    // table; a last block whose odd pixel lies beyond the segment reads the
+    // segment's last pixel.
+    const int32_t row = s.sourceRow / 2;
+    const int32_t pairsEnd = s.end >= 2 ? std::min(last, (s.end - 2) / 2) : -1;
+    const int32_t pairs = std::max(0, pairsEnd - first + 1);
+    const int32_t* blockCol = t.zoomChromaCol.data() + first;
+    GatherBytes(f.toU.Row(row), blockCol, pairs, outU + first);
+    GatherBytes(f.toV.Row(row), blockCol, pairs, outV + first);
+    for (int32_t b = first + pairs; b <= last; ++b) {
+      const int32_t col = t.zoomCol[static_cast<size_t>(s.end - 1)] / 2;
+      outU[b] = f.toU.Row(row)[col];
+      outV[b] = f.toV.Row(row)[col];
+    }
+    if (s.source == SegmentSource::kReflection) {
+      MapBytes(reflection.chroma, last - first + 1, outU + first);
+      MapBytes(reflection.chroma, last - first + 1, outV + first);
+    }
+  }
+}
+
+// Rows y and y + 1 (when there is one), which share their chroma.
+class PlanarRowPair {
+ public:
+  void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
+    const bool hasBottom = y + 1 < f.height;
+    const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
+    top_.Find(t, f.height, y, 0, f.width);
+    DrawPlanarLuma(f, t, y, top_.items(), topReflection);
+    const int32_t blocks = f.chromaWidth;
+    if (!hasBottom) {
+      PaintPlanarChroma(f, t, y, top_.items(), topReflection, 0, blocks);
+      return;
+    }
+    const PlanarReflection bottomReflection(t.rows[static_cast<size_t>(y + 1)]);
+    bottom_.Find(t, f.height, y + 1, 0, f.width);
+    DrawPlanarLuma(f, t, y + 1, bottom_.items(), bottomReflection);
+    // The bottom row decides every block it has a pixel in; the top row only
+    // the blocks that lie wholly in the bottom row's background.
+    int32_t covered = 0;
+    for (const Segment& s : bottom_.items()) {
+      PaintTopInGap(f, t, y, topReflection, covered, s.start);
+      covered = s.end;
+    }
+    PaintTopInGap(f, t, y, topReflection, covered, f.width);
+    PaintPlanarChroma(f, t, y + 1, bottom_.items(), bottomReflection, 0, blocks);
+  }
+
+ private:
+  // The blocks whose pixels of the bottom row all lie in g0 .. g1 - 1.
+  void PaintTopInGap(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                     const PlanarReflection& reflection, int32_t g0,
+                     int32_t g1) {
+    if (g0 >= g1) return;
+    const int32_t b0 = (g0 + 1) / 2;
+    const int32_t b1 = g1 == f.width ? f.chromaWidth : g1 / 2;
+    if (b0 < b1) PaintPlanarChroma(f, t, y, top_.items(), reflection, b0, b1);
+  }
+
+  RowSegments top_;
+  RowSegments bottom_;
+};
 }  // namespace
 
 DoorWayValues DoorWayValues::For(int32_t width, int32_t height,
@@ -323,7 +436,14 @@ DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
   t.leafCentre.reserve(cols);
   t.leafCol.reserve(cols);
   t.zoomCol.reserve(cols);
+  t.leafOffset.reserve(cols);
   for (int32_t x = 0; x < values.cols; ++x) AddColumn(values, shift, x, &t);
+  // The chroma column of each block's odd pixel (only read where that
+  // pixel lies in a "to" or reflection segment, so its mX is inside).
+  t.zoomChromaCol.resize(cols / 2);
+  for (size_t b = 0; b < cols / 2; ++b) {
+    t.zoomChromaCol[b] = t.zoomCol[2 * b + 1] / 2;
+  }
   t.rows.reserve(static_cast<size_t>(std::max(values.rows, 0)));
   for (int32_t y = 0; y < values.rows; ++y) t.rows.push_back(RowOf(values, y));
   return t;
@@ -353,9 +473,10 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
   images.out = outView->data;
   images.from = fromView->data;
   images.to = toView->data;
+  RowSegments segments;
   ForEachRowPiece(range.start, range.end, cols,
                   [&](int32_t y, int32_t x0, int32_t x1) {
-                    DrawPackedPiece(tables, images, y, x0, x1);
+                    DrawPackedPiece(tables, images, y, x0, x1, &segments);
                   });
 }
 
@@ -380,8 +501,9 @@ void BlendReflection(const cv::Point2f& point, const float* opacity,
 void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values) {
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
+  RowSegments segments;
   for (int32_t y = 0; y < images.height; ++y) {
-    DrawPackedPiece(tables, images, y, 0, images.width);
+    DrawPackedPiece(tables, images, y, 0, images.width, &segments);
   }
 }
 
@@ -398,9 +520,8 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
   ClearPlanar(frames);
-  for (int32_t y = 0; y < frames.height; y += 2) {
-    DrawPlanarRowPair(frames, tables, y);
-  }
+  PlanarRowPair pair;
+  for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 
 void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,

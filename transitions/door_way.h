@@ -60,6 +60,16 @@ struct DoorWayRow {
   float weight = 0;       // the reflection's weight w
 };
 
+// Columns of one kind, next to each other: leaf columns that may show
+// "from", other columns whose mX lies inside the picture, and the rest.
+enum class DoorWayColumnKind : uint8_t { kLeaf, kZoom, kNone };
+
+struct DoorWayColumnSpan {
+  int32_t start = 0;
+  int32_t end = 0;  // one past the last column
+  DoorWayColumnKind kind = DoorWayColumnKind::kNone;
+};
+
 // The rule split by what depends on the column alone and on the row alone,
 // worked out once per call: per pixel only the leaf's source row sy is left,
 // plus the choice between the sources.
@@ -71,7 +81,13 @@ struct DoorWayTables {
   std::vector<float> leafCentre;
   std::vector<int32_t> leafCol;  // trunc(sx) of a column that may show "from"
   std::vector<int32_t> zoomCol;  // trunc(mX), or -1 where mX lies outside
-  std::vector<DoorWayRow> rows;  // per row
+  // leafCol - x: neighbours that agree on it and on their leaf row copy a
+  // run of "from" pixels.
+  std::vector<int32_t> leafOffset;
+  // zoomCol / 2 of each chroma block's odd column: the block's "to" sample.
+  std::vector<int32_t> zoomChromaCol;
+  std::vector<DoorWayColumnSpan> spans;  // every column once, left to right
+  std::vector<DoorWayRow> rows;          // per row
 
   // The planar renderer and the packed serial path form the leaf column
   // x + e*h in double with the double h, the loop body in single precision
