@@ -8,7 +8,7 @@
 // column and the row. Everything else depends on one of them and is worked
 // out once per call (DoorWayTables). A row is drawn as a few segments: runs
 // of "from" pixels that share their source row, found by one vector pass
-// over sy (ScaledIndices) and run scans (LeadingRunLength), are block
+// over sy (ScaledIndices) and one over its breaks (FindRunBreaks), are block
 // copies; the "to" picture and its reflection read one source row through
 // the column table.
 #include "transitions/door_way.h"
@@ -22,7 +22,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "frame/run_length.h"
+#include "frame/run_breaks.h"
 #include "frame/scaled_index.h"
 #include "frame/short_copy.h"
 
@@ -173,7 +173,7 @@ class RowSegments {
       items_.back().end = end;
       return;
     }
-    items_.push_back(Segment{start, end, source, row.sourceRow});
+    Add(start, end, source, row.sourceRow);
   }
 
   // Leaf columns c .. c + count - 1: runs of "from" pixels, and single
@@ -184,23 +184,37 @@ class RowSegments {
     ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
                   t.leafCentre.data() + c, count,
                   static_cast<float>(rows - 1), leafRow_);
-    const int32_t* offset = t.leafOffset.data() + c;
-    for (int32_t i = 0; i < count;) {
-      if (leafRow_[i] < 0) {
-        if (t.zoomCol[static_cast<size_t>(c + i)] >= 0) {
-          AddZoomed(row, c + i, c + i + 1);
-        }
-        ++i;
+    // A run ends where the leaf row or leafCol - x changes.
+    const int32_t breaks =
+        FindRunBreaks(leafRow_, t.leafOffset.data() + c, count, breaks_);
+    breaks_[breaks] = count;
+    for (int32_t k = 0, i = 0; k <= breaks; i = breaks_[k++]) {
+      const int32_t end = breaks_[k];
+      if (leafRow_[i] >= 0) {
+        Add(c + i, c + end, SegmentSource::kFrom, leafRow_[i]);
         continue;
       }
-      const int32_t n = LeadingRunLength(leafRow_ + i, offset + i, count - i);
-      items_.push_back(Segment{c + i, c + i + n, SegmentSource::kFrom, leafRow_[i]});
-      i += n;
+      for (int32_t j = i; j < end; ++j) {
+        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0) AddZoomed(row, c + j, c + j + 1);
+      }
     }
+  }
+
+
+  // Fields are written in place: a segment built aside and copied in as a
+  // whole would be read back before its parts have left the store queue.
+  void Add(int32_t start, int32_t end, SegmentSource source, int32_t sourceRow) {
+    items_.emplace_back();
+    Segment& s = items_.back();
+    s.start = start;
+    s.end = end;
+    s.source = source;
+    s.sourceRow = sourceRow;
   }
 
   std::vector<Segment> items_;
   int32_t leafRow_[kChunk];
+  int32_t breaks_[kChunk];  // the run breaks of a chunk, then its end
 };
 
 // ---- Packed ------------------------------------------------------------------
@@ -369,6 +383,7 @@ class PlanarRowPair {
  public:
   void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
     const bool hasBottom = y + 1 < f.height;
+    ClearRows(f, y, hasBottom);
     const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
     top_.Find(t, f.height, y, 0, f.width);
     DrawPlanarLuma(f, t, y, top_.items(), topReflection);
@@ -392,6 +407,18 @@ class PlanarRowPair {
   }
 
  private:
+  // The clear of the whole frame, done row by row just before each row is
+  // drawn, while the row is still in the cache: Y 16 over strideY bytes of
+  // each luma row, U and V 128 over strideU bytes of the chroma row.
+  static void ClearRows(const PlanarFrames& f, int32_t y, bool hasBottom) {
+    const size_t lumaBytes = static_cast<size_t>(f.strideY);
+    std::memset(f.outY.Row(y), kVideoBlackY, lumaBytes);
+    if (hasBottom) std::memset(f.outY.Row(y + 1), kVideoBlackY, lumaBytes);
+    const size_t chromaBytes = static_cast<size_t>(f.strideU);
+    std::memset(f.outU.Row(y / 2), kVideoBlackChroma, chromaBytes);
+    std::memset(f.outV.Row(y / 2), kVideoBlackChroma, chromaBytes);
+  }
+
   // The blocks whose pixels of the bottom row all lie in g0 .. g1 - 1.
   void PaintTopInGap(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
                      const PlanarReflection& reflection, int32_t g0,
@@ -519,8 +546,7 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
       DoorWayValues::For(frames.width, frames.height, *params);
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
-  ClearPlanar(frames);
-  PlanarRowPair pair;
+  PlanarRowPair pair;  // clears each row pair before drawing it
   for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 

@@ -69,7 +69,8 @@ struct PlanarBandTable {
   explicit PlanarBandTable(float s) {
     for (int32_t d = kPlanarBandFirst; d <= kPlanarBandLast; ++d) {
       const int32_t g = TruncToInt32(static_cast<float>(d) * s);
-      const float l = static_cast<float>(g * 255.0 / 400.0);
+      // l = g x 255 / 400, the product and quotient formed in double.
+      const float l = static_cast<float>(static_cast<double>(g) * 255.0 / 400.0);
       const int32_t index = kPlanarBandLast - d;
       toWeight[index] = l;
       fromWeight[index] = 255.0f - l;
