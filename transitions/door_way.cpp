@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/byte_table.h"
 #include "frame/counts.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
@@ -114,13 +115,9 @@ constexpr int32_t kChunk = 512;
 
 // trunc(v x w + base) for every byte value v, the reflection of one row;
 // `offset` is taken from v first (the planar chroma reflects about 128).
-using ByteTable = std::array<uint8_t, 256>;
 ByteTable ReflectionTable(float weight, int32_t offset, float base) {
   ByteTable table;
-  for (int32_t v = 0; v < 256; ++v) {
-    table[static_cast<size_t>(v)] = static_cast<uint8_t>(
-        TruncFloatToInt32(static_cast<float>(v - offset) * weight + base));
-  }
+  FillScaledByteTable(weight, offset, base, &table);
   return table;
 }
 
