@@ -56,13 +56,13 @@ DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
                    static_cast<float>(v.halfRows);
   if (Within(mY, v.rows)) {
     row.kind = DoorWayRowKind::kTo;
-    row.sourceRow = TruncToInt32(mY);
+    row.sourceRow = TruncFloatToInt32(mY);
     return row;
   }
   const float rY = ReflectedRow(mY, v.rows);
   if (Within(rY, v.rows)) {
     row.kind = DoorWayRowKind::kReflection;
-    row.sourceRow = TruncToInt32(rY);
+    row.sourceRow = TruncFloatToInt32(rY);
     row.weight = ReflectionWeight(rY, v.rows, kDoorWayFactor);
   }
   return row;
@@ -89,7 +89,7 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
     if (Within(sx, v.cols)) {
       scale = s;
       centre = static_cast<float>(v.halfRows) * s;
-      leafCol = TruncToInt32(sx);
+      leafCol = TruncFloatToInt32(sx);
       mayShowFrom = true;
     }
   }
@@ -97,7 +97,7 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
                    static_cast<float>(v.halfCols);
   t->leafScale.push_back(scale);
   t->leafCentre.push_back(centre);
-  const int32_t zoomCol = Within(mX, v.cols) ? TruncToInt32(mX) : -1;
+  const int32_t zoomCol = Within(mX, v.cols) ? TruncFloatToInt32(mX) : -1;
   t->leafCol.push_back(leafCol);
   t->leafOffset.push_back(leafCol - x);
   t->zoomCol.push_back(zoomCol);
@@ -512,11 +512,11 @@ void BlendReflection(const cv::Point2f& point, const float* opacity,
   const float weight = ReflectionWeight(rY, rows, *opacity);
   const uint8_t* pixel = source +
                          static_cast<size_t>(step) *
-                             static_cast<size_t>(TruncToInt32(rY)) +
-                         static_cast<size_t>(TruncToInt32(point.x)) *
+                             static_cast<size_t>(TruncFloatToInt32(rY)) +
+                         static_cast<size_t>(TruncFloatToInt32(point.x)) *
                              kBytesPerPixel;
   for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
-    target[byte] = static_cast<uint8_t>(TruncToInt32(
+    target[byte] = static_cast<uint8_t>(TruncFloatToInt32(
         static_cast<float>(pixel[byte]) * weight +
         static_cast<float>(target[byte])));
   }

@@ -42,9 +42,9 @@ struct WipeSweep {
     WipeSweep sweep;
     sweep.s = static_cast<float>(std::sin(0.7853981633974483));
     sweep.k = kBandAcross / sweep.s;
-    sweep.e = TruncToInt32(sweep.k);
+    sweep.e = TruncFloatToInt32(sweep.k);
     sweep.length =
-        TruncToInt32(static_cast<float>(width + height) + sweep.k);
+        TruncFloatToInt32(static_cast<float>(width + height) + sweep.k);
     const int32_t f = TruncToInt32(static_cast<double>(sweep.length) *
                                    (params.position / params.duration));
     // At F <= -2 every pixel of either renderer shows "from"; at
@@ -68,7 +68,7 @@ struct PlanarBandTable {
 
   explicit PlanarBandTable(float s) {
     for (int32_t d = kPlanarBandFirst; d <= kPlanarBandLast; ++d) {
-      const int32_t g = TruncToInt32(static_cast<float>(d) * s);
+      const int32_t g = TruncFloatToInt32(static_cast<float>(d) * s);
       // l = g x 255 / 400, the product and quotient formed in double.
       const float l = static_cast<float>(static_cast<double>(g) * 255.0 / 400.0);
       const int32_t index = kPlanarBandLast - d;
@@ -260,7 +260,7 @@ void TrLinearWipeRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   // Every row's pixels are written once, "from" where the row keeps it;
   // bytes between rows belong to no pixel and are left alone.
   const WipeSweep sweep = WipeSweep::From(images.width, images.height, *params);
-  const int32_t step = TruncToInt32(sweep.s * 256.0f);  // 181
+  const int32_t step = TruncFloatToInt32(sweep.s * 256.0f);  // 181
   const PackedBandTable table(step);
   for (int32_t y = 0; y < images.height; ++y) {
     const int32_t row = images.MemoryRow(y);
