@@ -296,6 +296,19 @@ struct PlanarReflection {
   }
 };
 
+// Runs of "from" pixels read short pieces of scattered source rows, which
+// no hardware prefetcher foresees; each run asks for the piece the row pair
+// after next will read.
+constexpr int32_t kPrefetchRows = 2;
+
+inline void PrefetchRead(const uint8_t* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 0, 3);
+#else
+  (void)address;
+#endif
+}
+
 // The luma of one row's segments. Background pixels keep the cleared 16;
 // the reflection adds to it.
 void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
@@ -305,9 +318,13 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
   const int32_t* zoomCol = t.zoomCol.data();
   for (const Segment& s : segments) {
     if (s.source == SegmentSource::kFrom) {
-      CopyShortRun(out + s.start,
-                   f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)],
-                   static_cast<size_t>(s.end - s.start));
+      const uint8_t* source =
+          f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)];
+      CopyShortRun(out + s.start, source, static_cast<size_t>(s.end - s.start));
+      // The next row pair reads about two source rows further on.
+      if (s.sourceRow + kPrefetchRows < f.height) {
+        PrefetchRead(source + kPrefetchRows * f.fromY.stride);
+      }
       continue;
     }
     const uint8_t* toRow = f.toY.Row(s.sourceRow);
@@ -346,6 +363,11 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
         const size_t n = static_cast<size_t>(pairsEnd - first + 1);
         CopyShortRun(outU + first, f.fromU.Row(row) + col, n);
         CopyShortRun(outV + first, f.fromV.Row(row) + col, n);
+        // The next row pair reads about one chroma row further on.
+        if (row + 1 < f.chromaHeight) {
+          PrefetchRead(f.fromU.Row(row + 1) + col);
+          PrefetchRead(f.fromV.Row(row + 1) + col);
+        }
       }
       for (int32_t b = std::max(first, pairsEnd + 1); b <= last; ++b) {
         const int32_t col = (offset + s.end - 1) / 2;
