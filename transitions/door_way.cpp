@@ -197,7 +197,6 @@ class RowSegments {
     }
   }
 
-
   // Fields are written in place: a segment built aside and copied in as a
   // whole would be read back before its parts have left the store queue.
   void Add(int32_t start, int32_t end, SegmentSource source, int32_t sourceRow) {
