@@ -13,7 +13,7 @@ def command():
     """The built erasefx command (ctest passes its path)."""
     path = os.environ.get("ERASEFX_COMMAND")
     if not path:
-        pytest.skip("ERASEFX_COMMAND is not set (ctest sets it)")
+        pytest.skip("ERASEFX_COMMAND is not set (ctest sets it)", allow_module_level=True)
     return path
 
 
