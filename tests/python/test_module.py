@@ -197,27 +197,39 @@ def test_render_planar_writes_no_byte_outside_the_planes_whole_rows():
     assert (chroma[0] == 99).all() and (chroma[4] == 99).all() and (chroma[8] == 99).all()
 
 
+def longest_stall_during_a_render(a, b):
+    """The longest time the calling thread went without running while
+    another thread rendered."""
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (erasefx.render("Roll", a, b, 0.5), done.set()))
+    longest, last = 0.0, time.perf_counter()
+    worker.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    worker.join()
+    return longest
+
+
 def test_renders_run_in_parallel_threads():
-    """While one thread renders, the others keep running: the GIL is released."""
+    """While one thread renders, the others keep running: the GIL is released.
+    A held GIL stalls the caller for the whole render every time; a busy
+    machine may stall it now and then, so one of three tries must pass."""
     a, b = make_picture(2160, 3840, 5), make_picture(2160, 3840, 6)
     started = time.perf_counter()
     erasefx.render("Roll", a, b, 0.5)
     alone = time.perf_counter() - started
-
-    done = threading.Event()
-    worker = threading.Thread(target=lambda: (erasefx.render("Roll", a, b, 0.5), done.set()))
     interval = sys.getswitchinterval()
     sys.setswitchinterval(0.0005)  # a waiting thread gets the GIL within half a millisecond
     try:
-        longest, last = 0.0, time.perf_counter()
-        worker.start()
-        while not done.is_set():
-            now = time.perf_counter()
-            longest, last = max(longest, now - last), now
-        worker.join()
+        stalls = []
+        for _ in range(3):
+            stalls.append(longest_stall_during_a_render(a, b))
+            if stalls[-1] < alone / 2:
+                break
     finally:
         sys.setswitchinterval(interval)
-    assert longest < alone / 2, f"the main thread stalled {longest:.3f} s of a {alone:.3f} s render"
+    assert min(stalls) < alone / 2, f"the main thread stalled {min(stalls):.3f} s of a {alone:.3f} s render"
 
 
 A = numpy.zeros((4, 6, 3), numpy.uint8)
