@@ -132,8 +132,7 @@ def test_frames_with_an_easing_draw_at_the_eased_positions(pictures):
 # of y4m clips is the planar renderer on the clip's planes, and a packed
 # render hands the renderer B, G, R, A pixels stored bottom row first.
 
-def yuv_planes(rgb, seed):
-    height, width, _ = rgb.shape
+def yuv_planes(height, width, seed):
     rng = numpy.random.default_rng(seed)
     ch, cw = (height + 1) // 2, (width + 1) // 2
     return (rng.integers(16, 236, (height, width), numpy.uint8),
@@ -155,7 +154,7 @@ def padded(planes, pad):
 
 @pytest.mark.parametrize("name", ["Erase", "Roll", "Turn", "DoorWay", "Flash"])
 def test_render_planar_equals_the_commands_planar_render_of_clips(tmp_path, name):
-    a, b = yuv_planes(numpy.zeros((HEIGHT, WIDTH, 3)), 3), yuv_planes(numpy.zeros((HEIGHT, WIDTH, 3)), 4)
+    a, b = yuv_planes(HEIGHT, WIDTH, 3), yuv_planes(HEIGHT, WIDTH, 4)
     write_y4m(tmp_path / "a.y4m", a)
     write_y4m(tmp_path / "b.y4m", b)
     run_command("render", name, "--from", tmp_path / "a.y4m", "--to", tmp_path / "b.y4m",
@@ -184,15 +183,21 @@ def test_render_packed_equals_the_commands_packed_render(pictures, name):
     numpy.testing.assert_array_equal(out[::-1, :, 2::-1], read_ppm(out_path))
 
 
-def test_render_planar_writes_no_byte_outside_the_planes_whole_rows():
+@pytest.mark.parametrize("name", ["DoorWay", "Turn", "Erase"])
+def test_render_planar_writes_no_byte_outside_the_planes_whole_rows(name):
+    """DoorWay and Turn clear whole rows, padding included: the padding is
+    theirs to write, and not one byte beyond it."""
     height, width = 6, 10
     canvas = numpy.full((height + 2, width + 4), 99, numpy.uint8)  # Y rows between guard rows
     chroma = numpy.full((2 * 3 + 3, 5 + 2), 99, numpy.uint8)       # U, V with guard rows
     y = canvas[1:height + 1, :width]
     u, v = chroma[1:4, :5], chroma[5:8, :5]
-    source = tuple(numpy.ascontiguousarray(p) for p in (y, u, v))
-    stride_frame = padded(source, 4)[0], padded(source[1:2], 2)[0], padded(source[2:3], 2)[0]
-    erasefx.render_planar("Erase", (y, u, v), stride_frame, stride_frame, 0.5, 1.0)
+    source = yuv_planes(height, width, 9)
+    a = padded(source[:1], 4)[0], padded(source[1:2], 2)[0], padded(source[2:3], 2)[0]
+    erasefx.render_planar(name, (y, u, v), a, a, 0.5, 1.0)
+    assert (y != 99).any()
+    if name != "Erase":  # cleared to video black, padding and all
+        assert (canvas[1:height + 1, width:] == 16).all()
     assert (canvas[0] == 99).all() and (canvas[height + 1] == 99).all()
     assert (chroma[0] == 99).all() and (chroma[4] == 99).all() and (chroma[8] == 99).all()
 
