@@ -29,6 +29,8 @@ RECORD_NAMES = ["Erase", "Erase_slide", "Bar", "Drop", "Blind", "Turn", "Roll", 
                 "CrossZoom"]
 
 if shutil.which("gst-launch-1.0") is None or shutil.which("gst-inspect-1.0") is None:
+    if os.environ.get("CI"):
+        pytest.fail("GStreamer's tools are not installed (gstreamer1.0-tools)", pytrace=False)
     pytest.skip("GStreamer's tools are not installed (gstreamer1.0-tools)", allow_module_level=True)
 
 

@@ -97,9 +97,12 @@ def stills(tmp_path_factory):
     return folder
 
 
-@pytest.mark.skipif(shutil.which("melt") is None, reason="melt is not installed")
 @pytest.mark.parametrize("path", sorted(FILES.glob("*.xml")), ids=lambda p: p.stem)
 def test_melt_mixes_with_the_files_keyframes(stills, path):
+    if shutil.which("melt") is None:
+        if os.environ.get("CI"):
+            pytest.fail("melt is not installed")
+        pytest.skip("melt is not installed")
     root = parsed(path)
     parameter = root.find("parameter")
     name, service = root.findtext("name"), root.get("tag")
