@@ -72,6 +72,22 @@ def test_render_equals_the_command(pictures, name, renderer):
     numpy.testing.assert_array_equal(drawn, read_ppm(out))
 
 
+@pytest.mark.parametrize("renderer", RENDERERS)
+@pytest.mark.parametrize("name", sorted(set(NAMES) - {"Wind", "CrossZoom"}))
+def test_render_equals_the_command_on_a_picture_drawn_on_worker_threads(tmp_path, name, renderer):
+    """120 x 160 is above DoorWay's 10000 pixels, where its packed renderer
+    goes parallel. (Wind and CrossZoom draw from the random sequences of
+    whichever threads draw, so two runs differ.)"""
+    a, b = make_picture(120, 160, 7), make_picture(120, 160, 8)[:, ::-1]
+    write_ppm(tmp_path / "a.ppm", a)
+    write_ppm(tmp_path / "b.ppm", b)
+    run_command("render", name, "--from", tmp_path / "a.ppm", "--to", tmp_path / "b.ppm",
+                "--at", "0.8", "--format", "yuv" if renderer == "planar" else "rgb",
+                "-o", tmp_path / "out.ppm")
+    numpy.testing.assert_array_equal(erasefx.render(name, a, b, 0.8, renderer),
+                                     read_ppm(tmp_path / "out.ppm"))
+
+
 @pytest.mark.parametrize("transition", ["Linear Wipe", "linear_wipe", "LINEAR WIPE", "11", 11,
                                         numpy.int64(11)])
 def test_transitions_are_found_as_the_command_finds_them(pictures, transition):
