@@ -21,12 +21,10 @@ import subprocess
 import numpy
 import pytest
 
-from media import read_ppm, run_command, write_ppm
+from media import read_ppm, records, run_command, write_ppm
 
 HEIGHT, WIDTH, FRAMES = 120, 160, 3   # 19200 pixels: DoorWay draws on worker threads
-RECORD_NAMES = ["Erase", "Erase_slide", "Bar", "Drop", "Blind", "Turn", "Roll", "Roll_right_top",
-                "Wind", "MoveRect_1", "MoveRect_2", "Linear Wipe", "Push", "Flash", "DoorWay",
-                "CrossZoom"]
+
 
 if shutil.which("gst-launch-1.0") is None or shutil.which("gst-inspect-1.0") is None:
     if os.environ.get("CI"):
@@ -59,7 +57,7 @@ def dump_pattern(pattern, path):
 
 def test_every_transition_is_an_element_with_a_progress_property():
     listing = gst("gst-inspect-1.0", "frei0r")
-    for name in RECORD_NAMES:
+    for name in (record["name"] for record in records()):
         assert f"{element_name(name)}: {name}" in listing
     details = gst("gst-inspect-1.0", element_name("Push"))
     assert re.search(r"progress\s*:", details) and "controllable" in details

@@ -3,7 +3,6 @@ of ours and its parameter, and its default keyframe string drives a mix in
 melt (Kdenlive's engine) to what the erasefx command draws."""
 
 import ctypes
-import json
 import os
 import shutil
 import subprocess
@@ -13,7 +12,7 @@ from pathlib import Path
 import numpy
 import pytest
 
-from media import command, make_picture, read_ppm, run_command, write_ppm
+from media import make_picture, random_transitions, read_ppm, records, run_command, write_ppm
 
 FILES = Path(os.environ.get("ERASEFX_KDENLIVE_DIR", "."))
 PLUGINS = Path(os.environ.get("FREI0R_PATH", "."))
@@ -21,7 +20,7 @@ HEIGHT, WIDTH = 120, 160
 CLIP_FRAMES, MIX_FRAMES = 10, 5
 F0R_PARAM_DOUBLE = 1
 F0R_PLUGIN_TYPE_MIXER2 = 2
-RANDOM = {"Wind", "CrossZoom"}  # two runs of these draw different pictures
+RANDOM = random_transitions()  # two runs of these draw different pictures
 
 
 class PluginInfo(ctypes.Structure):
@@ -34,11 +33,6 @@ class PluginInfo(ctypes.Structure):
 
 class ParamInfo(ctypes.Structure):
     _fields_ = [("name", ctypes.c_char_p), ("type", ctypes.c_int), ("explanation", ctypes.c_char_p)]
-
-
-def records():
-    listing = subprocess.run([command(), "list", "--json"], capture_output=True, text=True, check=True)
-    return json.loads(listing.stdout)["transitions"]
 
 
 def parsed(path):

@@ -2,8 +2,11 @@
 PPM pictures (what the command reads and writes losslessly without any
 imaging package here), one-frame y4m clips, and the command itself."""
 
+import json
 import os
+import re
 import subprocess
+from pathlib import Path
 
 import numpy
 import pytest
@@ -20,6 +23,22 @@ def command():
 def run_command(*args):
     result = subprocess.run([command(), *map(str, args)], capture_output=True, text=True)
     assert result.returncode == 0, f"erasefx {' '.join(map(str, args))}: {result.stderr}"
+
+
+def records():
+    """The library's records as the command lists them."""
+    listing = subprocess.run([command(), "list", "--json"], capture_output=True, text=True, check=True)
+    return json.loads(listing.stdout)["transitions"]
+
+
+def random_transitions():
+    """The names of the transitions whose renderers draw random numbers (the
+    drawsRandom column of transitions/transitions.def): two runs of these
+    may draw different pictures."""
+    table = Path(__file__).resolve().parents[2] / "transitions" / "transitions.def"
+    row = re.compile(r'^ERASEFX_TRANSITION\(\w+, \w+, "([^"]*)", "[^"]*", \w+, \w+, (true|false),')
+    rows = [row.match(line) for line in table.read_text().splitlines()]
+    return {m.group(1) for m in rows if m and m.group(2) == "true"}
 
 
 def write_ppm(path, rgb):

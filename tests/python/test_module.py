@@ -11,7 +11,8 @@ import numpy
 import pytest
 
 import erasefx
-from media import make_picture, read_ppm, read_y4m, run_command, write_ppm, write_y4m
+from media import (make_picture, random_transitions, read_ppm, read_y4m, run_command, write_ppm,
+                   write_y4m)
 
 NAMES = [t.name for t in erasefx.transitions()]
 RENDERERS = ["planar", "packed"]
@@ -73,11 +74,11 @@ def test_render_equals_the_command(pictures, name, renderer):
 
 
 @pytest.mark.parametrize("renderer", RENDERERS)
-@pytest.mark.parametrize("name", sorted(set(NAMES) - {"Wind", "CrossZoom"}))
+@pytest.mark.parametrize("name", [n for n in NAMES if n not in random_transitions()])
 def test_render_equals_the_command_on_a_picture_drawn_on_worker_threads(tmp_path, name, renderer):
     """120 x 160 is above DoorWay's 10000 pixels, where its packed renderer
-    goes parallel. (Wind and CrossZoom draw from the random sequences of
-    whichever threads draw, so two runs differ.)"""
+    goes parallel. (The transitions that draw random numbers draw from the
+    sequences of whichever threads draw, so two runs differ.)"""
     a, b = make_picture(120, 160, 7), make_picture(120, 160, 8)[:, ::-1]
     write_ppm(tmp_path / "a.ppm", a)
     write_ppm(tmp_path / "b.ppm", b)
