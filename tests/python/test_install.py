@@ -1,6 +1,7 @@
-"""The installed package: `cmake --install` into a fresh prefix, then the
-module imports from the prefix's site-packages and draws with the library
-installed beside it, with the build tree out of sight."""
+"""Where the module finds the plug-in: after `cmake --install` into a fresh
+prefix it imports from the prefix's site-packages and draws with the
+library installed beside it, with the build tree out of sight; and a
+library it cannot load fails the import with the reason."""
 
 import os
 import subprocess
@@ -29,3 +30,12 @@ def test_the_installed_module_finds_the_installed_library(tmp_path):
     assert result.returncode == 0, result.stderr
     path, count, darkest = result.stdout.split()
     assert path.startswith(str(prefix)) and count == "16" and darkest == "200"
+
+
+def test_a_missing_library_fails_the_import_with_a_reason(tmp_path):
+    environment = dict(os.environ, ERASEFX_PLUGIN=str(tmp_path / "liberasefx.so"))
+    result = subprocess.run([sys.executable, "-c", "import erasefx"], env=environment,
+                            capture_output=True, text=True)
+    assert result.returncode != 0
+    assert "ImportError" in result.stderr and "cannot load the plug-in library" in result.stderr
+    assert "ERASEFX_PLUGIN" in result.stderr
