@@ -16,18 +16,15 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/roll_widths.h"
+#include "frame/rows.h"
+#include "frame/transpose.h"
 
 namespace erasefx {
 namespace {
 
 constexpr int32_t kFoldFloor = 16;
-constexpr int32_t kFoldCeiling = 235;
 constexpr int32_t kByteValues = 256;
-constexpr int32_t kMaxShadow = 28;  // the widest shadow, in columns
 
 struct FoldSizes {
   int32_t band;    // B: how far from the fold the flap darkens, times four
@@ -35,17 +32,9 @@ struct FoldSizes {
 };
 
 FoldSizes FoldSizesFor(int32_t width) {
-  int32_t roll = 78, shadow = 28;
-  if (width < 300) {
-    roll = 32, shadow = 8;
-  } else if (width < 400) {
-    roll = 48, shadow = 8;
-  } else if (width < 600) {
-    roll = 56, shadow = 12;
-  } else if (width < 800) {
-    roll = 64, shadow = 20;
-  }
-  return FoldSizes{ToCount(static_cast<double>(3 * roll) * 1.414), shadow};
+  const RollWidths widths = RollWidthsFor(width);
+  return FoldSizes{ToCount(static_cast<double>(3 * widths.roll) * 1.414),
+                   widths.shadow};
 }
 
 // The distance between the bottom-left and the top-right corner measured at
@@ -93,7 +82,7 @@ void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
   for (int32_t v = 0; v < kByteValues; ++v) {
     const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
                                            : kFoldFloor - quotient[2 * kFoldFloor - v];
-    row[v] = static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+    row[v] = static_cast<uint8_t>(std::min(shaded, kShadeCeiling));
   }
 }
 
@@ -206,18 +195,6 @@ void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
   }
 }
 
-// Columns [begin, end) of a group of n rows, where every pixel is a plain
-// mirrored copy, go as n x n blocks, DrawBlock(x) for columns [x, x + n).
-// The last block is moved back to end at `end`: it writes some bytes a
-// second time, with the values they already hold. A range narrower than a
-// block draws nothing and returns false.
-template <typename DrawBlock>
-bool DrawBlocks(int32_t begin, int32_t end, int32_t n, DrawBlock drawBlock) {
-  if (end - begin < n) return false;
-  for (int32_t x = begin; x < end; x += n) drawBlock(std::min(x, end - n));
-  return true;
-}
-
 // The columns [begin, end) of one row that the blocks [blocked[k],
 // blocked[k + 1]) (k even, in order, all right of begin) left out go
 // through DrawSpan(begin, end).
@@ -230,71 +207,6 @@ void DrawGaps(int32_t begin, int32_t end, const int32_t* blocked,
     cursor = std::max(cursor, blocked[k + 1]);
   }
   if (cursor < end) drawSpan(cursor, end);
-}
-
-// dst row j, byte i = src row i, byte j, for 8 x 8 bytes.
-void TransposeBytes8x8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
-                       ptrdiff_t dstStride) {
-#if defined(__SSE2__)
-  const auto load = [&](int32_t i) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + srcStride * i));
-  };
-  const __m128i b0 = _mm_unpacklo_epi8(load(0), load(1));
-  const __m128i b1 = _mm_unpacklo_epi8(load(2), load(3));
-  const __m128i b2 = _mm_unpacklo_epi8(load(4), load(5));
-  const __m128i b3 = _mm_unpacklo_epi8(load(6), load(7));
-  const __m128i c0 = _mm_unpacklo_epi16(b0, b1);
-  const __m128i c1 = _mm_unpackhi_epi16(b0, b1);
-  const __m128i c2 = _mm_unpacklo_epi16(b2, b3);
-  const __m128i c3 = _mm_unpackhi_epi16(b2, b3);
-  const __m128i rows[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2),
-                           _mm_unpacklo_epi32(c1, c3), _mm_unpackhi_epi32(c1, c3)};
-  for (int32_t k = 0; k < 4; ++k) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k)), rows[k]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k + 1)),
-                     _mm_unpackhi_epi64(rows[k], rows[k]));
-  }
-#else
-  for (int32_t j = 0; j < 8; ++j) {
-    for (int32_t i = 0; i < 8; ++i) dst[dstStride * j + i] = src[srcStride * i + j];
-  }
-#endif
-}
-
-// dst row j, pixel i = src row i, pixel j, for 4 x 4 four-byte pixels. With
-// keepFourth the destination keeps its own fourth bytes.
-template <bool keepFourth>
-void TransposePixels4x4(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
-                        ptrdiff_t dstStride) {
-#if defined(__SSE2__)
-  const auto load = [&](const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  const __m128i r0 = load(src), r1 = load(src + srcStride);
-  const __m128i r2 = load(src + 2 * srcStride), r3 = load(src + 3 * srcStride);
-  const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-  const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-  const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                           _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (int32_t j = 0; j < 4; ++j) {
-    __m128i* pixels = reinterpret_cast<__m128i*>(dst + dstStride * j);
-    __m128i row = rows[j];
-    if (keepFourth) {
-      row = _mm_or_si128(_mm_and_si128(row, colour),
-                         _mm_andnot_si128(colour, _mm_loadu_si128(pixels)));
-    }
-    _mm_storeu_si128(pixels, row);
-  }
-#else
-  const size_t bytes = keepFourth ? 3 : kBytesPerPixel;
-  for (int32_t j = 0; j < 4; ++j) {
-    for (int32_t i = 0; i < 4; ++i) {
-      std::memcpy(dst + dstStride * j + i * kBytesPerPixel,
-                  src + srcStride * i + j * kBytesPerPixel, bytes);
-    }
-  }
-#endif
 }
 
 // ---- planar ----
@@ -321,16 +233,16 @@ void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
                            int32_t y) {
   uint8_t* out = frames.outY.Row(y);
   const int32_t triangleEnd = std::min(fold.FoldColumn(y) + 1, frames.width);
-  std::memcpy(out, frames.toY.Row(y), static_cast<size_t>(triangleEnd));
+  CopyRun(out, frames.toY.Row(y), triangleEnd);
   const int32_t restStart = std::max(triangleEnd, fold.FlapEnd());
-  std::memcpy(out + restStart, frames.fromY.Row(y) + restStart,
-              static_cast<size_t>(frames.width - restStart));
+  CopyRun(out + restStart, frames.fromY.Row(y) + restStart,
+          frames.width - restStart);
 }
 
 // Rows [y, y + 8) of a luma tile's columns [x0, x1): right of the shading of
 // the group's last row, whose fold column lies furthest right, the flap is
 // "from" transposed, copied in 8 x 8 blocks.
-constexpr int32_t kLumaBlock = 8;
+constexpr int32_t kLumaBlock = kByteStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -340,10 +252,12 @@ void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
   const int32_t blockBegin =
       std::max(x0, fold.FoldColumn(y + kLumaBlock - 1) + fold.shadeReach + 1);
   const ptrdiff_t fromStride = frames.fromY.stride;
-  const bool blocked = DrawBlocks(blockBegin, x1, kLumaBlock, [&](int32_t x) {
-    TransposeBytes8x8(frames.fromY.data + fromStride * (x + fold.foldRow) + f,
-                      fromStride, frames.outY.Row(y) + x, frames.outY.stride);
-  });
+  const bool blocked = x1 - blockBegin >= kLumaBlock;
+  if (blocked) {
+    TransposeByteStrip(frames.fromY.data + fromStride * (blockBegin + fold.foldRow) + f,
+                       fromStride, frames.outY.Row(y) + blockBegin,
+                       frames.outY.stride, x1 - blockBegin);
+  }
   const int32_t range[2] = {blockBegin, x1};
   for (int32_t row = y; row < y + kLumaBlock; ++row) {
     DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
@@ -354,8 +268,7 @@ void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
 void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   const int32_t firstFoldRow = std::max(fold.foldRow + 1, 0);
   for (int32_t y = 0; y < firstFoldRow && y < frames.height; ++y) {
-    std::memcpy(frames.outY.Row(y), frames.fromY.Row(y),
-                static_cast<size_t>(frames.width));
+    CopyRun(frames.outY.Row(y), frames.fromY.Row(y), frames.width);
   }
   for (int32_t y = firstFoldRow; y < frames.height; ++y) {
     DrawPlanarLumaRowEnds(fold, frames, y);
@@ -417,9 +330,8 @@ void DrawPlanarChromaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
                              const Plane<const uint8_t>& to) {
   const int32_t triangleEnd = TriangleChromaEnd(fold, frames, cy);
   const int32_t flapEnd = std::max(triangleEnd, FlapChromaEnd(fold, frames));
-  std::memcpy(out, to.Row(cy), static_cast<size_t>(triangleEnd));
-  std::memcpy(out + flapEnd, from.Row(cy) + flapEnd,
-              static_cast<size_t>(frames.chromaWidth - flapEnd));
+  CopyRun(out, to.Row(cy), triangleEnd);
+  CopyRun(out + flapEnd, from.Row(cy) + flapEnd, frames.chromaWidth - flapEnd);
 }
 
 // The chroma flap's part [begin, end) of row cy: the sample under the mirror
@@ -448,7 +360,7 @@ void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
 // column f / 2 steps by one per row, so right of the last row's triangle
 // and left of a last sample of an odd width the flap is "from" transposed,
 // copied in 8 x 8 blocks.
-constexpr int32_t kChromaBlock = 8;
+constexpr int32_t kChromaBlock = kByteStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -462,11 +374,12 @@ void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
   const int32_t blockEnd = std::min(x1, frames.width / 2);
   const int32_t f = fold.FoldColumn(DecidingRow(cy, frames));
   const int32_t rowOffset = FloorHalf(fold.foldRow + 1);
-  const bool blocked =
-      uniform && DrawBlocks(blockBegin, blockEnd, kChromaBlock, [&](int32_t cx) {
-        TransposeBytes8x8(from.data + from.stride * (cx + rowOffset) + f / 2,
-                          from.stride, out.Row(cy) + cx, out.stride);
-      });
+  const bool blocked = uniform && blockEnd - blockBegin >= kChromaBlock;
+  if (blocked) {
+    TransposeByteStrip(from.data + from.stride * (blockBegin + rowOffset) + f / 2,
+                       from.stride, out.Row(cy) + blockBegin, out.stride,
+                       blockEnd - blockBegin);
+  }
   const int32_t range[2] = {blockBegin, blockEnd};
   for (int32_t row = cy; row <= lastRow; ++row) {
     DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
@@ -479,7 +392,7 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
                       const Plane<const uint8_t>& to) {
   const int32_t firstFoldRow = FirstFoldChromaRow(fold, frames);
   for (int32_t cy = 0; cy < firstFoldRow; ++cy) {
-    std::memcpy(out.Row(cy), from.Row(cy), static_cast<size_t>(frames.chromaWidth));
+    CopyRun(out.Row(cy), from.Row(cy), frames.chromaWidth);
   }
   for (int32_t cy = firstFoldRow; cy < frames.chromaHeight; ++cy) {
     DrawPlanarChromaRowEnds(fold, frames, cy, out.Row(cy), from, to);
@@ -499,7 +412,7 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
 }
 
 void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
-  const uint8_t* scaleRows[kMaxShadow];
+  const uint8_t* scaleRows[kMaxShadowWidth];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
   int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
@@ -576,7 +489,7 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
 // shading and left of the first row's band end the colour bytes are "from"
 // transposed; right of the last row's band end whole pixels are. Both go in
 // 4 x 4 blocks.
-constexpr int32_t kPackedBlock = 4;
+constexpr int32_t kPackedBlock = kPixelStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
@@ -598,15 +511,15 @@ void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
   };
   int32_t blocked[4];
   int32_t blockedCount = 0;
-  if (DrawBlocks(colourBegin, colourEnd, kPackedBlock, [&](int32_t x) {
-        TransposePixels4x4<true>(source(x), stride, target(x), stride);
-      })) {
+  if (colourEnd - colourBegin >= kPackedBlock) {
+    TransposePixelStrip(source(colourBegin), stride, target(colourBegin), stride,
+                        colourEnd - colourBegin, FourthByte::kKept);
     blocked[blockedCount++] = colourBegin;
     blocked[blockedCount++] = colourEnd;
   }
-  if (DrawBlocks(wholeBegin, x1, kPackedBlock, [&](int32_t x) {
-        TransposePixels4x4<false>(source(x), stride, target(x), stride);
-      })) {
+  if (x1 - wholeBegin >= kPackedBlock) {
+    TransposePixelStrip(source(wholeBegin), stride, target(wholeBegin), stride,
+                        x1 - wholeBegin, FourthByte::kCopied);
     blocked[blockedCount++] = wholeBegin;
     blocked[blockedCount++] = x1;
   }
@@ -617,7 +530,7 @@ void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
 }
 
 void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
-  const uint8_t* scaleRows[kMaxShadow];
+  const uint8_t* scaleRows[kMaxShadowWidth];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
   int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
