@@ -40,10 +40,13 @@ FoldSizes FoldSizesFor(int32_t width) {
 // The distance between the bottom-left and the top-right corner measured at
 // 45 degrees, (W + H) / sqrt(2), in the form whose rounding the picture keeps.
 double DiagonalLength(int32_t width, int32_t height) {
-  const double across = static_cast<double>(width) - height;
-  const double shorter = std::min(width, height);
-  return 0.5 * std::sqrt(2 * (across * across)) +
-         std::sqrt(2 * (shorter * shorter));
+  // In double throughout: (W - H)^2 and m^2 would pass int32 on large
+  // frames, and the doubling is exact.
+  const double two = static_cast<double>(2);
+  const double across = static_cast<double>(width) - static_cast<double>(height);
+  const double shorter = static_cast<double>(std::min(width, height));
+  return 0.5 * std::sqrt(two * (across * across)) +
+         std::sqrt(two * (shorter * shorter));
 }
 
 // Exact integer division of n >= 0 by a fixed divisor D > 0 through one
@@ -106,8 +109,10 @@ struct FoldLayout {
     layout.sizes = FoldSizesFor(width);
     const int32_t fold = ToCount(EasedPosition(params) *
                                  DiagonalLength(width, height) / params.duration);
-    const double foldDistance = fold;
-    const int32_t corner = ToCount(std::sqrt(2 * (foldDistance * foldDistance)));
+    // sqrt(2 P^2) in double, where P^2 cannot overflow.
+    const double foldDistance = static_cast<double>(fold);
+    const int32_t corner = ToCount(
+        std::sqrt(static_cast<double>(2) * (foldDistance * foldDistance)));
     // From V = W + H on every pixel lies in the corner triangle in both
     // renderers, so larger corners (positions far outside the transition)
     // draw the same picture; the clamp keeps the row arithmetic in range.
