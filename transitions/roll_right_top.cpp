@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "frame/counts.h"
+#include "frame/exact_divider.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/roll_widths.h"
 #include "frame/rows.h"
+#include "frame/tiles.h"
 #include "frame/transpose.h"
 
 namespace erasefx {
@@ -48,25 +50,6 @@ double DiagonalLength(int32_t width, int32_t height) {
   return 0.5 * std::sqrt(two * (across * across)) +
          std::sqrt(two * (shorter * shorter));
 }
-
-// Exact integer division of n >= 0 by a fixed divisor D > 0 through one
-// multiplication by M = floor(2^42 / D) + 1 and a shift by 42. With
-// M x D = 2^42 + e, 0 < e <= D, and n = q D + s, s < D:
-// n x M / 2^42 = q + s / D + n e / (D 2^42) < q + (D - 1) / D + n / 2^42,
-// which stays below q + 1 while n x D < 2^42. Callers keep to that bound;
-// n x M then stays below 2^64.
-class ExactDivider {
- public:
-  explicit ExactDivider(int32_t divisor)
-      : reciprocal_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1) {}
-  int32_t Divide(int32_t numerator) const {
-    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >> kShift);
-  }
-
- private:
-  static constexpr int32_t kShift = 42;
-  uint64_t reciprocal_;
-};
 
 // Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
 // (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
@@ -171,48 +154,6 @@ struct FoldLayout {
     }
   }
 };
-
-// The flap reads "from" down a column while it writes along a row, so it is
-// drawn in square tiles that keep both the rows read and the rows written
-// in the cache. Rows [rowBegin, rowEnd) each draw the columns
-// [SpanBegin(y), spanEnd). Inside a tile, DrawGroup(y, x0, x1) draws the
-// tile's part of rows [y, y + groupRows) at once; the tile's last rows,
-// fewer than a group, go through DrawSpan(y, begin, end) one by one.
-constexpr int32_t kTileSize = 64;
-
-template <typename SpanBegin, typename DrawSpan, typename DrawGroup>
-void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
-                 int32_t groupRows, SpanBegin spanBegin, DrawSpan drawSpan,
-                 DrawGroup drawGroup) {
-  for (int32_t y0 = rowBegin; y0 < rowEnd; y0 += kTileSize) {
-    const int32_t y1 = std::min(y0 + kTileSize, rowEnd);
-    int32_t first = spanEnd;
-    for (int32_t y = y0; y < y1; ++y) first = std::min(first, spanBegin(y));
-    for (int32_t x0 = first; x0 < spanEnd; x0 += kTileSize) {
-      const int32_t x1 = std::min(x0 + kTileSize, spanEnd);
-      int32_t y = y0;
-      for (; y + groupRows <= y1; y += groupRows) drawGroup(y, x0, x1);
-      for (; y < y1; ++y) {
-        const int32_t begin = std::max(spanBegin(y), x0);
-        if (begin < x1) drawSpan(y, begin, x1);
-      }
-    }
-  }
-}
-
-// The columns [begin, end) of one row that the blocks [blocked[k],
-// blocked[k + 1]) (k even, in order, all right of begin) left out go
-// through DrawSpan(begin, end).
-template <typename DrawSpan>
-void DrawGaps(int32_t begin, int32_t end, const int32_t* blocked,
-              int32_t blockedCount, DrawSpan drawSpan) {
-  int32_t cursor = begin;
-  for (int32_t k = 0; k < blockedCount; k += 2) {
-    if (blocked[k] > cursor) drawSpan(cursor, blocked[k]);
-    cursor = std::max(cursor, blocked[k + 1]);
-  }
-  if (cursor < end) drawSpan(cursor, end);
-}
 
 // ---- planar ----
 
