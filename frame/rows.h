@@ -25,4 +25,14 @@ inline void CopyPlaneRows(const Plane<uint8_t>& out,
               static_cast<size_t>(out.stride) * static_cast<size_t>(count));
 }
 
+// The three colour bytes of one 4-byte pixel looked up in `table` from the
+// colour bytes of `source` (the pixel itself for an in-place shading); the
+// fourth byte is not a colour channel and is left alone.
+inline void MapColourBytes(uint8_t* pixel, const uint8_t* source,
+                           const uint8_t* table) {
+  pixel[0] = table[source[0]];
+  pixel[1] = table[source[1]];
+  pixel[2] = table[source[2]];
+}
+
 }  // namespace erasefx

@@ -103,6 +103,19 @@ void DrawChromaRow(const RollLayout& roll, int32_t chromaWidth, uint8_t* out,
   if (roll.drawnWidth > 0) DrawRollChroma(roll, chromaWidth, out, from);
 }
 
+// The packed renderer's per-call table: the shaded value of every byte
+// value in every drawn roll column, 256 entries per column.
+std::vector<uint8_t> ShadingTable(const RollLayout& roll) {
+  std::vector<uint8_t> shaded(static_cast<size_t>(roll.drawnWidth) * kByteValues);
+  for (int32_t j = 0; j < roll.drawnWidth; ++j) {
+    for (int32_t v = 0; v < kByteValues; ++v) {
+      shaded[static_cast<size_t>(j) * kByteValues + static_cast<size_t>(v)] =
+          Shade(v, roll.delta[static_cast<size_t>(j)]);
+    }
+  }
+  return shaded;
+}
+
 }  // namespace
 }  // namespace erasefx
 
@@ -140,13 +153,7 @@ void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPacked(out, from, to, &images)) return;
   const RollLayout roll = RollLayout::From(images.width, *params);
 
-  // Shaded value of every byte value in every drawn roll column.
-  std::vector<uint8_t> shaded(static_cast<size_t>(roll.drawnWidth) * kByteValues);
-  for (int32_t j = 0; j < roll.drawnWidth; ++j) {
-    for (int32_t v = 0; v < kByteValues; ++v) {
-      shaded[static_cast<size_t>(j) * kByteValues + v] = Shade(v, roll.delta[j]);
-    }
-  }
+  const std::vector<uint8_t> shaded = ShadingTable(roll);
 
   const size_t toBytes = static_cast<size_t>(roll.boundary) * kBytesPerPixel;
   for (int32_t row = 0; row < images.height; ++row) {
@@ -156,11 +163,8 @@ void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 images.rowSize - toBytes);
     uint8_t* pixel = outRow + toBytes;
     for (int32_t j = 0; j < roll.drawnWidth; ++j, pixel += kBytesPerPixel) {
-      const uint8_t* column = shaded.data() + static_cast<size_t>(j) * kByteValues;
-      // The fourth byte is not a colour channel and keeps the "from" value.
-      pixel[0] = column[pixel[0]];
-      pixel[1] = column[pixel[1]];
-      pixel[2] = column[pixel[2]];
+      // The fourth byte keeps the "from" value.
+      MapColourBytes(pixel, pixel, shaded.data() + static_cast<size_t>(j) * kByteValues);
     }
   }
 }

@@ -416,12 +416,7 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
   const int32_t bandEnd = std::min(end, f + fold.sizes.band);
   int32_t x = begin;
   for (; x < shadedEnd; ++x) {
-    const uint8_t* shade = fold.ShadeRow(x - f);
-    const uint8_t* mirror = mirrorOf(x);
-    uint8_t* pixel = pixelOf(x);
-    pixel[0] = shade[mirror[0]];
-    pixel[1] = shade[mirror[1]];
-    pixel[2] = shade[mirror[2]];
+    MapColourBytes(pixelOf(x), mirrorOf(x), fold.ShadeRow(x - f));
   }
   for (; x < bandEnd; ++x) {
     std::memcpy(pixelOf(x), mirrorOf(x), 3);
@@ -486,10 +481,7 @@ void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
     const int32_t fade = fold.ShadowFade(y);
     if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j, pixel += kBytesPerPixel) {
-      const uint8_t* scale = scaleRows[j];
-      pixel[0] = scale[pixel[0]];
-      pixel[1] = scale[pixel[1]];
-      pixel[2] = scale[pixel[2]];
+      MapColourBytes(pixel, pixel, scaleRows[j]);
     }
   }
 }
