@@ -26,6 +26,9 @@ namespace erasefx {
 namespace {
 
 constexpr int32_t kFoldFloor = 16;
+// About sqrt(2): the band is three roll widths measured across the 45-degree
+// fold.
+constexpr double kDiagonalFactor = 1.414;
 constexpr int32_t kByteValues = 256;
 
 struct FoldSizes {
@@ -35,7 +38,8 @@ struct FoldSizes {
 
 FoldSizes FoldSizesFor(int32_t width) {
   const RollWidths widths = RollWidthsFor(width);
-  return FoldSizes{ToCount(static_cast<double>(3 * widths.roll) * 1.414),
+  // trunc(3 x R x 1.414 + 0.5): 3 x R in integers, the product in double.
+  return FoldSizes{ToCount(static_cast<double>(3 * widths.roll) * kDiagonalFactor),
                    widths.shadow};
 }
 
