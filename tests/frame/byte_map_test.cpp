@@ -40,30 +40,38 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
+enum class Fit { kLine, kNone, kEither };
+
 struct MapCase {
   const char* name;
   ByteTable table;
   double slope;
-  bool onLine;  // a line must be fitted
+  Fit fit;  // what the fit must find, where that is a property of the table
 };
 
 std::vector<MapCase> MapCases() {
   ByteTable identity{};
   for (int v = 0; v < 256; ++v) identity[v] = static_cast<uint8_t>(v);
   return {
-      {"identity", identity, 1.0, true},
-      {"lift at factor 1", LineTable(1.0, 10), 1.0, true},
-      {"factor 3", LineTable(3.0, 10), 3.0, true},
-      {"factor 1.7378", LineTable(1.7378, 10), 1.7378, true},
-      {"factor 2.999", LineTable(2.999, 10), 2.999, true},
-      {"negative factor", LineTable(-0.5, 10), -0.5, true},
-      {"random", RandomTable(7), 1.0, false},
+      {"identity", identity, 1.0, Fit::kLine},
+      {"lift at factor 1", LineTable(1.0, 10), 1.0, Fit::kLine},
+      {"factor 3", LineTable(3.0, 10), 3.0, Fit::kLine},
+      {"factor 1.7378", LineTable(1.7378, 10), 1.7378, Fit::kLine},
+      {"factor 2.999", LineTable(2.999, 10), 2.999, Fit::kLine},
+      {"negative factor", LineTable(-0.5, 10), -0.5, Fit::kLine},
+      // Factors whose truncations only the split form fits, or no form
+      // near the slope: the other two paths of the lanes.
+      {"factor 1.00396", LineTable(1.00396, 10), 1.00396, Fit::kEither},
+      {"factor 1.025", LineTable(1.0249999999999999, 10), 1.0249999999999999, Fit::kEither},
+      {"factor 1.16", LineTable(1.1599999999999999, 10), 1.1599999999999999, Fit::kEither},
+      {"random", RandomTable(7), 1.0, Fit::kNone},
   };
 }
 
 TEST(ByteMap, FitsALineToTheTablesRenderersBuildAndNotToNoise) {
   for (const MapCase& c : MapCases()) {
-    EXPECT_EQ(ByteMap(c.table, c.slope).OnLine(), c.onLine) << c.name;
+    if (c.fit == Fit::kEither) continue;
+    EXPECT_EQ(ByteMap(c.table, c.slope).OnLine(), c.fit == Fit::kLine) << c.name;
   }
 }
 

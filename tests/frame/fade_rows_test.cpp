@@ -2,6 +2,8 @@
 // each byte follows its blend rule, mapped ones their table entry too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -25,16 +27,19 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-// A brightening-like table that a line fits, and one that none does.
+// Brightening-like tables that a line fits (at factor 1.00396 only its
+// split form does), and one that none does.
 std::vector<ByteMap> Maps() {
   ByteTable line{};
+  ByteTable split{};
   ByteTable noise{};
   std::mt19937 random(5);
   for (int v = 0; v < 256; ++v) {
     line[v] = static_cast<uint8_t>(std::min(255, (v + 10) * 2));
+    split[v] = static_cast<uint8_t>(std::min(255.0, std::trunc(1.00396 * (v + 10))));
     noise[v] = static_cast<uint8_t>(random());
   }
-  return {ByteMap(line, 2.0), ByteMap(noise, 1.0)};
+  return {ByteMap(line, 2.0), ByteMap(split, 1.00396), ByteMap(noise, 1.0)};
 }
 
 TEST(FadeDiv255, EveryLevelAndWeightFollowsTheTermWiseRule) {
