@@ -1,13 +1,10 @@
 #include "frame/gather.h"
 
-#include <cstring>
-
 #include "frame/cpu.h"
 
 namespace erasefx {
 namespace {
 
-constexpr int32_t kBlock = 16;
 constexpr int32_t kLanes = 8;
 
 bool Fast() { return ActiveSimdLevel() != SimdLevel::kPlain; }
@@ -90,48 +87,8 @@ void GatherRuns::Build(const int32_t* index, int32_t count) {
     length_.push_back(j - i);
     i = j;
   }
-}
-
-bool GatherRuns::WorthIt() const {
-  return static_cast<int64_t>(start_.size()) * 3 <= count_;
-}
-
-void GatherRuns::Copy(const uint8_t* __restrict source, int32_t sourceSize,
-                      uint8_t* __restrict out) const {
-  const int32_t runs = static_cast<int32_t>(start_.size());
-  const int32_t* __restrict start = start_.data();
-  const int32_t* __restrict length = length_.data();
-  int32_t at = 0;
-  for (int32_t r = 0; r < runs; ++r) {
-    const int32_t from = start[r];
-    const int32_t n = length[r];
-    // A run of up to four blocks is copied as whole blocks, inline, when
-    // the blocks fit the output and the source row.
-    if (n <= 4 * kBlock && at + 4 * kBlock <= count_ &&
-        from + 4 * kBlock <= sourceSize) {
-      if (n <= kBlock) {
-        std::memcpy(out + at, source + from, kBlock);
-      } else if (n <= 2 * kBlock) {
-        std::memcpy(out + at, source + from, 2 * kBlock);
-      } else {
-        std::memcpy(out + at, source + from, 4 * kBlock);
-      }
-    } else {
-      std::memcpy(out + at, source + from, static_cast<size_t>(n));
-    }
-    at += n;
-  }
-}
-
-void Gather(const GatherRuns& runs, const int32_t* __restrict index,
-            const uint8_t* __restrict source, int32_t sourceSize,
-            uint8_t* __restrict out) {
-  if (Fast() && runs.WorthIt()) {
-    runs.Copy(source, sourceSize, out);
-    return;
-  }
-  const int32_t count = runs.Count();
-  for (int32_t i = 0; i < count; ++i) out[i] = source[index[i]];
+  // Runs pay off only when they are a few bytes long on average.
+  useRuns_ = Fast() && static_cast<int64_t>(start_.size()) * 3 <= count_;
 }
 
 }  // namespace erasefx
