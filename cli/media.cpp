@@ -133,7 +133,9 @@ ClipFacts Probe(const std::string& path) {
 std::string Y4mPixelFormat(const std::string& chroma) {
   if (Y4mReader::IsPlain420(chroma)) return "yuv420p";
   if (chroma == "mono") return "gray";
-  if (chroma.rfind("4", 0) == 0) return "yuv" + chroma;  // 444, 422, 444p10...
+  // 444 is yuv444p; 444p10 is yuv444p10le.
+  if (chroma.find_first_not_of("0123456789") == std::string::npos) return "yuv" + chroma + "p";
+  if (chroma.rfind("4", 0) == 0) return "yuv" + chroma + "le";
   return "C" + chroma;
 }
 
