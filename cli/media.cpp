@@ -184,10 +184,10 @@ class ClipSource : public FrameSource {
 class Y4mFileSource final : public ClipSource {
  public:
   explicit Y4mFileSource(const std::string& path) {
-    name_ = path;
+    name_ = path == "-" ? "standard input" : path;
     facts_.frames = -1;
     if (path == "-") {
-      reader_ = std::make_unique<Y4mReader>(stdin, "standard input");
+      reader_ = std::make_unique<Y4mReader>(stdin, name_);
       return;
     }
     RequireReadable(path);

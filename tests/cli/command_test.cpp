@@ -1117,5 +1117,62 @@ TEST_F(CommandTest, LargerSpliceEndToEnd) {
   const std::vector<int16_t> samples = DecodedSound(Path("s2.mkv"));
   EXPECT_NEAR(static_cast<double>(samples.size()) / 8000, 2.5, 0.05);
 }
+
+// --- progress -------------------------------------------------------------
+
+// The command's standard error when it is a terminal (a pseudo-terminal
+// here), where the progress bar shows.
+std::string StderrOnTerminal(const std::vector<std::string>& args, const std::string& stdinPath) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const std::string terminal = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::vector<std::string> argvText{ERASEFX_COMMAND_PATH};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  std::string text;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    // Read as it comes, so the terminal's buffer never fills.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    int status = 0;
+    for (bool running = true; running;) {
+      running = waitpid(pid, &status, WNOHANG) == 0;
+      ssize_t got;
+      while ((got = read(master, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+      if (running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(master);
+  return text;
+}
+
+// The bar knows a splice's total from the y4m files' sizes: a full bar,
+// 100 % and the count of the total; from a pipe the total is unknown and
+// the count stands alone. --quiet shows nothing.
+TEST_F(CommandTest, SpliceProgressShowsTheTotal) {
+  WriteClip(Path("a.y4m"), 32, 18, 7, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 5, 2);
+  const std::vector<std::string> splice{"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+                                        "--overlap", "3", "-o", Path("s.y4m")};
+  const std::string known = StderrOnTerminal(splice, "/dev/null");
+  EXPECT_NE(known.find("[##############################] 100% 9/9 frames"), std::string::npos) << known;
+  const std::string piped = StderrOnTerminal({"splice", "-", Path("b.y4m"), "--transition", "Erase", "--overlap",
+                                              "3", "-o", Path("p.y4m")},
+                                             Path("a.y4m"));
+  EXPECT_NE(piped.find("\r9 frames"), std::string::npos) << piped;
+  EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+  std::vector<std::string> quiet = splice;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(StderrOnTerminal(quiet, "/dev/null"), "");
+}
 }  // namespace
 }  // namespace erasefx::testing
