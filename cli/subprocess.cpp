@@ -21,6 +21,8 @@ namespace {
 
 std::atomic<bool> helperMessagesShown{false};
 
+constexpr int kPipeBytes = 1 << 20;
+
 // The child starts with no signal blocked and SIGPIPE at its default, not
 // with the command's own settings.
 struct SpawnAttributes {
@@ -66,6 +68,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
   const bool fromChild = pipe == Pipe::kFromChild;
   const int childEnd = fromChild ? ends[1] : ends[0];
   const int ourEnd = fromChild ? ends[0] : ends[1];
+  // A frame of HD video is megabytes: a wider pipe moves it in fewer turns
+  // between the two processes. The default width serves where this fails.
+  fcntl(ourEnd, F_SETPIPE_SZ, kPipeBytes);
   if (!HelperMessagesShown()) messages_ = memfd_create("helper-messages", MFD_CLOEXEC);
 
   posix_spawn_file_actions_t actions;

@@ -854,9 +854,9 @@ bool WaitFor(const std::function<bool()>& condition) {
 // temporary output, stops both children and exits 128 + the signal.
 TEST_F(CommandTest, SignalMidRunLeavesNothingBehind) {
   if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
-  WriteClip(Path("a.y4m"), 64, 48, 8, 1);
-  // More frames than a pipe holds, so B's decoder is still running.
-  WriteClip(Path("b.y4m"), 64, 48, 40, 2);
+  WriteClip(Path("a.y4m"), 160, 120, 8, 1);
+  // More than a (widened) pipe holds, so B's decoder is still running.
+  WriteClip(Path("b.y4m"), 160, 120, 60, 2);
   ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", Path("b.y4m"), "-c:v", "ffv1", Path("b.mkv")}), 0);
   const std::string a = ReadText(Path("a.y4m"));
   struct Case { int signal; int exitCode; };
