@@ -59,7 +59,9 @@ void StopChild(pid_t pid) {
   // The children are gone before their output files are removed, so none
   // is written again after its removal.
   for (const std::string& path : temporaries) unlink(path.c_str());
-  std::fprintf(stderr, "\nerasefx: interrupted by %s; the output was not written\n", SignalName(signal));
+  // A progress bar on a terminal leaves its line open.
+  std::fprintf(stderr, "%serasefx: interrupted by %s; the output was not written\n",
+               isatty(STDERR_FILENO) == 1 ? "\n" : "", SignalName(signal));
   std::fflush(stderr);
   _exit(128 + signal);
 }
