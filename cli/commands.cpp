@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <numeric>
 #include <thread>
 
 #include "cli/catalogue.h"
@@ -55,16 +56,18 @@ Y4mStream OutputStream(const FrameSource& a, const FrameSource& b) {
   return a.stream();
 }
 
+// Rates as y4m writes them, "30:1" and "60:2" alike: compared in lowest
+// terms, so no product can overflow.
 bool SameRate(const std::string& a, const std::string& b) {
-  const auto parse = [](const std::string& rate, long long& num, long long& den) {
+  const auto lowest = [](const std::string& rate) {
     const size_t colon = rate.find(':');
-    num = std::atoll(rate.substr(0, colon).c_str());
-    den = colon == std::string::npos ? 1 : std::atoll(rate.substr(colon + 1).c_str());
+    long long num = std::atoll(rate.substr(0, colon).c_str());
+    long long den = colon == std::string::npos ? 1 : std::atoll(rate.substr(colon + 1).c_str());
+    if (num <= 0 || den <= 0) return std::pair{num, den};
+    const long long divisor = std::gcd(num, den);
+    return std::pair{num / divisor, den / divisor};
   };
-  long long an, ad, bn, bd;
-  parse(a, an, ad);
-  parse(b, bn, bd);
-  return an * bd == bn * ad;
+  return lowest(a) == lowest(b);
 }
 
 std::string RateText(const std::string& rate) {
