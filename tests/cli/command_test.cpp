@@ -927,9 +927,11 @@ TEST_F(CommandTest, SpliceCarriesTheSoundInStep) {
   EXPECT_LT(Loudness(samples, 0.8, 1.2), Loudness(samples, 0.1, 0.7));  // fading
   EXPECT_LT(Loudness(samples, 1.3, 2.7), 20);  // B's silence
 
+  // (-v lets ffmpeg's own messages through.)
   const RunResult silent = Run({"splice", Path("a.mp4"), Path("b.mp4"), "--transition", "Push", "--overlap", "10",
-                                "--no-audio", "-o", Path("n.mp4")});
+                                "--no-audio", "-v", "-o", Path("n.mp4")});
   ASSERT_EQ(silent.exitCode, 0) << silent.err;
+  EXPECT_NE(silent.err.find("ffmpeg version"), std::string::npos) << silent.err;
   EXPECT_EQ(StreamField(Path("n.mp4"), "a:0", "codec_type"), "");
   EXPECT_EQ(CountedFrames(Path("n.mp4")), 40 + 50);
 
