@@ -446,3 +446,38 @@ TEST(DoorWaySafety, EmptyPictureDrawsNothing) {
 
 }  // namespace
 }  // namespace erasefx::testing
+
+namespace erasefx::testing {
+namespace {
+
+// 10001 x 1 at position 38.01854785303741 of 40: `zoom` is 1.01423681, and
+// pixel 8231 lies at mX = 8276.999, so it shows "to" column 8276. A `zoom`
+// one float step larger (1 - a formed in float) gives mX = 8277 and the
+// next column. The packed picture has 10001 pixels and goes parallel.
+constexpr int32_t kZoomRowWidth = 10001;
+constexpr double kZoomPosition = 38.01854785303741;
+constexpr double kZoomDuration = 40;
+constexpr int32_t kZoomPixel = 8231;
+constexpr int32_t kZoomToColumn = 8276;
+
+TEST(DoorWayZoomPrecision, PackedPixelShowsTheToColumnOfTheExactZoom) {
+  PackedBuffer out(kZoomRowWidth, 1), from(kZoomRowWidth, 1), to(kZoomRowWidth, 1);
+  from.Fill(0);
+  FillCoordinates(to, kToTag);
+  RenderPackedChecked(kDoorWay, out, from, to, kZoomPosition, kZoomDuration);
+  EXPECT_EQ(OriginOf(out, kZoomPixel, 0), To(kZoomToColumn, 0));
+}
+
+TEST(DoorWayZoomPrecision, PlanarPixelShowsTheToColumnOfTheExactZoom) {
+  PlanarBuffer out(kZoomRowWidth, 1), from(kZoomRowWidth, 1), to(kZoomRowWidth, 1);
+  from.Fill(0, 0, 0);
+  to.Fill(0, 0, 0);
+  // Neighbouring columns differ in luma, so the column taken shows.
+  for (int32_t x = 0; x < kZoomRowWidth; ++x) to.Y(x, 0) = static_cast<uint8_t>(x % 200 + 20);
+  RenderPlanarChecked(kDoorWay, out, from, to, kZoomPosition, kZoomDuration);
+  EXPECT_EQ(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn, 0));
+  EXPECT_NE(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn + 1, 0));
+}
+
+}  // namespace
+}  // namespace erasefx::testing
