@@ -341,6 +341,9 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     if (voiced.facts().sampleRate > 0) plan.sampleRate = voiced.facts().sampleRate;
     if (!voiced.facts().channelLayout.empty()) plan.channelLayout = voiced.facts().channelLayout;
     settings.audio = plan;
+  } else if (withSound) {
+    Note("the inputs' sound is not written: where the transition starts in " + first->name() +
+         " is not known before its end (give --offset)");
   } else if (!options.noAudio && (first->facts().audio || second->facts().audio)) {
     Note("the inputs' sound is not written: " + options.out + " carries video only");
   }
