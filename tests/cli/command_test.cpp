@@ -28,6 +28,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "frame/counts.h"
 #include "tests/support/plugin.h"
 
 extern char** environ;
@@ -664,7 +665,8 @@ std::vector<int16_t> DecodedSound(const std::string& path) {
 }
 
 double Loudness(const std::vector<int16_t>& samples, double fromSeconds, double toSeconds) {
-  const size_t from = static_cast<size_t>(fromSeconds * 8000), to = static_cast<size_t>(toSeconds * 8000);
+  const size_t from = static_cast<size_t>(TruncToInt32(fromSeconds * 8000));
+  const size_t to = static_cast<size_t>(TruncToInt32(toSeconds * 8000));
   double sum = 0;
   for (size_t i = from; i < to && i < samples.size(); ++i) sum += std::abs(samples[i]);
   return to > from ? sum / static_cast<double>(to - from) : 0;
