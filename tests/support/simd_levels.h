@@ -1,5 +1,5 @@
-// Running code at every vector level the processor has, for tests that hold
-// the levels of a kernel or a renderer to the same results.
+// Running a kernel at every SIMD level the processor has, so each vector
+// path can be held to the plain one byte for byte.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,7 @@
 
 namespace erasefx::testing {
 
-// Plain first, then every level up to the processor's own.
+// plain, then every higher level up to the processor's own.
 inline std::vector<SimdLevel> AvailableSimdLevels() {
   std::vector<SimdLevel> levels;
   for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
@@ -19,7 +19,8 @@ inline std::vector<SimdLevel> AvailableSimdLevels() {
   return levels;
 }
 
-// Forces a level for its lifetime and puts back the one in force before.
+// Holds the process at one level for a scope, then returns it to the one
+// in force before.
 class ScopedSimdLevel {
  public:
   explicit ScopedSimdLevel(SimdLevel level) : previous_(ActiveSimdLevel()) {
