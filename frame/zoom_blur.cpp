@@ -1,0 +1,173 @@
+#include "frame/zoom_blur.h"
+
+#include <climits>
+
+#include "frame/counts.h"
+#include "frame/cpu.h"
+#include "frame/packed.h"
+#include "frame/zoom_blur_lanes.h"
+
+namespace erasefx {
+namespace {
+
+uint8_t Average(float sum, float weightSum) {
+  return static_cast<uint8_t>(
+      ClampInt(TruncToInt32(static_cast<double>(sum / weightSum)), 0, 255));
+}
+
+ZoomJitterTable MakeJitterTable() {
+  ZoomJitterTable table{};
+  for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
+    float sum = 0;
+    table.weightSum[0][r] = sum;
+    for (int32_t j = 0; j < kZoomMaxSamples; ++j) {
+      const float o = ZoomOffset(j, r);
+      const float w = ZoomWeight(o);
+      table.offset[j][r] = o;
+      table.weight[j][r] = w;
+      sum += w;
+      table.weightSum[j + 1][r] = sum;
+    }
+  }
+  return table;
+}
+
+void PlainPlanarPixel(const ZoomBlurCall& call, const ZoomPlanes& planes,
+                      int32_t y, int32_t x, int32_t r, int32_t k) {
+  float sums[2] = {0, 0};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const ptrdiff_t offset =
+        static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.stride +
+        (s.col >> planes.shift);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      sums[p] += ZoomCrossFade(call, planes.to[p][offset],
+                               planes.from[p][offset]) *
+                 s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t p = 0; p < planes.count; ++p) {
+    planes.out[p][k] = Average(sums[p], weightSum);
+  }
+}
+
+void PlainPackedPixel(const ZoomBlurCall& call, const uint8_t* to,
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t x,
+                      int32_t r, uint8_t* target) {
+  float sums[kBytesPerPixel] = {};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const size_t offset = rowSize * static_cast<size_t>(s.row) +
+                          static_cast<size_t>(s.col) * kBytesPerPixel;
+    for (int32_t c = 0; c < kBytesPerPixel; ++c) {
+      sums[c] += ZoomCrossFade(call, to[offset + c], from[offset + c]) * s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t c = 0; c < kBytesPerPixel; ++c) {
+    target[c] = Average(sums[c], weightSum);
+  }
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+// The AVX2 kernels address bytes with 32-bit offsets.
+bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
+
+bool PlanesFitInt32(const ZoomBlurCall& call, const ZoomPlanes& planes) {
+  const int64_t lastRow = (call.height - 1) >> planes.shift;
+  const int64_t lastCol = (call.width - 1) >> planes.shift;
+  return planes.stride >= 0 &&
+         WithinInt32(lastRow * planes.stride + lastCol + 1);
+}
+#endif
+
+}  // namespace
+
+float ZoomJitter(int32_t r) {
+  return static_cast<float>(static_cast<double>(r) * 0.01);
+}
+
+float ZoomOffset(int32_t j, int32_t r) {
+  const float sum = static_cast<float>(j) + ZoomJitter(r);
+  return static_cast<float>(static_cast<double>(sum) * 0.1);
+}
+
+float ZoomWeight(float offset) {
+  const float difference = offset - offset * offset;
+  return static_cast<float>(static_cast<double>(difference) * 4.0);
+}
+
+const ZoomJitterTable& ZoomJitterValues() {
+  static const ZoomJitterTable table = MakeJitterTable();
+  return table;
+}
+
+// The position is held inside the picture: for a blur centre inside it the
+// clamp changes nothing, since every sample lies between the pixel and the
+// centre.
+ZoomSamplePosition ZoomSampleOf(const ZoomBlurCall& call, int32_t x, int32_t y,
+                                int32_t r, int32_t j) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const float o = table.offset[j][r];
+  const float dx = call.centreX - static_cast<float>(x);
+  // H * 0.5 - y is exact in float and in double for every size drawn.
+  const float dy = static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                      static_cast<double>(y));
+  const float tx = o * dx * call.blur + static_cast<float>(x);
+  const float ty = o * dy * call.blur + static_cast<float>(y);
+  return ZoomSamplePosition{
+      ClampInt(TruncToInt32(static_cast<double>(tx)), 0, call.width - 1),
+      ClampInt(TruncToInt32(static_cast<double>(ty)), 0, call.height - 1),
+      table.weight[j][r]};
+}
+
+float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
+  const float toPart = static_cast<float>(to) * call.mix;
+  return static_cast<float>(static_cast<double>(toPart) +
+                            call.fromShare * static_cast<double>(from));
+}
+
+void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
+                       int32_t y, int32_t firstX, int32_t step, int32_t count,
+                       const int32_t* jitter) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const SimdLevel level = ActiveSimdLevel();
+  if (level == SimdLevel::kAvx2 && PlanesFitInt32(call, planes)) {
+    done = zoom_lanes::PlanarRunAvx2(call, planes, y, firstX, step, count,
+                                     jitter);
+  } else if (level != SimdLevel::kPlain) {
+    done = zoom_lanes::PlanarRunSse2(call, planes, y, firstX, step, count,
+                                     jitter);
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainPlanarPixel(call, planes, y, firstX + k * step, jitter[k], k);
+  }
+}
+
+void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
+                       const uint8_t* from, size_t rowSize, int32_t y,
+                       int32_t firstX, int32_t count, const int32_t* jitter,
+                       uint8_t* out) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const SimdLevel level = ActiveSimdLevel();
+  const int64_t imageBytes =
+      static_cast<int64_t>(rowSize) * static_cast<int64_t>(call.height);
+  if (level == SimdLevel::kAvx2 && WithinInt32(imageBytes)) {
+    done = zoom_lanes::PackedRunAvx2(call, to, from, rowSize, y, firstX, count,
+                                     jitter, out);
+  } else if (level != SimdLevel::kPlain) {
+    done = zoom_lanes::PackedRunSse2(call, to, from, rowSize, y, firstX, count,
+                                     jitter, out);
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainPackedPixel(call, to, from, rowSize, y, firstX + k, jitter[k],
+                     out + static_cast<size_t>(k) * kBytesPerPixel);
+  }
+}
+
+}  // namespace erasefx

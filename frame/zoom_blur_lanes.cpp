@@ -1,0 +1,379 @@
+// Lanes run across pixels for the sample positions and the planar averages,
+// and across a packed pixel's four bytes for its averages. Each lane does
+// exactly the plain code's IEEE operations in its order: float products
+// and sums where it has them, the cross-fade's widening and double sum, one
+// float division per average, and no fused or approximate instruction.
+#include "frame/zoom_blur_lanes.h"
+
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace erasefx::zoom_lanes {
+namespace {
+
+// ---- SSE2: four lanes --------------------------------------------------------
+
+// ClampInt(TruncToInt32(v), 0, limit) lane by lane: min keeps a NaN (it
+// returns its second operand when either is one), max then turns it into 0,
+// as the saturating conversion does; infinities and values beyond the int32
+// range meet the limits first. What is left truncates exactly.
+inline __m128i ClampedTrunc4(__m128 v, __m128 limit) {
+  return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(limit, v), _mm_setzero_ps()));
+}
+
+// to * mix in float, widened; (1 - mix) * from in double; the double sum
+// rounded to float.
+inline __m128 CrossFade4(__m128i to, __m128i from, __m128 mix,
+                         __m128d fromShare) {
+  const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(to), mix);
+  const __m128d toLow = _mm_cvtps_pd(toPart);
+  const __m128d toHigh = _mm_cvtps_pd(_mm_movehl_ps(toPart, toPart));
+  const __m128d fromLow = _mm_cvtepi32_pd(from);
+  const __m128d fromHigh =
+      _mm_cvtepi32_pd(_mm_shuffle_epi32(from, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128 low =
+      _mm_cvtpd_ps(_mm_add_pd(toLow, _mm_mul_pd(fromShare, fromLow)));
+  const __m128 high =
+      _mm_cvtpd_ps(_mm_add_pd(toHigh, _mm_mul_pd(fromShare, fromHigh)));
+  return _mm_movelh_ps(low, high);
+}
+
+// Four results of 0 to 255 as four bytes.
+inline void StoreBytes4(__m128i values, uint8_t* out) {
+  const __m128i words = _mm_packs_epi32(values, values);
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  std::memcpy(out, &bytes, 4);
+}
+
+inline __m128i Average4(__m128 sum, __m128 weightSum) {
+  return ClampedTrunc4(_mm_div_ps(sum, weightSum), _mm_set1_ps(255.0f));
+}
+
+// The values every lane of a row shares.
+struct RowValues4 {
+  __m128 centreX, blur, mix, y, dy, colLimit, rowLimit;
+  __m128d fromShare;
+};
+
+RowValues4 RowValuesOf4(const ZoomBlurCall& call, int32_t y) {
+  RowValues4 v;
+  v.centreX = _mm_set1_ps(call.centreX);
+  v.blur = _mm_set1_ps(call.blur);
+  v.mix = _mm_set1_ps(call.mix);
+  v.y = _mm_set1_ps(static_cast<float>(y));
+  v.dy = _mm_set1_ps(static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                        static_cast<double>(y)));
+  v.colLimit = _mm_set1_ps(static_cast<float>(call.width - 1));
+  v.rowLimit = _mm_set1_ps(static_cast<float>(call.height - 1));
+  v.fromShare = _mm_set1_pd(call.fromShare);
+  return v;
+}
+
+// Columns and rows of sample j of four pixels at columns x with draws r.
+inline void Positions4(const RowValues4& v, const ZoomJitterTable& table,
+                       int32_t j, const int32_t* r, __m128 x, int32_t* cols,
+                       int32_t* rows) {
+  const float* offsets = table.offset[j];
+  const __m128 o =
+      _mm_setr_ps(offsets[r[0]], offsets[r[1]], offsets[r[2]], offsets[r[3]]);
+  const __m128 dx = _mm_sub_ps(v.centreX, x);
+  const __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, dx), v.blur), x);
+  const __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, v.dy), v.blur), v.y);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cols),
+                   ClampedTrunc4(tx, v.colLimit));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows),
+                   ClampedTrunc4(ty, v.rowLimit));
+}
+
+inline __m128 Gather4(const float* values, const int32_t* r) {
+  return _mm_setr_ps(values[r[0]], values[r[1]], values[r[2]], values[r[3]]);
+}
+
+inline __m128 Columns4(int32_t firstX, int32_t step) {
+  return _mm_cvtepi32_ps(
+      _mm_setr_epi32(firstX, firstX + step, firstX + 2 * step, firstX + 3 * step));
+}
+
+// The four bytes of a packed pixel as four lanes.
+inline __m128i PixelLanes(const uint8_t* bytes) {
+  int32_t word;
+  std::memcpy(&word, bytes, 4);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+}
+
+// ---- AVX2: eight lanes -------------------------------------------------------
+
+#define ERASEFX_AVX2 __attribute__((target("avx2")))
+
+ERASEFX_AVX2 inline __m256i ClampedTrunc8(__m256 v, __m256 limit) {
+  return _mm256_cvttps_epi32(
+      _mm256_max_ps(_mm256_min_ps(limit, v), _mm256_setzero_ps()));
+}
+
+ERASEFX_AVX2 inline __m256 CrossFade8(__m256i to, __m256i from, __m256 mix,
+                                      __m256d fromShare) {
+  const __m256 toPart = _mm256_mul_ps(_mm256_cvtepi32_ps(to), mix);
+  const __m256d toLow = _mm256_cvtps_pd(_mm256_castps256_ps128(toPart));
+  const __m256d toHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(toPart, 1));
+  const __m256d fromLow = _mm256_cvtepi32_pd(_mm256_castsi256_si128(from));
+  const __m256d fromHigh = _mm256_cvtepi32_pd(_mm256_extracti128_si256(from, 1));
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_add_pd(toLow, _mm256_mul_pd(fromShare, fromLow)));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_add_pd(toHigh, _mm256_mul_pd(fromShare, fromHigh)));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// The four bytes of a packed pixel as four float-ready lanes, and the
+// cross-fade of all four with the double sums in one register.
+ERASEFX_AVX2 inline __m128 CrossFadePixel(const uint8_t* to,
+                                          const uint8_t* from, __m128 mix,
+                                          __m256d fromShare) {
+  int32_t toWord, fromWord;
+  std::memcpy(&toWord, to, 4);
+  std::memcpy(&fromWord, from, 4);
+  const __m128i toLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(toWord));
+  const __m128i fromLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fromWord));
+  const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(toLanes), mix);
+  return _mm256_cvtpd_ps(_mm256_add_pd(
+      _mm256_cvtps_pd(toPart),
+      _mm256_mul_pd(fromShare, _mm256_cvtepi32_pd(fromLanes))));
+}
+
+struct RowValues8 {
+  __m256 centreX, blur, mix, y, dy, colLimit, rowLimit;
+  __m256d fromShare;
+};
+
+ERASEFX_AVX2 RowValues8 RowValuesOf8(const ZoomBlurCall& call, int32_t y) {
+  RowValues8 v;
+  v.centreX = _mm256_set1_ps(call.centreX);
+  v.blur = _mm256_set1_ps(call.blur);
+  v.mix = _mm256_set1_ps(call.mix);
+  v.y = _mm256_set1_ps(static_cast<float>(y));
+  v.dy = _mm256_set1_ps(static_cast<float>(
+      static_cast<double>(call.height) * 0.5 - static_cast<double>(y)));
+  v.colLimit = _mm256_set1_ps(static_cast<float>(call.width - 1));
+  v.rowLimit = _mm256_set1_ps(static_cast<float>(call.height - 1));
+  v.fromShare = _mm256_set1_pd(call.fromShare);
+  return v;
+}
+
+ERASEFX_AVX2 inline void Positions8(const RowValues8& v, __m256 o, __m256 x,
+                                    __m256i* cols, __m256i* rows) {
+  const __m256 dx = _mm256_sub_ps(v.centreX, x);
+  const __m256 tx =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
+  const __m256 ty =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, v.dy), v.blur), v.y);
+  *cols = ClampedTrunc8(tx, v.colLimit);
+  *rows = ClampedTrunc8(ty, v.rowLimit);
+}
+
+// The bytes at eight offsets of a plane. A 4-byte gather ending at each
+// byte stays inside the plane for offsets from 3 on; smaller ones, found
+// only at the plane's first three bytes, are read one by one.
+ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane, __m256i offsets,
+                                         bool nearStart) {
+  if (nearStart) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    return _mm256_setr_epi32(plane[at[0]], plane[at[1]], plane[at[2]],
+                             plane[at[3]], plane[at[4]], plane[at[5]],
+                             plane[at[6]], plane[at[7]]);
+  }
+  const __m256i words = _mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(plane),
+      _mm256_sub_epi32(offsets, _mm256_set1_epi32(3)), 1);
+  return _mm256_srli_epi32(words, 24);
+}
+
+ERASEFX_AVX2 inline void StoreBytes8(__m256i values, uint8_t* out) {
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(values),
+                                        _mm256_extracti128_si256(values, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_packus_epi16(words, words));
+}
+
+ERASEFX_AVX2 inline __m256 Columns8(int32_t firstX, int32_t step) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_cvtepi32_ps(_mm256_add_epi32(
+      _mm256_set1_epi32(firstX),
+      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step))));
+}
+
+}  // namespace
+
+// ---- Planar ------------------------------------------------------------------
+
+int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
+                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+                      const int32_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int32_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k * step, step);
+    __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      ptrdiff_t at[4];
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[lane] = static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.stride +
+                   (cols[lane] >> planes.shift);
+      }
+      const __m128 weight = Gather4(table.weight[j], r);
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const uint8_t* to = planes.to[p];
+        const uint8_t* from = planes.from[p];
+        const __m128i toLanes = _mm_setr_epi32(to[at[0]], to[at[1]], to[at[2]], to[at[3]]);
+        const __m128i fromLanes =
+            _mm_setr_epi32(from[at[0]], from[at[1]], from[at[2]], from[at[3]]);
+        sums[p] = _mm_add_ps(
+            sums[p], _mm_mul_ps(CrossFade4(toLanes, fromLanes, v.mix, v.fromShare), weight));
+      }
+    }
+    const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      StoreBytes4(Average4(sums[p], weightSum), planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
+                                   const ZoomPlanes& planes, int32_t y,
+                                   int32_t firstX, int32_t step, int32_t count,
+                                   const int32_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
+  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(planes.stride));
+  const __m256i three = _mm256_set1_epi32(3);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256 x = Columns8(firstX + k * step, step);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      const __m256 o = _mm256_i32gather_ps(table.offset[j], r, 4);
+      const __m256 weight = _mm256_i32gather_ps(table.weight[j], r, 4);
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      const __m256i at = _mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
+          _mm256_srl_epi32(cols, shift));
+      const bool nearStart =
+          _mm256_movemask_epi8(_mm256_cmpgt_epi32(three, at)) != 0;
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const __m256i toLanes = GatherBytes8(planes.to[p], at, nearStart);
+        const __m256i fromLanes = GatherBytes8(planes.from[p], at, nearStart);
+        sums[p] = _mm256_add_ps(
+            sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes, v.mix, v.fromShare),
+                                   weight));
+      }
+    }
+    const __m256 weightSum =
+        _mm256_i32gather_ps(table.weightSum[call.samples], r, 4);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
+      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
+                  planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+// ---- Packed ------------------------------------------------------------------
+
+int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
+                      const uint8_t* from, size_t rowSize, int32_t y,
+                      int32_t firstX, int32_t count, const int32_t* jitter,
+                      uint8_t* out) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int32_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k, 1);
+    size_t at[kZoomMaxSamples][4];
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[j][lane] = rowSize * static_cast<size_t>(rows[lane]) +
+                      static_cast<size_t>(cols[lane]) * 4;
+      }
+    }
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      __m128 sum = _mm_setzero_ps();
+      for (int32_t j = 0; j < call.samples; ++j) {
+        const __m128 fade = CrossFade4(PixelLanes(to + at[j][lane]),
+                                       PixelLanes(from + at[j][lane]), v.mix,
+                                       v.fromShare);
+        sum = _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(table.weight[j][r[lane]])));
+      }
+      StoreBytes4(Average4(sum, _mm_set1_ps(table.weightSum[call.samples][r[lane]])),
+                  out + 4 * static_cast<size_t>(k + lane));
+    }
+  }
+  return k;
+}
+
+ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
+                                   const uint8_t* to, const uint8_t* from,
+                                   size_t rowSize, int32_t y, int32_t firstX,
+                                   int32_t count, const int32_t* jitter,
+                                   uint8_t* out) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m256i rowBytes = _mm256_set1_epi32(static_cast<int32_t>(rowSize));
+  const __m128 mix = _mm_set1_ps(call.mix);
+  const __m256d fromShare = _mm256_set1_pd(call.fromShare);
+  const __m128 limit = _mm_set1_ps(255.0f);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256 x = Columns8(firstX + k, 1);
+    alignas(32) int32_t at[kZoomMaxSamples][8];
+    alignas(32) float weights[kZoomMaxSamples][8];
+    alignas(32) float weightSums[8];
+    for (int32_t j = 0; j < call.samples; ++j) {
+      const __m256 o = _mm256_i32gather_ps(table.offset[j], r, 4);
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(at[j]),
+          _mm256_add_epi32(_mm256_mullo_epi32(rows, rowBytes),
+                           _mm256_slli_epi32(cols, 2)));
+      _mm256_store_ps(weights[j], _mm256_i32gather_ps(table.weight[j], r, 4));
+    }
+    _mm256_store_ps(weightSums,
+                    _mm256_i32gather_ps(table.weightSum[call.samples], r, 4));
+    for (int32_t lane = 0; lane < 8; ++lane) {
+      __m128 sum = _mm_setzero_ps();
+      for (int32_t j = 0; j < call.samples; ++j) {
+        const __m128 fade =
+            CrossFadePixel(to + at[j][lane], from + at[j][lane], mix, fromShare);
+        sum = _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(weights[j][lane])));
+      }
+      const __m128 quotient = _mm_div_ps(sum, _mm_set1_ps(weightSums[lane]));
+      StoreBytes4(ClampedTrunc4(quotient, limit),
+                  out + 4 * static_cast<size_t>(k + lane));
+    }
+  }
+  return k;
+}
+
+}  // namespace erasefx::zoom_lanes
+
+#endif
