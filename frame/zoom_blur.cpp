@@ -70,6 +70,24 @@ void PlainPackedPixel(const ZoomBlurCall& call, const uint8_t* to,
   }
 }
 
+void PlainFadedPixel(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                     int32_t y, int32_t x, int32_t r, int32_t k) {
+  float sums[2] = {0, 0};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const ptrdiff_t at =
+        static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.width +
+        (s.col >> planes.shift);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      sums[p] += planes.faded[p][at] * s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t p = 0; p < planes.count; ++p) {
+    planes.out[p][k] = Average(sums[p], weightSum);
+  }
+}
+
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
 // The AVX2 kernels address bytes with 32-bit offsets.
 bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
@@ -144,6 +162,49 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
 #endif
   for (int32_t k = done; k < count; ++k) {
     PlainPlanarPixel(call, planes, y, firstX + k * step, jitter[k], k);
+  }
+}
+
+void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
+                   const uint8_t* from, ptrdiff_t stride, int32_t width,
+                   int32_t rows, float* faded) {
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const SimdLevel level = ActiveSimdLevel();
+#endif
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* toRow = to + stride * y;
+    const uint8_t* fromRow = from + stride * y;
+    float* fadedRow = faded + static_cast<ptrdiff_t>(width) * y;
+    int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+    if (level == SimdLevel::kAvx2) {
+      done = zoom_lanes::FadePlaneRowAvx2(call, toRow, fromRow, width, fadedRow);
+    } else if (level != SimdLevel::kPlain) {
+      done = zoom_lanes::FadePlaneRowSse2(call, toRow, fromRow, width, fadedRow);
+    }
+#endif
+    for (int32_t x = done; x < width; ++x) {
+      fadedRow[x] = ZoomCrossFade(call, toRow[x], fromRow[x]);
+    }
+  }
+}
+
+void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+                      const int32_t* jitter) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const SimdLevel level = ActiveSimdLevel();
+  const int64_t floats = static_cast<int64_t>((call.height - 1) >> planes.shift) *
+                             planes.width + planes.width;
+  if (level == SimdLevel::kAvx2 && WithinInt32(floats)) {
+    done = zoom_lanes::FadedRunAvx2(call, planes, y, firstX, step, count, jitter);
+  } else if (level != SimdLevel::kPlain) {
+    done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainFadedPixel(call, planes, y, firstX + k * step, jitter[k], k);
   }
 }
 

@@ -76,6 +76,30 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
                        int32_t y, int32_t firstX, int32_t step, int32_t count,
                        const int32_t* jitter);
 
+// Planes whose samples are already cross-faded, one float per sample and
+// `width` floats per row: the fade of a sample depends only on its two
+// bytes, so a plane is faded once per call and each of the J samples of a
+// pixel then reads one float. Sample (col, row) is float
+// (row >> shift) * width + (col >> shift).
+struct ZoomFadedPlanes {
+  int32_t count = 1;
+  const float* faded[2] = {};
+  uint8_t* out[2] = {};  // where the run's first result goes; one byte each
+  int32_t width = 0;
+  int32_t shift = 0;
+};
+
+// Fades `rows` rows of `width` samples of a pair of planes of `stride`
+// bytes per row into `faded`, `width` floats per row.
+void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
+                   const uint8_t* from, ptrdiff_t stride, int32_t width,
+                   int32_t rows, float* faded);
+
+// As ZoomBlurPlanarRun, reading faded planes; the same results.
+void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+                      const int32_t* jitter);
+
 // Pixels firstX to firstX + count - 1 of memory row y of packed images of
 // rowSize bytes per row, the four bytes of a pixel alike: pixel k goes to
 // the four bytes at out + 4 k.

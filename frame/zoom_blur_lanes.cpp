@@ -175,22 +175,28 @@ ERASEFX_AVX2 inline void Positions8(const RowValues8& v, __m256 o, __m256 x,
   *rows = ClampedTrunc8(ty, v.rowLimit);
 }
 
-// The bytes at eight offsets of a plane. A 4-byte gather ending at each
-// byte stays inside the plane for offsets from 3 on; smaller ones, found
-// only at the plane's first three bytes, are read one by one.
-ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane, __m256i offsets,
-                                         bool nearStart) {
-  if (nearStart) {
-    alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
-    return _mm256_setr_epi32(plane[at[0]], plane[at[1]], plane[at[2]],
-                             plane[at[3]], plane[at[4]], plane[at[5]],
-                             plane[at[6]], plane[at[7]]);
-  }
-  const __m256i words = _mm256_i32gather_epi32(
-      reinterpret_cast<const int*>(plane),
-      _mm256_sub_epi32(offsets, _mm256_set1_epi32(3)), 1);
-  return _mm256_srli_epi32(words, 24);
+// The bytes at eight offsets of a plane, loaded one by one into one
+// register (this processor family's gathers are slower than eight loads).
+ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane,
+                                         const int32_t* at) {
+  __m128i bytes = _mm_cvtsi32_si128(plane[at[0]]);
+  bytes = _mm_insert_epi8(bytes, plane[at[1]], 1);
+  bytes = _mm_insert_epi8(bytes, plane[at[2]], 2);
+  bytes = _mm_insert_epi8(bytes, plane[at[3]], 3);
+  bytes = _mm_insert_epi8(bytes, plane[at[4]], 4);
+  bytes = _mm_insert_epi8(bytes, plane[at[5]], 5);
+  bytes = _mm_insert_epi8(bytes, plane[at[6]], 6);
+  bytes = _mm_insert_epi8(bytes, plane[at[7]], 7);
+  return _mm256_cvtepu8_epi32(bytes);
+}
+
+// Eight floats at eight offsets, loaded one by one: on some processors a
+// gather instruction takes longer than the loads it stands for.
+ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values,
+                                         const int32_t* at) {
+  return _mm256_setr_ps(values[at[0]], values[at[1]], values[at[2]],
+                        values[at[3]], values[at[4]], values[at[5]],
+                        values[at[6]], values[at[7]]);
 }
 
 ERASEFX_AVX2 inline void StoreBytes8(__m256i values, uint8_t* out) {
@@ -256,7 +262,6 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
   const RowValues8 v = RowValuesOf8(call, y);
   const __m128i shift = _mm_cvtsi32_si128(planes.shift);
   const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(planes.stride));
-  const __m256i three = _mm256_set1_epi32(3);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const __m256i r =
@@ -271,11 +276,11 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
       const __m256i at = _mm256_add_epi32(
           _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
           _mm256_srl_epi32(cols, shift));
-      const bool nearStart =
-          _mm256_movemask_epi8(_mm256_cmpgt_epi32(three, at)) != 0;
+      alignas(32) int32_t offsets[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
       for (int32_t p = 0; p < planes.count; ++p) {
-        const __m256i toLanes = GatherBytes8(planes.to[p], at, nearStart);
-        const __m256i fromLanes = GatherBytes8(planes.from[p], at, nearStart);
+        const __m256i toLanes = GatherBytes8(planes.to[p], offsets);
+        const __m256i fromLanes = GatherBytes8(planes.from[p], offsets);
         sums[p] = _mm256_add_ps(
             sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes, v.mix, v.fromShare),
                                    weight));
@@ -290,6 +295,142 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
     }
   }
   return k;
+}
+
+int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                     int32_t y, int32_t firstX, int32_t step, int32_t count,
+                     const int32_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int32_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k * step, step);
+    __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      ptrdiff_t at[4];
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[lane] = static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.width +
+                   (cols[lane] >> planes.shift);
+      }
+      const __m128 weight = Gather4(table.weight[j], r);
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const float* faded = planes.faded[p];
+        const __m128 fade =
+            _mm_setr_ps(faded[at[0]], faded[at[1]], faded[at[2]], faded[at[3]]);
+        sums[p] = _mm_add_ps(sums[p], _mm_mul_ps(fade, weight));
+      }
+    }
+    const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      StoreBytes4(Average4(sums[p], weightSum), planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
+                         const uint8_t* from, int32_t width, float* faded) {
+  const __m128 mix = _mm_set1_ps(call.mix);
+  const __m128d fromShare = _mm_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    _mm_storeu_ps(faded + x, CrossFade4(PixelLanes(to + x), PixelLanes(from + x),
+                                        mix, fromShare));
+  }
+  return x;
+}
+
+// v, o and w of eight lanes, as ZoomJitter, ZoomOffset and ZoomWeight
+// compute them: products in double, sums and differences in float.
+ERASEFX_AVX2 inline __m256 RoundedProduct8(__m256 a, __m256d factor) {
+  const __m128 low =
+      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
+  const __m128 high =
+      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
+  const __m256d hundredth = _mm256_set1_pd(0.01);
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(r)), hundredth));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(r, 1)), hundredth));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// kPlanes is a constant so that the sums stay in registers.
+template <int32_t kPlanes>
+ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
+                                  const ZoomFadedPlanes& planes, int32_t y,
+                                  int32_t firstX, int32_t step, int32_t count,
+                                  const int32_t* jitter) {
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
+  const __m256i width = _mm256_set1_epi32(planes.width);
+  const __m256d tenth = _mm256_set1_pd(0.1);
+  const __m256d four = _mm256_set1_pd(4.0);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256 jitterValue = Jitter8(r);
+    const __m256 x = Columns8(firstX + k * step, step);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 weightSum = _mm256_setzero_ps();
+    for (int32_t j = 0; j < call.samples; ++j) {
+      const __m256 o = RoundedProduct8(
+          _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), jitterValue), tenth);
+      const __m256 weight =
+          RoundedProduct8(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), four);
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      const __m256i at = _mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
+          _mm256_srl_epi32(cols, shift));
+      alignas(32) int32_t offsets[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+      for (int32_t p = 0; p < kPlanes; ++p) {
+        const __m256 fade = GatherFloats8(planes.faded[p], offsets);
+        sums[p] = _mm256_add_ps(sums[p], _mm256_mul_ps(fade, weight));
+      }
+      weightSum = _mm256_add_ps(weightSum, weight);
+    }
+    for (int32_t p = 0; p < kPlanes; ++p) {
+      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
+      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
+                  planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
+                                  const ZoomFadedPlanes& planes, int32_t y,
+                                  int32_t firstX, int32_t step, int32_t count,
+                                  const int32_t* jitter) {
+  return planes.count == 2
+             ? FadedRunAvx2Of<2>(call, planes, y, firstX, step, count, jitter)
+             : FadedRunAvx2Of<1>(call, planes, y, firstX, step, count, jitter);
+}
+
+ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
+                                      const uint8_t* to, const uint8_t* from,
+                                      int32_t width, float* faded) {
+  const __m256 mix = _mm256_set1_ps(call.mix);
+  const __m256d fromShare = _mm256_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i toLanes = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + x)));
+    const __m256i fromLanes = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x)));
+    _mm256_storeu_ps(faded + x, CrossFade8(toLanes, fromLanes, mix, fromShare));
+  }
+  return x;
 }
 
 // ---- Packed ------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "frame/packed.h"
 #include "frame/planar.h"
@@ -69,47 +71,128 @@ bool RowDecidesChroma(int32_t y, int32_t height) {
   return y % 2 == 1 || y == height - 1;
 }
 
+// The planar picture's samples: either the frames' bytes or, when the call
+// could hold them, the three planes faded once (the same results, with one
+// read per sample instead of two and a fade).
+struct PlanarSources {
+  ZoomPlanes luma, chroma;
+  ZoomFadedPlanes fadedLuma, fadedChroma;
+  std::unique_ptr<float[]> faded;
+
+  bool IsFaded() const { return faded != nullptr; }
+};
+
+PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
+  PlanarSources s;
+  s.luma.to[0] = f.toY.data;
+  s.luma.from[0] = f.fromY.data;
+  s.luma.stride = f.strideY;
+  s.chroma.count = 2;
+  s.chroma.to[0] = f.toU.data;
+  s.chroma.to[1] = f.toV.data;
+  s.chroma.from[0] = f.fromU.data;
+  s.chroma.from[1] = f.fromV.data;
+  s.chroma.stride = f.strideU;
+  s.chroma.shift = 1;
+  const size_t lumaFloats =
+      static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  const size_t chromaFloats =
+      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
+  s.faded.reset(new (std::nothrow) float[lumaFloats + 2 * chromaFloats]);
+  if (!s.IsFaded()) return s;  // drawn from the bytes instead
+  float* fadedY = s.faded.get();
+  float* fadedU = fadedY + lumaFloats;
+  float* fadedV = fadedU + chromaFloats;
+  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height, fadedY);
+  ZoomFadePlane(call, f.toU.data, f.fromU.data, f.strideU, f.chromaWidth,
+                f.chromaHeight, fadedU);
+  ZoomFadePlane(call, f.toV.data, f.fromV.data, f.strideU, f.chromaWidth,
+                f.chromaHeight, fadedV);
+  s.fadedLuma.faded[0] = fadedY;
+  s.fadedLuma.width = f.width;
+  s.fadedChroma.count = 2;
+  s.fadedChroma.faded[0] = fadedU;
+  s.fadedChroma.faded[1] = fadedV;
+  s.fadedChroma.width = f.chromaWidth;
+  s.fadedChroma.shift = 1;
+  return s;
+}
+
+// Results k of a run go to out[0][k] (and out[1][k]).
+void DrawRun(const ZoomBlurCall& call, PlanarSources* s, bool chroma,
+             uint8_t* const* out, int32_t y, int32_t firstX, int32_t step,
+             int32_t count, const int32_t* jitter) {
+  if (s->IsFaded()) {
+    ZoomFadedPlanes& planes = chroma ? s->fadedChroma : s->fadedLuma;
+    planes.out[0] = out[0];
+    planes.out[1] = out[1];
+    ZoomBlurFadedRun(call, planes, y, firstX, step, count, jitter);
+  } else {
+    ZoomPlanes& planes = chroma ? s->chroma : s->luma;
+    planes.out[0] = out[0];
+    planes.out[1] = out[1];
+    ZoomBlurPlanarRun(call, planes, y, firstX, step, count, jitter);
+  }
+}
+
 // The chroma of the deciding pixels of the run [x0, x1) of row y, x0 even.
 void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
-                     int32_t y, int32_t x0, int32_t x1, const int32_t* jitter) {
-  ZoomPlanes chroma;
-  chroma.count = 2;
-  chroma.to[0] = f.toU.data;
-  chroma.to[1] = f.toV.data;
-  chroma.from[0] = f.fromU.data;
-  chroma.from[1] = f.fromV.data;
-  chroma.stride = f.strideU;
-  chroma.shift = 1;
+                     PlanarSources* s, int32_t y, int32_t x0, int32_t x1,
+                     const int32_t* jitter) {
   uint8_t* outU = f.outU.Row(y / 2);
   uint8_t* outV = f.outV.Row(y / 2);
   int32_t oddJitter[kJitterRun / 2];
   const int32_t odd = (x1 - x0) / 2;
   for (int32_t k = 0; k < odd; ++k) oddJitter[k] = jitter[2 * k + 1];
-  chroma.out[0] = outU + x0 / 2;
-  chroma.out[1] = outV + x0 / 2;
-  ZoomBlurPlanarRun(call, chroma, y, x0 + 1, 2, odd, oddJitter);
+  uint8_t* const oddOut[2] = {outU + x0 / 2, outV + x0 / 2};
+  DrawRun(call, s, true, oddOut, y, x0 + 1, 2, odd, oddJitter);
   const int32_t last = f.width - 1;
   if (last % 2 == 0 && last >= x0 && last < x1) {
-    chroma.out[0] = outU + last / 2;
-    chroma.out[1] = outV + last / 2;
-    ZoomBlurPlanarRun(call, chroma, y, last, 1, 1, jitter + (last - x0));
+    uint8_t* const lastOut[2] = {outU + last / 2, outV + last / 2};
+    DrawRun(call, s, true, lastOut, y, last, 1, 1, jitter + (last - x0));
   }
 }
 
-void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, int32_t y) {
-  ZoomPlanes luma;
-  luma.to[0] = f.toY.data;
-  luma.from[0] = f.fromY.data;
-  luma.stride = f.strideY;
+void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call,
+                   PlanarSources* s, int32_t y) {
   uint8_t* outY = f.outY.Row(y);
   int32_t jitter[kJitterRun];
   for (int32_t x0 = 0; x0 < f.width; x0 += kJitterRun) {
     const int32_t x1 = std::min(f.width, x0 + kJitterRun);
     DrawJitter(jitter, x1 - x0);
-    luma.out[0] = outY + x0;
-    ZoomBlurPlanarRun(call, luma, y, x0, 1, x1 - x0, jitter);
-    if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, y, x0, x1, jitter);
+    uint8_t* const out[2] = {outY + x0, nullptr};
+    DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
+    if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
   }
+}
+
+// Samples lie between a pixel and 30 % of the way to the blur centre, so
+// the samples of a strip of 128 columns, drawn row after row, come from a
+// band of rows and columns that the processor's caches hold; row after
+// row across the whole width they would not fit. The jitter draws are all
+// made first, in pixel order, so each pixel keeps its draw.
+constexpr int32_t kStripWidth = 128;
+
+bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
+                      PlanarSources* s) {
+  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
+  if (draws == nullptr) return false;
+  for (size_t i = 0; i < pixels; ++i) {
+    draws[i] = static_cast<uint8_t>(RuntimeRand() % 100);
+  }
+  int32_t jitter[kStripWidth];
+  for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
+    const int32_t x1 = std::min(f.width, x0 + kStripWidth);
+    for (int32_t y = 0; y < f.height; ++y) {
+      const uint8_t* rowDraws = &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)];
+      for (int32_t x = x0; x < x1; ++x) jitter[x - x0] = rowDraws[x];
+      uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
+      DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
+      if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -190,7 +273,11 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const ZoomBlurCall call =
       BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
   ClearPlanar(frames);
-  for (int32_t y = 0; y < frames.height; ++y) DrawPlanarRow(frames, call, y);
+  PlanarSources sources = SourcesOf(frames, call);
+  if (DrawPlanarStrips(frames, call, &sources)) return;
+  for (int32_t y = 0; y < frames.height; ++y) {
+    DrawPlanarRow(frames, call, &sources, y);
+  }
 }
 
 void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
