@@ -148,7 +148,7 @@ float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
 
 void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
                        int32_t y, int32_t firstX, int32_t step, int32_t count,
-                       const int32_t* jitter) {
+                       const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
   const SimdLevel level = ActiveSimdLevel();
@@ -191,7 +191,7 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
 
 void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
-                      const int32_t* jitter) {
+                      const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
   const SimdLevel level = ActiveSimdLevel();
@@ -210,7 +210,7 @@ void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
 
 void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
                        const uint8_t* from, size_t rowSize, int32_t y,
-                       int32_t firstX, int32_t count, const int32_t* jitter,
+                       int32_t firstX, int32_t count, const uint8_t* jitter,
                        uint8_t* out) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)

@@ -74,7 +74,7 @@ struct ZoomPlanes {
 // jitter draws jitter[k]: the average of each plane goes to out[p][k].
 void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
                        int32_t y, int32_t firstX, int32_t step, int32_t count,
-                       const int32_t* jitter);
+                       const uint8_t* jitter);
 
 // Planes whose samples are already cross-faded, one float per sample and
 // `width` floats per row: the fade of a sample depends only on its two
@@ -98,14 +98,14 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
 // As ZoomBlurPlanarRun, reading faded planes; the same results.
 void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
-                      const int32_t* jitter);
+                      const uint8_t* jitter);
 
 // Pixels firstX to firstX + count - 1 of memory row y of packed images of
 // rowSize bytes per row, the four bytes of a pixel alike: pixel k goes to
 // the four bytes at out + 4 k.
 void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
                        const uint8_t* from, size_t rowSize, int32_t y,
-                       int32_t firstX, int32_t count, const int32_t* jitter,
+                       int32_t firstX, int32_t count, const uint8_t* jitter,
                        uint8_t* out);
 
 }  // namespace erasefx

@@ -74,7 +74,7 @@ RowValues4 RowValuesOf4(const ZoomBlurCall& call, int32_t y) {
 
 // Columns and rows of sample j of four pixels at columns x with draws r.
 inline void Positions4(const RowValues4& v, const ZoomJitterTable& table,
-                       int32_t j, const int32_t* r, __m128 x, int32_t* cols,
+                       int32_t j, const uint8_t* r, __m128 x, int32_t* cols,
                        int32_t* rows) {
   const float* offsets = table.offset[j];
   const __m128 o =
@@ -88,7 +88,7 @@ inline void Positions4(const RowValues4& v, const ZoomJitterTable& table,
                    ClampedTrunc4(ty, v.rowLimit));
 }
 
-inline __m128 Gather4(const float* values, const int32_t* r) {
+inline __m128 Gather4(const float* values, const uint8_t* r) {
   return _mm_setr_ps(values[r[0]], values[r[1]], values[r[2]], values[r[3]]);
 }
 
@@ -213,18 +213,37 @@ ERASEFX_AVX2 inline __m256 Columns8(int32_t firstX, int32_t step) {
       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step))));
 }
 
+// v, o and w of eight lanes, as ZoomJitter, ZoomOffset and ZoomWeight
+// compute them: products in double, sums and differences in float.
+ERASEFX_AVX2 inline __m256 RoundedProduct8(__m256 a, __m256d factor) {
+  const __m128 low =
+      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
+  const __m128 high =
+      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
+  const __m256d hundredth = _mm256_set1_pd(0.01);
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(r)), hundredth));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(r, 1)), hundredth));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
 }  // namespace
 
 // ---- Planar ------------------------------------------------------------------
 
 int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
-                      const int32_t* jitter) {
+                      const uint8_t* jitter) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const int32_t* r = jitter + k;
+    const uint8_t* r = jitter + k;
     const __m128 x = Columns4(firstX + k * step, step);
     __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
     for (int32_t j = 0; j < call.samples; ++j) {
@@ -257,15 +276,15 @@ int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
 ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
                                    const ZoomPlanes& planes, int32_t y,
                                    int32_t firstX, int32_t step, int32_t count,
-                                   const int32_t* jitter) {
+                                   const uint8_t* jitter) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues8 v = RowValuesOf8(call, y);
   const __m128i shift = _mm_cvtsi32_si128(planes.shift);
   const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(planes.stride));
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256i r =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256i r = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
     const __m256 x = Columns8(firstX + k * step, step);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     for (int32_t j = 0; j < call.samples; ++j) {
@@ -299,12 +318,12 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
 
 int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      int32_t y, int32_t firstX, int32_t step, int32_t count,
-                     const int32_t* jitter) {
+                     const uint8_t* jitter) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const int32_t* r = jitter + k;
+    const uint8_t* r = jitter + k;
     const __m128 x = Columns4(firstX + k * step, step);
     __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
     for (int32_t j = 0; j < call.samples; ++j) {
@@ -343,31 +362,12 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
   return x;
 }
 
-// v, o and w of eight lanes, as ZoomJitter, ZoomOffset and ZoomWeight
-// compute them: products in double, sums and differences in float.
-ERASEFX_AVX2 inline __m256 RoundedProduct8(__m256 a, __m256d factor) {
-  const __m128 low =
-      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
-  const __m128 high =
-      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-}
-
-ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
-  const __m256d hundredth = _mm256_set1_pd(0.01);
-  const __m128 low = _mm256_cvtpd_ps(
-      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(r)), hundredth));
-  const __m128 high = _mm256_cvtpd_ps(
-      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(r, 1)), hundredth));
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-}
-
 // kPlanes is a constant so that the sums stay in registers.
 template <int32_t kPlanes>
 ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
                                   const ZoomFadedPlanes& planes, int32_t y,
                                   int32_t firstX, int32_t step, int32_t count,
-                                  const int32_t* jitter) {
+                                  const uint8_t* jitter) {
   const RowValues8 v = RowValuesOf8(call, y);
   const __m128i shift = _mm_cvtsi32_si128(planes.shift);
   const __m256i width = _mm256_set1_epi32(planes.width);
@@ -375,8 +375,8 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
   const __m256d four = _mm256_set1_pd(4.0);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256i r =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256i r = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
     const __m256 jitterValue = Jitter8(r);
     const __m256 x = Columns8(firstX + k * step, step);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
@@ -411,7 +411,7 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
 ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
                                   const ZoomFadedPlanes& planes, int32_t y,
                                   int32_t firstX, int32_t step, int32_t count,
-                                  const int32_t* jitter) {
+                                  const uint8_t* jitter) {
   return planes.count == 2
              ? FadedRunAvx2Of<2>(call, planes, y, firstX, step, count, jitter)
              : FadedRunAvx2Of<1>(call, planes, y, firstX, step, count, jitter);
@@ -437,13 +437,13 @@ ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
 
 int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
                       const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const int32_t* jitter,
+                      int32_t firstX, int32_t count, const uint8_t* jitter,
                       uint8_t* out) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const int32_t* r = jitter + k;
+    const uint8_t* r = jitter + k;
     const __m128 x = Columns4(firstX + k, 1);
     size_t at[kZoomMaxSamples][4];
     for (int32_t j = 0; j < call.samples; ++j) {
@@ -472,34 +472,40 @@ int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
 ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
                                    const uint8_t* to, const uint8_t* from,
                                    size_t rowSize, int32_t y, int32_t firstX,
-                                   int32_t count, const int32_t* jitter,
+                                   int32_t count, const uint8_t* jitter,
                                    uint8_t* out) {
-  const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues8 v = RowValuesOf8(call, y);
   const __m256i rowBytes = _mm256_set1_epi32(static_cast<int32_t>(rowSize));
   const __m128 mix = _mm_set1_ps(call.mix);
   const __m256d fromShare = _mm256_set1_pd(call.fromShare);
   const __m128 limit = _mm_set1_ps(255.0f);
+  const __m256d tenth = _mm256_set1_pd(0.1);
+  const __m256d four = _mm256_set1_pd(4.0);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256i r =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + k));
+    const __m256i r = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
     const __m256 x = Columns8(firstX + k, 1);
     alignas(32) int32_t at[kZoomMaxSamples][8];
     alignas(32) float weights[kZoomMaxSamples][8];
     alignas(32) float weightSums[8];
+    const __m256 jitterValue = Jitter8(r);
+    __m256 weightSum = _mm256_setzero_ps();
     for (int32_t j = 0; j < call.samples; ++j) {
-      const __m256 o = _mm256_i32gather_ps(table.offset[j], r, 4);
+      const __m256 o = RoundedProduct8(
+          _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), jitterValue), tenth);
+      const __m256 weight =
+          RoundedProduct8(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), four);
       __m256i cols, rows;
       Positions8(v, o, x, &cols, &rows);
       _mm256_store_si256(
           reinterpret_cast<__m256i*>(at[j]),
           _mm256_add_epi32(_mm256_mullo_epi32(rows, rowBytes),
                            _mm256_slli_epi32(cols, 2)));
-      _mm256_store_ps(weights[j], _mm256_i32gather_ps(table.weight[j], r, 4));
+      _mm256_store_ps(weights[j], weight);
+      weightSum = _mm256_add_ps(weightSum, weight);
     }
-    _mm256_store_ps(weightSums,
-                    _mm256_i32gather_ps(table.weightSum[call.samples], r, 4));
+    _mm256_store_ps(weightSums, weightSum);
     for (int32_t lane = 0; lane < 8; ++lane) {
       __m128 sum = _mm_setzero_ps();
       for (int32_t j = 0; j < call.samples; ++j) {

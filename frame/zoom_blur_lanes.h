@@ -15,15 +15,15 @@ namespace erasefx::zoom_lanes {
 
 int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
-                      const int32_t* jitter);
+                      const uint8_t* jitter);
 int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
                       const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const int32_t* jitter,
+                      int32_t firstX, int32_t count, const uint8_t* jitter,
                       uint8_t* out);
 
 int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      int32_t y, int32_t firstX, int32_t step, int32_t count,
-                     const int32_t* jitter);
+                     const uint8_t* jitter);
 int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
 
@@ -32,17 +32,17 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
 // their first.
 int32_t PlanarRunAvx2(const ZoomBlurCall& call, const ZoomPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
-                      const int32_t* jitter);
+                      const uint8_t* jitter);
 int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
                       const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const int32_t* jitter,
+                      int32_t firstX, int32_t count, const uint8_t* jitter,
                       uint8_t* out);
 
 // Faded planes are read with 32-bit float indices: the caller makes sure
 // that they hold fewer than 2^31 floats.
 int32_t FadedRunAvx2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      int32_t y, int32_t firstX, int32_t step, int32_t count,
-                     const int32_t* jitter);
+                     const uint8_t* jitter);
 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
 

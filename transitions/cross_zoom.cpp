@@ -24,8 +24,10 @@ constexpr double kPi = 3.141592653589793;
 // Pixels whose jitter draws are held at once: a run of a row.
 constexpr int32_t kJitterRun = 256;
 
-void DrawJitter(int32_t* jitter, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) jitter[k] = RuntimeRand() % 100;
+void DrawJitter(uint8_t* jitter, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    jitter[k] = static_cast<uint8_t>(RuntimeRand() % 100);
+  }
 }
 
 ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
@@ -46,7 +48,7 @@ ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
 void DrawPackedPiece(const ZoomBlurCall& call, const uint8_t* from,
                      const uint8_t* to, size_t rowSize, int32_t y,
                      int32_t first, int32_t last, uint8_t* out) {
-  int32_t jitter[kJitterRun];
+  uint8_t jitter[kJitterRun];
   for (int32_t x0 = first; x0 < last; x0 += kJitterRun) {
     const int32_t count = std::min(kJitterRun, last - x0);
     DrawJitter(jitter, count);
@@ -121,7 +123,7 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
 // Results k of a run go to out[0][k] (and out[1][k]).
 void DrawRun(const ZoomBlurCall& call, PlanarSources* s, bool chroma,
              uint8_t* const* out, int32_t y, int32_t firstX, int32_t step,
-             int32_t count, const int32_t* jitter) {
+             int32_t count, const uint8_t* jitter) {
   if (s->IsFaded()) {
     ZoomFadedPlanes& planes = chroma ? s->fadedChroma : s->fadedLuma;
     planes.out[0] = out[0];
@@ -138,10 +140,10 @@ void DrawRun(const ZoomBlurCall& call, PlanarSources* s, bool chroma,
 // The chroma of the deciding pixels of the run [x0, x1) of row y, x0 even.
 void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
                      PlanarSources* s, int32_t y, int32_t x0, int32_t x1,
-                     const int32_t* jitter) {
+                     const uint8_t* jitter) {
   uint8_t* outU = f.outU.Row(y / 2);
   uint8_t* outV = f.outV.Row(y / 2);
-  int32_t oddJitter[kJitterRun / 2];
+  uint8_t oddJitter[kJitterRun / 2];
   const int32_t odd = (x1 - x0) / 2;
   for (int32_t k = 0; k < odd; ++k) oddJitter[k] = jitter[2 * k + 1];
   uint8_t* const oddOut[2] = {outU + x0 / 2, outV + x0 / 2};
@@ -156,7 +158,7 @@ void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
 void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call,
                    PlanarSources* s, int32_t y) {
   uint8_t* outY = f.outY.Row(y);
-  int32_t jitter[kJitterRun];
+  uint8_t jitter[kJitterRun];
   for (int32_t x0 = 0; x0 < f.width; x0 += kJitterRun) {
     const int32_t x1 = std::min(f.width, x0 + kJitterRun);
     DrawJitter(jitter, x1 - x0);
@@ -181,12 +183,11 @@ bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
   for (size_t i = 0; i < pixels; ++i) {
     draws[i] = static_cast<uint8_t>(RuntimeRand() % 100);
   }
-  int32_t jitter[kStripWidth];
   for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
     const int32_t x1 = std::min(f.width, x0 + kStripWidth);
     for (int32_t y = 0; y < f.height; ++y) {
-      const uint8_t* rowDraws = &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)];
-      for (int32_t x = x0; x < x1; ++x) jitter[x - x0] = rowDraws[x];
+      const uint8_t* jitter =
+          &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y) + x0];
       uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
       DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
       if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
@@ -285,15 +286,18 @@ void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
-  ClearPacked(images);
   // The loop runs over the "from" image's pixels while every image is
   // addressed with the output's geometry. Unless the two counts agree the
   // loop would leave the output or the "from" image, so the output then
-  // stays cleared.
+  // stays cleared. When they agree every output byte is drawn below, and
+  // clearing it first would change none of them.
   const int64_t outPixels = static_cast<int64_t>(images.width) * images.height;
   const int64_t fromPixels =
       static_cast<int64_t>(ImageGetWidth(from)) * ImageGetHeight(from);
-  if (fromPixels != outPixels) return;
+  if (fromPixels != outPixels) {
+    ClearPacked(images);
+    return;
+  }
   if (GoesParallel(fromPixels, kCrossZoomParallelThreshold) &&
       fromPixels <= INT32_MAX) {
     if (DrawInParallel<ParallelCrossZoom>(images, values,
