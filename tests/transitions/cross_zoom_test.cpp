@@ -13,6 +13,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "frame/cpu.h"
 #include "frame/random.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
@@ -398,6 +399,46 @@ TEST(CrossZoomSafety, FromImageOfAnotherSize) {
     const bool allZero = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
     EXPECT_EQ(!allZero, c.drawn) << c.fromW << "x" << c.fromH;
   }
+}
+
+// ---- Every SIMD level draws the same pictures ------------------------------------
+
+// On a fresh thread with one worker the draws follow pixel order in both
+// renderers, so every level the processor has must give the plain bytes,
+// padding included, at positions inside and far outside the range.
+TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
+  const int previousThreads = cv::getNumThreads();
+  cv::setNumThreads(1);
+  const SimdLevel previousLevel = ActiveSimdLevel();
+  const struct { int w, h; double position; } cases[] = {
+      {333, 201, 0.5}, {333, 201, 0.3}, {64, 36, 2.3}, {31, 33, -1.2},
+      {7, 5, 0.7}, {250, 4, kNaN}, {40, 25, 0.5}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> plainPacked, plainPlanar;
+    for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+      if (static_cast<int>(level) > static_cast<int>(ProcessorSimdLevel())) continue;
+      ForceSimdLevel(level);
+      PackedCall packed(c.w, c.h);
+      packed.from.FillPattern(11);
+      packed.to.FillPattern(12);
+      OnFreshThread([&] { packed.Render(c.position); });
+      PlanarCall planar(c.w, c.h, c.w + 5, (c.w + 1) / 2 + 3);
+      planar.from.FillPattern(13);
+      planar.to.FillPattern(14);
+      OnFreshThread([&] { planar.Render(c.position); });
+      if (level == SimdLevel::kPlain) {
+        plainPacked = packed.out.Bytes();
+        plainPlanar = planar.out.AllBytes();
+        continue;
+      }
+      EXPECT_EQ(packed.out.Bytes(), plainPacked)
+          << SimdLevelName(level) << " " << c.w << "x" << c.h << " at " << c.position;
+      EXPECT_EQ(planar.out.AllBytes(), plainPlanar)
+          << SimdLevelName(level) << " " << c.w << "x" << c.h << " at " << c.position;
+    }
+  }
+  ForceSimdLevel(previousLevel);
+  cv::setNumThreads(previousThreads);
 }
 
 }  // namespace
