@@ -190,6 +190,15 @@ ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane,
   return _mm256_cvtepu8_epi32(bytes);
 }
 
+// Stores eight offsets for scalar loads. The barrier keeps the compiler
+// from taking them out of the register lane by lane instead: the extracts
+// would compete with the shuffles and conversions for the same execution
+// ports, while the loads have ports of their own.
+ERASEFX_AVX2 inline void StoreForLoads(int32_t* offsets, __m256i at) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  __asm__ volatile("" : : "r"(offsets) : "memory");
+}
+
 // Eight floats at eight offsets, loaded one by one: on some processors a
 // gather instruction takes longer than the loads it stands for.
 ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values,
@@ -392,7 +401,7 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
           _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
           _mm256_srl_epi32(cols, shift));
       alignas(32) int32_t offsets[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+      StoreForLoads(offsets, at);
       for (int32_t p = 0; p < kPlanes; ++p) {
         const __m256 fade = GatherFloats8(planes.faded[p], offsets);
         sums[p] = _mm256_add_ps(sums[p], _mm256_mul_ps(fade, weight));
