@@ -12,9 +12,19 @@ __attribute__((tls_model("initial-exec")))
 thread_local uint32_t randState = 1;
 }  // namespace
 
-int32_t RuntimeRand() {
-  randState = randState * 214013u + 2531011u;
-  return static_cast<int32_t>((randState >> 16) & 0x7FFFu);
+namespace {
+inline int32_t Step(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return static_cast<int32_t>((*state >> 16) & 0x7FFFu);
+}
+}  // namespace
+
+int32_t RuntimeRand() { return Step(&randState); }
+
+void RuntimeRandDraws(int32_t count, int32_t* out) {
+  uint32_t state = randState;
+  for (int32_t i = 0; i < count; ++i) out[i] = Step(&state);
+  randState = state;
 }
 
 }  // namespace erasefx

@@ -25,6 +25,8 @@ ZoomJitterTable MakeJitterTable() {
       const float w = ZoomWeight(o);
       table.offset[j][r] = o;
       table.weight[j][r] = w;
+      table.offsetsOf[r][j] = o;
+      table.weightsOf[r][j] = w;
       sum += w;
       table.weightSum[j + 1][r] = sum;
     }

@@ -31,6 +31,11 @@ struct ZoomJitterTable {
   float weight[kZoomMaxSamples][kZoomJitterSteps];
   // weightSum[J][r]: the float sum of the first J weights, in sample order.
   float weightSum[kZoomMaxSamples + 1][kZoomJitterSteps];
+  // The offsets and weights of one draw r side by side, in eight lanes (the
+  // last two 0), for kernels that turn eight such rows into eight pixels'
+  // lanes.
+  alignas(32) float offsetsOf[kZoomJitterSteps][8];
+  alignas(32) float weightsOf[kZoomJitterSteps][8];
 };
 const ZoomJitterTable& ZoomJitterValues();
 

@@ -241,6 +241,54 @@ ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
+// Columns 0 to 5 of eight rows of eight floats: lane k of column j is
+// element j of row k.
+ERASEFX_AVX2 inline void Transpose8x6(const float* const* rows, __m256* columns) {
+  __m256 r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_load_ps(rows[k]);
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  columns[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  columns[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  columns[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  columns[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  columns[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  columns[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+}
+
+// Offsets and weights of every sample of eight pixels with draws r[0..7],
+// from the table's rows: fewer conversions than forming them in lanes.
+struct SampleLanes {
+  __m256 offset[kZoomMaxSamples];
+  __m256 weight[kZoomMaxSamples];
+};
+
+ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
+                                       const uint8_t* r, SampleLanes* lanes) {
+  const float* offsets[8];
+  const float* weights[8];
+  for (int k = 0; k < 8; ++k) {
+    offsets[k] = table.offsetsOf[r[k]];
+    weights[k] = table.weightsOf[r[k]];
+  }
+  Transpose8x6(offsets, lanes->offset);
+  Transpose8x6(weights, lanes->weight);
+}
+
 }  // namespace
 
 // ---- Planar ------------------------------------------------------------------
@@ -371,8 +419,9 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
   return x;
 }
 
-// kPlanes is a constant so that the sums stay in registers.
-template <int32_t kPlanes>
+// kPlanes and kSamples are constants so that the sums and the samples'
+// lanes stay in registers and the samples' work interleaves.
+template <int32_t kPlanes, int32_t kSamples>
 ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
                                   const ZoomFadedPlanes& planes, int32_t y,
                                   int32_t firstX, int32_t step, int32_t count,
@@ -380,21 +429,17 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
   const RowValues8 v = RowValuesOf8(call, y);
   const __m128i shift = _mm_cvtsi32_si128(planes.shift);
   const __m256i width = _mm256_set1_epi32(planes.width);
-  const __m256d tenth = _mm256_set1_pd(0.1);
-  const __m256d four = _mm256_set1_pd(4.0);
+  const ZoomJitterTable& table = ZoomJitterValues();
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256i r = _mm256_cvtepu8_epi32(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
-    const __m256 jitterValue = Jitter8(r);
+    SampleLanes lanes;
+    SampleLanesOf(table, jitter + k, &lanes);
     const __m256 x = Columns8(firstX + k * step, step);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     __m256 weightSum = _mm256_setzero_ps();
-    for (int32_t j = 0; j < call.samples; ++j) {
-      const __m256 o = RoundedProduct8(
-          _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), jitterValue), tenth);
-      const __m256 weight =
-          RoundedProduct8(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), four);
+    for (int32_t j = 0; j < kSamples; ++j) {
+      const __m256 o = lanes.offset[j];
+      const __m256 weight = lanes.weight[j];
       __m256i cols, rows;
       Positions8(v, o, x, &cols, &rows);
       const __m256i at = _mm256_add_epi32(
@@ -421,9 +466,17 @@ ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
                                   const ZoomFadedPlanes& planes, int32_t y,
                                   int32_t firstX, int32_t step, int32_t count,
                                   const uint8_t* jitter) {
-  return planes.count == 2
-             ? FadedRunAvx2Of<2>(call, planes, y, firstX, step, count, jitter)
-             : FadedRunAvx2Of<1>(call, planes, y, firstX, step, count, jitter);
+  if (call.samples == 6) {
+    return planes.count == 2
+               ? FadedRunAvx2Of<2, 6>(call, planes, y, firstX, step, count, jitter)
+               : FadedRunAvx2Of<1, 6>(call, planes, y, firstX, step, count, jitter);
+  }
+  if (call.samples == 5) {
+    return planes.count == 2
+               ? FadedRunAvx2Of<2, 5>(call, planes, y, firstX, step, count, jitter)
+               : FadedRunAvx2Of<1, 5>(call, planes, y, firstX, step, count, jitter);
+  }
+  return 0;  // other sample counts: the plain code
 }
 
 ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,

@@ -24,9 +24,16 @@ constexpr double kPi = 3.141592653589793;
 // Pixels whose jitter draws are held at once: a run of a row.
 constexpr int32_t kJitterRun = 256;
 
+// count pixels' draws r = rand() % 100, in pixel order.
 void DrawJitter(uint8_t* jitter, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) {
-    jitter[k] = static_cast<uint8_t>(RuntimeRand() % 100);
+  constexpr int32_t kBatch = 256;
+  int32_t draws[kBatch];
+  for (int32_t first = 0; first < count; first += kBatch) {
+    const int32_t n = std::min(kBatch, count - first);
+    RuntimeRandDraws(n, draws);
+    for (int32_t k = 0; k < n; ++k) {
+      jitter[first + k] = static_cast<uint8_t>(draws[k] % 100);
+    }
   }
 }
 
@@ -180,8 +187,8 @@ bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
   const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
   std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
   if (draws == nullptr) return false;
-  for (size_t i = 0; i < pixels; ++i) {
-    draws[i] = static_cast<uint8_t>(RuntimeRand() % 100);
+  for (int32_t y = 0; y < f.height; ++y) {
+    DrawJitter(&draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)], f.width);
   }
   for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
     const int32_t x1 = std::min(f.width, x0 + kStripWidth);

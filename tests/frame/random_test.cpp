@@ -35,5 +35,20 @@ TEST(RuntimeRand, StaysInRange) {
   }
 }
 
+// A batch of draws continues the sequence where single draws left it, and
+// single draws go on after the batch.
+TEST(RuntimeRand, DrawsInABatchFollowTheSequence) {
+  std::vector<int32_t> mixed;
+  std::thread([&] {
+    mixed.push_back(RuntimeRand());
+    int32_t batch[3];
+    RuntimeRandDraws(3, batch);
+    mixed.insert(mixed.end(), batch, batch + 3);
+    RuntimeRandDraws(0, batch);
+    mixed.push_back(RuntimeRand());
+  }).join();
+  EXPECT_EQ(mixed, FirstDrawsOnAFreshThread(5));
+}
+
 }  // namespace
 }  // namespace erasefx
