@@ -32,7 +32,8 @@ void DrawJitter(uint8_t* jitter, int32_t count) {
     const int32_t n = std::min(kBatch, count - first);
     RuntimeRandDraws(n, draws);
     for (int32_t k = 0; k < n; ++k) {
-      jitter[first + k] = static_cast<uint8_t>(draws[k] % 100);
+      // (the draws are never negative)
+      jitter[first + k] = static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
     }
   }
 }
