@@ -38,6 +38,7 @@ extern "C" {
 #include "bench/plugin_loader.h"
 #include "bench/ratio_reporter.h"
 #include "host/image_proc.h"
+#include "transitions/traits.h"
 
 namespace erasefx::bench {
 namespace {
@@ -51,8 +52,11 @@ constexpr PixelFormat kFormats[] = {PixelFormat::kPlanar, PixelFormat::kPacked};
 // The packed renderers that spread their pixels over the parallel loop's
 // worker threads; each also gets a case on one thread for its speed-up.
 bool HasParallelPath(const std::string& transition, PixelFormat format) {
-  return format == PixelFormat::kPacked &&
-         (transition == "DoorWay" || transition == "CrossZoom");
+  if (format != PixelFormat::kPacked) return false;
+  for (const TransitionTraits& traits : kTransitionTraits) {
+    if (transition == traits.name) return traits.parallelPacked;
+  }
+  return false;
 }
 
 int defaultParallelThreads = 1;

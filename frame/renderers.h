@@ -6,8 +6,8 @@
 namespace erasefx {
 
 struct RendererPair {
-  YuvRenderFn yuv;
-  RgbRenderFn rgb;
+  YuvRenderFn planar;  // the record's yuvEntry
+  RgbRenderFn packed;  // the record's rgbEntry
 };
 
 }  // namespace erasefx

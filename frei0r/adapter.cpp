@@ -27,6 +27,7 @@ extern "C" {
 
 #include "plugin/trans_info.h"
 #include "tarn_image.h"
+#include "transitions/traits.h"
 
 #ifndef ERASEFX_RECORD_INDEX
 #error "ERASEFX_RECORD_INDEX names the table record this plugin carries"
@@ -123,11 +124,11 @@ struct Instance {
   size_t RowBytes() const { return static_cast<size_t>(width) * 4; }
 };
 
-// Erase, Erase_slide, Push and Flash treat every row of a packed image
-// alike, so they draw the same picture whichever way up the rows lie: their
-// frames are handed over as the editor stores them, with no copies.
+// Transitions whose packed renderer treats every row alike draw the same
+// picture whichever way up the rows lie: their frames are handed over as the
+// editor stores them, with no copies.
 constexpr bool RowOrderIsIrrelevant(int32_t index) {
-  return index == 0 || index == 1 || index == 12 || index == 13;
+  return erasefx::kTransitionTraits[index].rowOrderFree;
 }
 
 // Renders straight on the editor's frames (see RowOrderIsIrrelevant).

@@ -28,7 +28,12 @@ static_assert(offsetof(TransInfo, rgbEntry) == 144, "TransInfo layout");
 static_assert(offsetof(TransInfo, guid) == 152, "TransInfo layout");
 static_assert(sizeof(TransInfo) == 1440, "TransInfo layout");
 
-inline constexpr int32_t kTransitionCount = 16;
+// One record per row of transitions/transitions.def.
+inline constexpr int32_t kTransitionCount = 0
+#define ERASEFX_TRANSITION(...) +1
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
+    ;
 
 // The table itself, sixteen records in index order.
 extern const TransInfo kTransitionTable[kTransitionCount];

@@ -3,42 +3,45 @@
 # an optimised build, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that stops at the first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
-# the Windows cross build's check.
+# the Windows cross build's check. With --quick, the optimised build's suite
+# alone. The builds are the presets of CMakePresets.json.
 set -euo pipefail
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+  quick=1
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/test.sh [--quick]" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 
+# Configures the preset `name` into build/<name>, builds it and runs its tests.
 configure_build_test() {
   local name=$1
-  shift
   echo "== $name build"
-  cmake -S "$root" -B "$root/build/$name" "$@" > "$root/build/$name.configure.log" 2>&1 ||
+  (cd "$root" && cmake --preset "$name") > "$root/build/$name.configure.log" 2>&1 ||
     { cat "$root/build/$name.configure.log"; return 1; }
-  cmake --build "$root/build/$name" -j "$jobs"
+  (cd "$root" && cmake --build --preset "$name" -j "$jobs")
   echo "== $name tests"
-  (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 900 --no-tests=error)
+  (cd "$root" && ctest --preset "$name" -j "$jobs")
 }
 
 mkdir -p "$root/build"
-configure_build_test release -DCMAKE_BUILD_TYPE=Release
+configure_build_test release
+if [ "$quick" = 1 ]; then exit 0; fi
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-configure_build_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DERASEFX_SANITIZE=address,undefined -DERASEFX_BUILD_BENCH=OFF
+configure_build_test sanitize
 
 # The concurrency suite once more under ThreadSanitizer.
-echo "== thread-sanitizer build"
+# (its preset builds and runs that suite alone)
 unset ASAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$root/tests/reliability/tsan.supp"
-cmake -S "$root" -B "$root/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DERASEFX_SANITIZE=thread -DERASEFX_BUILD_BENCH=OFF > "$root/build/thread.configure.log" 2>&1 ||
-  { cat "$root/build/thread.configure.log"; exit 1; }
-cmake --build "$root/build/thread" -j "$jobs" --target test_reliability_concurrency
-echo "== thread-sanitizer tests"
-(cd "$root/build/thread" && ctest --output-on-failure -j "$jobs" --timeout 900 --no-tests=error -L concurrency)
+configure_build_test thread
 
 # Each fuzz target for a bounded time from its seed corpus.
 echo "== fuzzing"

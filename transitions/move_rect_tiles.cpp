@@ -194,7 +194,8 @@ void ClipPackedTile(const BurstMotion& motion, const BurstStyle& style,
   // Negated in double: the truncated size may have saturated.
   const double minX = -static_cast<double>(TruncToInt32(scaledWidth));
   const double minY = -static_cast<double>(TruncToInt32(scaledHeight));
-  if (x < minX || x > motion.width || y < minY || y > motion.height) {
+  if (x < minX || x > static_cast<double>(motion.width) || y < minY ||
+      y > static_cast<double>(motion.height)) {
     tile->skip = 1;
     return;
   }
@@ -239,10 +240,11 @@ BurstMotion MakeBurstMotion(int32_t width, int32_t height,
   motion.width = width;
   motion.height = height;
   motion.progress = progress;
-  motion.tileWidth = width / style.widthDivisor;
-  motion.tileHeight = height / style.heightDivisor;
-  motion.centreX = width / 2;
-  motion.centreY = height / 2;
+  // Tile size and centre: integer divisions, then doubles.
+  motion.tileWidth = static_cast<double>(width / style.widthDivisor);
+  motion.tileHeight = static_cast<double>(height / style.heightDivisor);
+  motion.centreX = static_cast<double>(width / 2);
+  motion.centreY = static_cast<double>(height / 2);
   motion.travel = static_cast<double>(width) * progress * 0.5;
   motion.scale = 1.0 - progress;
   return motion;
@@ -255,8 +257,8 @@ void PlaceTiles(const BurstMotion& motion, const BurstStyle& style,
     const int32_t col = t % grid.columns;
     const int32_t row = t / grid.columns;
     BurstTile& tile = tiles[t];
-    tile.srcX = col * motion.tileWidth - motion.centreX;
-    tile.srcY = motion.centreY - row * motion.tileHeight;
+    tile.srcX = static_cast<double>(col) * motion.tileWidth - motion.centreX;
+    tile.srcY = motion.centreY - static_cast<double>(row) * motion.tileHeight;
     tile.dstX = style.moveX(motion, tile.srcX);
     if (tile.srcX != 0.0) {
       tile.dstY = style.moveY(motion, tile.srcX, tile.srcY, tile.dstX);
@@ -270,15 +272,17 @@ void PlaceTiles(const BurstMotion& motion, const BurstStyle& style,
 
 int32_t VisibleLengthOfTruncatedSize(double origin, double scaledSize,
                                      int32_t limit) {
-  const double size = TruncToInt32(scaledSize);
+  const double size = static_cast<double>(TruncToInt32(scaledSize));
+  const double end = static_cast<double>(limit);
   return TruncToInt32(size + std::min(origin, 0.0) -
-                      std::max(size + origin - limit, 0.0));
+                      std::max(size + origin - end, 0.0));
 }
 
 int32_t VisibleLengthOfUnroundedSize(double origin, double scaledSize,
                                      int32_t limit) {
+  const double end = static_cast<double>(limit);
   return TruncToInt32(std::min(origin, 0.0) + scaledSize -
-                      std::max(origin + scaledSize - limit, 0.0));
+                      std::max(origin + scaledSize - end, 0.0));
 }
 
 void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out,

@@ -7,21 +7,20 @@
 #include <cstring>
 
 #include "frame/counts.h"
+#include "frame/host_log.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "host/image_proc.h"
-#include "host/logger.h"
 
 namespace erasefx {
 namespace {
 
 // The packed renderer's one message, at this level, naming this line.
 constexpr int32_t kSizeMismatchLevel = 64;
-constexpr int32_t kSizeMismatchLine = 4102;
+constexpr SourcePlace kSizeMismatchPlace{SourceBaseName(u"" __FILE__), 4102};
 constexpr const char16_t* kSizeMismatchFormat =
     u"TrPushRGB input size not equal,input1:[%d, %d],input2:[%d,%d]  [%ls, %d]";
-constexpr const char16_t* kSourceName = SourceBaseName(u"" __FILE__);
 
 // The push distance S, clamped to 0..W: beyond either end the whole picture
 // is one frame, and the copy lengths stay inside the rows.
@@ -65,11 +64,8 @@ struct ImageSize {
 };
 
 void ReportSizeMismatch(const ImageSize& from, const ImageSize& to) {
-  HostLogger* logger = QorGetDefaultLogger();
-  if (logger == nullptr || logger->IsEnabled(kSizeMismatchLevel) == 0) return;
-  logger->WriteFormatted(kSizeMismatchLevel, kSizeMismatchFormat, from.width,
-                         from.height, to.width, to.height, kSourceName,
-                         kSizeMismatchLine);
+  LogToHost(kSizeMismatchLevel, kSizeMismatchPlace, kSizeMismatchFormat, from.width,
+            from.height, to.width, to.height);
 }
 
 }  // namespace

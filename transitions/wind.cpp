@@ -29,7 +29,7 @@ int32_t BaseLength(int32_t width, const TransParams& params) {
 // B + r made even toward zero. In 64 bits, since B saturates for positions
 // far outside the transition.
 int64_t EvenLength(int32_t base, double draw, double scale) {
-  const int64_t random = ToCount(draw / scale * base);
+  const int64_t random = ToCount(draw / scale * static_cast<double>(base));
   return (static_cast<int64_t>(base) + random) / 2 * 2;
 }
 

@@ -20,19 +20,28 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "tests/reference/bar_reference.h"
+#include "tests/reference/blind_reference.h"
 #include "tests/reference/cross_zoom_reference.h"
 #include "tests/reference/door_way_reference.h"
+#include "tests/reference/drop_reference.h"
 #include "tests/reference/erase_reference.h"
+#include "tests/reference/erase_slide_reference.h"
 #include "tests/reference/flash_reference.h"
 #include "tests/reference/linear_wipe_reference.h"
+#include "tests/reference/move_rect_1_reference.h"
+#include "tests/reference/move_rect_2_reference.h"
+#include "tests/reference/push_reference.h"
 #include "tests/reference/reference_support.h"
 #include "tests/reference/roll_reference.h"
 #include "tests/reference/roll_right_top_reference.h"
 #include "tests/reference/turn_reference.h"
+#include "tests/reference/wind_reference.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 
@@ -52,7 +61,7 @@ using reference::RuntimeGenerator;
 
 constexpr uint32_t kBaseSeed = 20261223;
 #ifdef ERASEFX_SWEEP_SANITIZED
-constexpr int32_t kDefaultCases = 40;
+constexpr int32_t kDefaultCases = 200;
 #else
 constexpr int32_t kDefaultCases = 800;
 #endif
@@ -82,15 +91,11 @@ PackedReference Packed() {
             RuntimeGenerator*) { Reference(out, from, to, params); };
 }
 
-// One renderer and its reference.
-struct SweepEntry {
-  std::string name;
-  int32_t index;
-  PlanarReference planar;  // set for a planar renderer
-  PackedReference packed;  // set for a packed renderer
+// How a renderer's calls are set up beyond its frames.
+struct Traits {
   // The pixel count above which the renderer changes path (0: none).
   int64_t threshold = 0;
-  // The renderer steps its images by the reported bytes per row.
+  // The packed renderer steps its images by the reported bytes per row.
   bool paddedRows = false;
   // The planar renderer steps part of its V plane by the V stride, which may
   // then be longer than the U stride.
@@ -101,35 +106,88 @@ struct SweepEntry {
   bool drawsRandom = false;
 };
 
+Traits Threshold(int64_t pixels) {
+  Traits traits;
+  traits.threshold = pixels;
+  return traits;
+}
+
+Traits PaddedRows() {
+  Traits traits;
+  traits.paddedRows = true;
+  return traits;
+}
+
+Traits OwnVStride() {
+  Traits traits;
+  traits.ownVStride = true;
+  return traits;
+}
+
+Traits DrawsRandom(int64_t threshold = 0) {
+  Traits traits = Threshold(threshold);
+  traits.drawsRandom = true;
+  return traits;
+}
+
+// One renderer and its reference.
+struct SweepEntry {
+  std::string name;
+  int32_t index;
+  PlanarReference planar;  // set for a planar renderer
+  PackedReference packed;  // set for a packed renderer
+  Traits traits;
+};
+
 std::ostream& operator<<(std::ostream& os, const SweepEntry& entry) { return os << entry.name; }
+
+SweepEntry PlanarEntry(const char* name, int32_t index, PlanarReference reference,
+                       Traits traits = Traits()) {
+  return SweepEntry{name, index, std::move(reference), nullptr, traits};
+}
+
+SweepEntry PackedEntry(const char* name, int32_t index, PackedReference reference,
+                       Traits traits = Traits()) {
+  return SweepEntry{name, index, nullptr, std::move(reference), traits};
+}
 
 std::vector<SweepEntry> Entries() {
   using namespace reference;
-  std::vector<SweepEntry> entries;
-  entries.push_back({"ErasePlanar", kErase, Planar<ReferenceErasePlanar>(), nullptr});
-  entries.push_back({"ErasePacked", kErase, nullptr, Packed<ReferenceErasePacked>()});
-  entries.push_back({"TurnPlanar", kTurn, Planar<ReferenceTurnPlanar>(), nullptr});
-  entries.push_back({"TurnPacked", kTurn, nullptr, Packed<ReferenceTurnPacked>()});
-  entries.push_back({"RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), nullptr, 0, false,
-                     true});
-  entries.push_back({"RollPacked", kRoll, nullptr, Packed<ReferenceRollPacked>()});
-  entries.push_back({"RollRightTopPlanar", kRollRightTop, Planar<ReferenceRollRightTopPlanar>(),
-                     nullptr});
-  entries.push_back({"RollRightTopPacked", kRollRightTop, nullptr,
-                     Packed<ReferenceRollRightTopPacked>()});
-  entries.push_back({"FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>(), nullptr});
-  entries.push_back({"FlashPacked", kFlash, nullptr, Packed<ReferenceFlashPacked>()});
-  entries.push_back({"DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>(), nullptr});
-  entries.push_back({"DoorWayPacked", kDoorWay, nullptr, Packed<ReferenceDoorWayPacked>(), 10000});
-  entries.push_back({"CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, nullptr, 0,
-                     false, false, true});
-  entries.push_back({"CrossZoomPacked", kCrossZoom, nullptr, ReferenceCrossZoomPacked, 1000,
-                     false, false, true});
-  entries.push_back({"LinearWipePlanar", kLinearWipe, Planar<ReferenceLinearWipePlanar>(),
-                     nullptr});
-  entries.push_back({"LinearWipePacked", kLinearWipe, nullptr,
-                     Packed<ReferenceLinearWipePacked>(), 0, true});
-  return entries;
+  return {
+      PlanarEntry("ErasePlanar", kErase, Planar<ReferenceErasePlanar>()),
+      PackedEntry("ErasePacked", kErase, Packed<ReferenceErasePacked>()),
+      PlanarEntry("EraseSlidePlanar", kEraseSlide, Planar<ReferenceEraseSlidePlanar>()),
+      PackedEntry("EraseSlidePacked", kEraseSlide, Packed<ReferenceEraseSlidePacked>()),
+      PlanarEntry("BarPlanar", kBar, Planar<ReferenceBarPlanar>()),
+      PackedEntry("BarPacked", kBar, Packed<ReferenceBarPacked>()),
+      PlanarEntry("DropPlanar", kDrop, Planar<ReferenceDropPlanar>()),
+      PackedEntry("DropPacked", kDrop, Packed<ReferenceDropPacked>()),
+      PlanarEntry("BlindPlanar", kBlind, Planar<ReferenceBlindPlanar>()),
+      PackedEntry("BlindPacked", kBlind, Packed<ReferenceBlindPacked>()),
+      PlanarEntry("TurnPlanar", kTurn, Planar<ReferenceTurnPlanar>()),
+      PackedEntry("TurnPacked", kTurn, Packed<ReferenceTurnPacked>()),
+      PlanarEntry("RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), OwnVStride()),
+      PackedEntry("RollPacked", kRoll, Packed<ReferenceRollPacked>()),
+      PlanarEntry("RollRightTopPlanar", kRollRightTop, Planar<ReferenceRollRightTopPlanar>()),
+      PackedEntry("RollRightTopPacked", kRollRightTop, Packed<ReferenceRollRightTopPacked>()),
+      PlanarEntry("WindPlanar", kWind, ReferenceWindPlanar, DrawsRandom()),
+      PackedEntry("WindPacked", kWind, ReferenceWindPacked, DrawsRandom()),
+      PlanarEntry("MoveRect1Planar", kMoveRect1, Planar<ReferenceMoveRect1Planar>()),
+      PackedEntry("MoveRect1Packed", kMoveRect1, Packed<ReferenceMoveRect1Packed>()),
+      PlanarEntry("MoveRect2Planar", kMoveRect2, Planar<ReferenceMoveRect2Planar>()),
+      PackedEntry("MoveRect2Packed", kMoveRect2, Packed<ReferenceMoveRect2Packed>()),
+      PlanarEntry("LinearWipePlanar", kLinearWipe, Planar<ReferenceLinearWipePlanar>()),
+      PackedEntry("LinearWipePacked", kLinearWipe, Packed<ReferenceLinearWipePacked>(),
+                  PaddedRows()),
+      PlanarEntry("PushPlanar", kPush, Planar<ReferencePushPlanar>()),
+      PackedEntry("PushPacked", kPush, Packed<ReferencePushPacked>()),
+      PlanarEntry("FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>()),
+      PackedEntry("FlashPacked", kFlash, Packed<ReferenceFlashPacked>()),
+      PlanarEntry("DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>()),
+      PackedEntry("DoorWayPacked", kDoorWay, Packed<ReferenceDoorWayPacked>(), Threshold(10000)),
+      PlanarEntry("CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, DrawsRandom()),
+      PackedEntry("CrossZoomPacked", kCrossZoom, ReferenceCrossZoomPacked, DrawsRandom(1000)),
+  };
 }
 
 // A frame's contents: one byte everywhere, or a pattern from a seed.
@@ -186,10 +244,10 @@ void ChooseSize(std::mt19937& rng, const SweepEntry& entry, SweepCase* c) {
     const int32_t length = Uniform(rng, 1, row ? 20000 : 600);
     c->width = row ? length : 1;
     c->height = row ? 1 : length;
-  } else if (entry.threshold > 0) {
+  } else if (entry.traits.threshold > 0) {
     // Pixel counts close to the path threshold, on either side of it.
     c->width = Uniform(rng, 1, 300);
-    const int64_t target = entry.threshold + Uniform(rng, -c->width, c->width);
+    const int64_t target = entry.traits.threshold + Uniform(rng, -c->width, c->width);
     c->height = static_cast<int32_t>(std::max<int64_t>(1, target / c->width));
   } else {
     c->width = Uniform(rng, 1, 200);
@@ -213,9 +271,9 @@ SweepCase MakeCase(const SweepEntry& entry, int32_t number) {
   if (entry.planar && padded) {
     c.padY = Uniform(rng, 1, 40);
     c.padU = Uniform(rng, 1, 20);
-    if (entry.ownVStride) c.padV = Uniform(rng, 0, 12);
+    if (entry.traits.ownVStride) c.padV = Uniform(rng, 0, 12);
   }
-  if (entry.packed && entry.paddedRows && padded) c.padRow = Uniform(rng, 1, 37);
+  if (entry.packed && entry.traits.paddedRows && padded) c.padRow = Uniform(rng, 1, 37);
   c.duration = std::pow(10.0, UniformReal(rng, -1.0, 2.0));
   const double d = c.duration;
   switch (Uniform(rng, 0, 9)) {
@@ -253,7 +311,7 @@ void Fill(PackedBuffer& image, const Contents& contents) {
 // Runs `render` as the entry requires: on a fresh thread for renderers that
 // draw from the generator.
 void Run(const SweepEntry& entry, const std::function<void()>& render) {
-  if (entry.drawsRandom) {
+  if (entry.traits.drawsRandom) {
     std::thread(render).join();
   } else {
     render();
@@ -341,7 +399,7 @@ class Sweep : public ::testing::TestWithParam<SweepEntry> {};
 
 TEST_P(Sweep, EveryByteMatchesTheReference) {
   const SweepEntry& entry = GetParam();
-  const OneWorker oneWorker(entry.drawsRandom);
+  const OneWorker oneWorker(entry.traits.drawsRandom);
   const int32_t cases = SweepCases();
   int32_t failed = 0;
   for (int32_t k = 0; k < cases; ++k) {

@@ -11,6 +11,7 @@
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "transitions/traits.h"
 
 namespace erasefx::testing {
 namespace {
@@ -34,8 +35,8 @@ struct Size {
 
 const Size kSizes[] = {{0, 0}, {0, 7}, {7, 0}, {1, 1}, {2, 1}, {1, 2}, {3, 5}, {33, 17}};
 
-// Wind and CrossZoom draw random numbers: the same call twice may differ.
-bool Reproducible(int32_t index) { return index != kWind && index != kCrossZoom; }
+// Transitions that draw random numbers may differ between two equal calls.
+bool Reproducible(int32_t index) { return !kTransitionTraits[index].drawsRandom; }
 
 class EveryRenderer : public ::testing::TestWithParam<int32_t> {};
 
@@ -117,7 +118,8 @@ TEST_P(EveryRenderer, NullImagesAndPlanesAreLeftAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, 16), RecordTestName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, kTransitionTraitsCount),
+                         RecordTestName);
 
 }  // namespace
 }  // namespace erasefx::testing

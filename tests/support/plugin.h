@@ -32,11 +32,12 @@ RgbRenderFn PackedRenderer(int32_t index);
 // A record's name fit for a parameterised test's name ("LinearWipe").
 std::string RecordTestName(const ::testing::TestParamInfo<int32_t>& info);
 
-// Table indices, so tests read like the table.
+// Table indices, so tests read like the table: kErase, kEraseSlide, ...
+// kCrossZoom, one per row of transitions/transitions.def.
 enum TransitionIndex : int32_t {
-  kErase = 0, kEraseSlide, kBar, kDrop, kBlind, kTurn, kRoll, kRollRightTop,
-  kWind, kMoveRect1, kMoveRect2, kLinearWipe, kPush, kFlash, kDoorWay,
-  kCrossZoom
+#define ERASEFX_TRANSITION(Symbol, ...) k##Symbol,
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
 };
 
 }  // namespace erasefx::testing

@@ -188,13 +188,13 @@ std::vector<uint8_t> Expected(const PlanarScene& scene, const ColumnRule& luma,
   for (int32_t y = 0; y < out.height(); ++y)
     for (int32_t x = 0; x < out.width(); ++x) {
       const Pick p = luma(x);
-      samples.push_back(p.fromTo ? to.Y(p.column, y) : from.Y(p.column, y));
+      samples.push_back(p.takesTo ? to.Y(p.column, y) : from.Y(p.column, y));
     }
   for (int plane = 0; plane < 2; ++plane)
     for (int32_t cy = 0; cy < out.chromaHeight(); ++cy)
       for (int32_t c = 0; c < out.chromaWidth(); ++c) {
         const Pick p = chroma(c);
-        const PlanarBuffer& src = p.fromTo ? to : from;
+        const PlanarBuffer& src = p.takesTo ? to : from;
         samples.push_back(plane == 0 ? src.U(p.column, cy) : src.V(p.column, cy));
       }
   return samples;
@@ -206,7 +206,7 @@ std::vector<uint8_t> Expected(const PackedScene& scene, const ColumnRule& rule) 
   for (int32_t row = 0; row < out.height(); ++row)
     for (int32_t x = 0; x < out.width(); ++x) {
       const Pick p = rule(x);
-      const uint8_t* pixel = (p.fromTo ? to : from).bits() + out.rowBytes() * row +
+      const uint8_t* pixel = (p.takesTo ? to : from).bits() + out.rowBytes() * row +
                              4 * static_cast<size_t>(p.column);
       bytes.insert(bytes.end(), pixel, pixel + 4);
     }

@@ -123,7 +123,7 @@ class PackedScene {
 
 // Which source sample an output sample copies.
 struct Pick {
-  bool fromTo;  // true: "to", false: "from"
+  bool takesTo;  // true: the "to" frame, false: the "from" frame
   int32_t column;
 };
 using ColumnRule = std::function<Pick(int32_t column)>;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -56,34 +55,6 @@ struct PackedBars : PackedScene {
     return bytes;
   }
 };
-
-// ---- Both renderers: the ends ---------------------------------------------
-
-TEST(BarPlanar, StartsOnFromAndEndsOnTo) {
-  for (double duration : {1.0, 30.0, 40.0}) {
-    PlanarBars start(70, 100, 80, 40);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
-    start.ExpectSound();
-    PlanarBars end(70, 100, 80, 40);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
-    end.ExpectSound();
-  }
-}
-
-TEST(BarPacked, StartsOnFromAndEndsOnTo) {
-  for (double duration : {1.0, 30.0, 40.0}) {
-    PackedBars start(70, 100);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
-    start.ExpectSound();
-    PackedBars end(70, 100);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.Bytes(), end.to.Bytes()) << duration;
-    end.ExpectSound();
-  }
-}
 
 // ---- The staircase ---------------------------------------------------------
 
@@ -182,47 +153,6 @@ TEST(BarPacked, OddSizeUsesTheLinearFraction) {
   EXPECT_EQ(scene.out.Bytes(),
             scene.Expected([](int32_t memoryRow) { return memoryRow == 0 ? 0 : 32; }));
   scene.ExpectSound();
-}
-
-// ---- Positions outside [0, duration] ---------------------------------------
-
-struct OutsideCase {
-  double position, duration;
-  bool showsTo;
-};
-
-TEST(BarPlanar, PositionsOutsideTheTransition) {
-  const OutsideCase cases[] = {
-      {1.5, 1, false},  // eased 0
-      {-0.5, 1, true},  // eased 1
-      {-1, 1, true},    // eased 5: beyond the end of the travel
-      {2, 1, false},    // eased -4: every edge left of the border
-      {kNaN, 1, false}, {1, kNaN, false}, {kInf, 1, false}, {0.5, 0, false},
-      {0, 0, false},    {1e300, 1, false}, {-1e300, 1, true},
-  };
-  for (const OutsideCase& c : cases) {
-    PlanarBars scene(45, 70, 48, 30);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.UsedSamples(),
-              c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
-}
-
-TEST(BarPacked, PositionsOutsideTheTransition) {
-  const OutsideCase cases[] = {
-      {-0.5, 1, false}, {1.5, 1, true},  {-1e300, 1, false}, {1e300, 1, true},
-      {kNaN, 1, false}, {kInf, 1, true}, {-kInf, 1, false},  {0.5, 0, true},
-      {0, 0, false},    {0.5, -1, false}, {0.5, kNaN, false},
-  };
-  for (const OutsideCase& c : cases) {
-    PackedBars scene(45, 70);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// Blind through the table's pointers, on guarded frames: the two ends, the
-// band layout anchored at the bottom row, chroma following even luma rows,
-// the early "to" exits near the end, and positions outside the transition.
+// Blind through the table's pointers, on guarded frames: the band layout
+// anchored at the bottom row, chroma following even luma rows and the early
+// "to" exits near the end.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -66,41 +64,6 @@ void ExpectPackedRows(const PackedCall& call, const RowRuns& fromRuns) {
     const PackedBuffer& source = call.Of(SourceOfRow(fromRuns, row));
     ASSERT_EQ(PictureRow(call.out, row), PictureRow(source, row))
         << "picture row " << row;
-  }
-}
-
-// --- The two ends -----------------------------------------------------------
-
-struct EndCase {
-  double position;
-  double duration;
-  Source expected;
-};
-
-// At duration 30 the eased end is 0.9999999999999994 and at 0.1 it is
-// 1.0000000000000002: both lie above 99.999 percent.
-const EndCase kEnds[] = {
-    {0, 40, Source::kFrom},  {40, 40, Source::kTo}, {1, 1, Source::kTo},
-    {30, 30, Source::kTo},   {0.1, 0.1, Source::kTo},
-};
-
-TEST(BlindEnds, PlanarIsFromAtTheStartAndToAtTheEndPaddingIncluded) {
-  for (const EndCase& end : kEnds) {
-    PlanarCall call(37, 29, 48, 24);
-    call.Render(end.position, end.duration);
-    EXPECT_EQ(call.out.AllBytes(), call.Of(end.expected).AllBytes())
-        << "position " << end.position << " of " << end.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-TEST(BlindEnds, PackedIsFromAtTheStartAndToAtTheEnd) {
-  for (const EndCase& end : kEnds) {
-    PackedCall call(3, 29);
-    call.Render(end.position, end.duration);
-    EXPECT_EQ(call.out.Bytes(), call.Of(end.expected).Bytes())
-        << "position " << end.position << " of " << end.duration;
-    EXPECT_TRUE(call.InputsUntouched());
   }
 }
 
@@ -189,59 +152,6 @@ TEST(BlindNearEnd, EveryWayToTheEndShowsTo) {
     EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes());
     EXPECT_TRUE(packed.InputsUntouched());
   }
-}
-
-// --- Outside the transition -----------------------------------------------
-
-struct OutsideCase {
-  double position;
-  double duration;
-  Source expected;
-};
-
-// Every P above 99.999 or not a number (G is then 0) gives "to"; P <= 0
-// gives "from", also when G and F saturate (duration 1e-300 sends P to
-// minus infinity).
-const OutsideCase kOutside[] = {
-    {-1, 1, Source::kTo},        {2, 1, Source::kFrom},
-    {1, 1e-300, Source::kFrom},  {-1e300, 1, Source::kTo},
-    {1e300, 1, Source::kTo},     {kInf, 1, Source::kTo},
-    {-kInf, 1, Source::kTo},     {kNaN, 1, Source::kTo},
-    {0, 0, Source::kTo},         {1, 0, Source::kTo},
-    {0.5, kNaN, Source::kTo},    {1, kInf, Source::kTo},
-};
-
-TEST(BlindOutside, PlanarDrawsAWholeFrameSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PlanarCall call(9, 7, 12, 6);
-    call.Render(outside.position, outside.duration);
-    EXPECT_EQ(call.out.AllBytes(), call.Of(outside.expected).AllBytes())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-TEST(BlindOutside, PackedDrawsAWholeFrameSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PackedCall call(5, 7);
-    call.Render(outside.position, outside.duration);
-    EXPECT_EQ(call.out.Bytes(), call.Of(outside.expected).Bytes())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-// Geometry no frame can have is refused: nothing is drawn.
-TEST(BlindGeometry, UnusableFramesAreLeftAlone) {
-  PlanarCall shortStride(8, 4, 5, 4);
-  const std::vector<uint8_t> before = shortStride.out.AllBytes();
-  shortStride.Render(0.5, 1);
-  EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.InputsUntouched());
-
-  PackedCall empty(3, 0);
-  empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace

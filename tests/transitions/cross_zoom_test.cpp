@@ -1,6 +1,7 @@
 // CrossZoom through the table's renderers on guarded frames: the curve and
 // per-call values, sample positions and averages at known jitter draws, the
-// serial and parallel packed paths, chroma, and safety for any position.
+// serial and parallel packed paths, chroma, and a "from" image of another
+// size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -349,40 +350,7 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
   }
 }
 
-// ---- Any position, any geometry ---------------------------------------------
-
-struct Timing {
-  double position, duration;
-};
-// Positions 2.3, 3, -1.2 and -2 put the blur centre far outside the picture.
-const Timing kOddTimings[] = {{2.3, 1},   {3, 1},      {-1.2, 1},  {-2, 1},
-                              {kNaN, 1},  {kInf, 1},   {-kInf, 1}, {1e300, 1},
-                              {-1e300, 1}, {1e9, 1},   {1, 0},     {0, 0},
-                              {1, -1},    {0.5, kInf}, {0.5, kNaN}};
-
-TEST(CrossZoomSafety, PackedAnyTimingAnySize) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 9},
-                      std::pair{25, 40}, std::pair{90, 50}}) {
-    for (const Timing& t : kOddTimings) {
-      PackedCall call(w, h);
-      call.from.FillPattern(1);
-      call.to.FillPattern(2);
-      call.Render(t.position, t.duration);  // guards and inputs checked inside
-    }
-  }
-}
-
-TEST(CrossZoomSafety, PlanarAnyTimingAnyStride) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 5},
-                      std::pair{9, 7}, std::pair{64, 36}}) {
-    for (const Timing& t : kOddTimings) {
-      PlanarCall call(w, h, w + 3, (w + 1) / 2 + 5);
-      call.from.FillPattern(5);
-      call.to.FillPattern(6);
-      call.Render(t.position, t.duration);
-    }
-  }
-}
+// ---- A "from" image of another size -----------------------------------------
 
 // The loop runs over the "from" image's pixels but addresses every image
 // with the output's geometry: unless the pixel counts agree the output

@@ -1,6 +1,6 @@
 // DoorWay through the table's renderers on guarded frames: the leaves, the
-// zoomed "to" picture and its reflection at known positions, the serial and
-// the parallel packed paths, and safety for any position.
+// zoomed "to" picture and its reflection at known positions, and the serial
+// and the parallel packed paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -397,51 +397,6 @@ TEST(DoorWayPaths, ConcurrentCallsOnDistinctImages) {
       EXPECT_TRUE(calls[t]->out.GuardsIntact());
     }
   }
-}
-
-// ---- Any position, any geometry ---------------------------------------------
-
-struct Timing {
-  double position, duration;
-};
-const Timing kOddTimings[] = {{kNaN, 1},  {kInf, 1},   {-kInf, 1}, {1e300, 1},
-                              {-1e300, 1}, {1e9, 1},   {-3, 1},    {2.5, 1},
-                              {1, 0},     {0, 0},      {1, -1},    {0.5, kInf},
-                              {0.5, kNaN}, {1e-300, 1e-300}};
-
-TEST(DoorWaySafety, PackedAnyTimingAnySize) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 7},
-                      std::pair{7, 3}, std::pair{150, 80}}) {
-    for (const Timing& t : kOddTimings) {
-      PackedCall call(w, h);
-      call.Patterns();
-      call.Render(t.position, t.duration);  // guards and inputs checked inside
-    }
-  }
-}
-
-TEST(DoorWaySafety, PlanarAnyTimingAnyStride) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 5},
-                      std::pair{9, 7}, std::pair{64, 36}}) {
-    for (const Timing& t : kOddTimings) {
-      PlanarCall call(w, h, w + 3, (w + 1) / 2 + 5);
-      call.from.FillPattern(5);
-      call.to.FillPattern(6);
-      call.Render(t.position, t.duration);
-    }
-  }
-}
-
-TEST(DoorWaySafety, EmptyPictureDrawsNothing) {
-  PackedCall packed(0, 5);
-  packed.Render(0.5);
-  PlanarBuffer out(4, 4), from(4, 4), to(4, 4);
-  out.Fill(1, 2, 3);
-  const std::vector<uint8_t> before = out.AllBytes();
-  out.frame()->height = 0;
-  const TransParams params = MakeParams(0.5, 1);
-  PlanarRenderer(kDoorWay)(out.frame(), from.frame(), to.frame(), &params);
-  EXPECT_EQ(out.AllBytes(), before);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// Drop through the table's pointers, on guarded frames: the two ends, the
-// strip sizes of both renderers seen in the picture, chroma moving with even
-// source rows, and positions outside the transition.
+// Drop through the table's pointers, on guarded frames: the top strip's
+// last moment, the strip sizes of both renderers seen in the picture and
+// chroma moving with even source rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -74,39 +73,6 @@ void ExpectPacked(const PackedCall& call, const Picture& picture) {
 }
 
 // --- The two ends -------------------------------------------------------------
-
-struct EndCase {
-  int32_t height;
-  double position;
-  double duration;
-  Source expected;
-};
-
-const EndCase kEnds[] = {
-    {480, 0, 40, Source::kFrom}, {37, 0, 1, Source::kFrom},
-    {480, 40, 40, Source::kTo},  {37, 30, 30, Source::kTo},
-    {1, 1, 1, Source::kTo},      {23, 0.1, 0.1, Source::kTo},
-};
-
-TEST(DropEnds, PlanarIsFromAtTheStartAndToAtTheEndPaddingIncluded) {
-  for (const EndCase& end : kEnds) {
-    PlanarCall call(13, end.height, 20, 10);
-    call.Render(end.position, end.duration);
-    EXPECT_EQ(call.out.AllBytes(), call.Of(end.expected).AllBytes())
-        << "H " << end.height << ", position " << end.position;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-TEST(DropEnds, PackedIsFromAtTheStartAndToAtTheEnd) {
-  for (const EndCase& end : kEnds) {
-    PackedCall call(3, end.height);
-    call.Render(end.position, end.duration);
-    EXPECT_EQ(call.out.Bytes(), call.Of(end.expected).Bytes())
-        << "H " << end.height << ", position " << end.position;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
 
 // The top strip has fallen exactly H rows: none of its rows is left, and
 // none of its chroma either. Planar H 64 at c = 96 and H 63 at c = 95; packed
@@ -204,66 +170,6 @@ TEST(DropPacked, StripSizesFollowTheHeight) {
     ExpectPacked(call, test.picture);
     EXPECT_TRUE(call.InputsUntouched());
   }
-}
-
-// --- Outside the transition ---------------------------------------------------
-
-struct OutsideCase {
-  double position;
-  double duration;
-  Source planar;  // eased fall
-  Source packed;  // linear fall
-};
-
-// A fall below 0 leaves "from", one beyond 2H leaves "to"; a fall that is
-// not a number counts as 0.
-const OutsideCase kOutside[] = {
-    {-1, 1, Source::kTo, Source::kFrom},      // eased fraction 5
-    {-0.5, 1, Source::kTo, Source::kFrom},    // eased fraction 1
-    {1.5, 1, Source::kFrom, Source::kTo},     // eased fraction 0
-    {2, 1, Source::kFrom, Source::kTo},       // eased fraction -4
-    {1e300, 1, Source::kFrom, Source::kTo},   // eased: not a number
-    {-1e300, 1, Source::kTo, Source::kFrom},  // eased: infinite
-    {kInf, 1, Source::kFrom, Source::kTo},
-    {-kInf, 1, Source::kFrom, Source::kFrom},
-    {kNaN, 1, Source::kFrom, Source::kFrom},
-    {0, 0, Source::kFrom, Source::kFrom},
-    {1, 0, Source::kFrom, Source::kTo},
-    {-1, 0, Source::kFrom, Source::kFrom},
-    {0.5, kNaN, Source::kFrom, Source::kFrom},
-};
-
-TEST(DropOutside, PlanarDrawsAWholeFrameSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PlanarCall call(9, 70, 12, 6);
-    call.Render(outside.position, outside.duration);
-    EXPECT_EQ(call.out.AllBytes(), call.Of(outside.planar).AllBytes())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-TEST(DropOutside, PackedDrawsAWholeFrameSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PackedCall call(5, 70);
-    call.Render(outside.position, outside.duration);
-    EXPECT_EQ(call.out.Bytes(), call.Of(outside.packed).Bytes())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-// Geometry no frame can have is refused: nothing is drawn.
-TEST(DropGeometry, UnusableFramesAreLeftAlone) {
-  PlanarCall shortStride(8, 4, 5, 4);
-  const std::vector<uint8_t> before = shortStride.out.AllBytes();
-  shortStride.Render(0.5, 1);
-  EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.InputsUntouched());
-
-  PackedCall empty(3, 0);
-  empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace

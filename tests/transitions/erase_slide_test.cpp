@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -51,20 +50,6 @@ ColumnRule Uncover(int32_t s) {
 }
 
 // ---- Planar renderer: "to" slides in ---------------------------------------
-
-TEST(EraseSlidePlanar, StartsOnFromAndEndsOnTo) {
-  for (double duration : {1.0, 30.0, 40.0}) {
-    PlanarSlide start(64, 36, 80, 40);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
-    start.ExpectSound();
-
-    PlanarSlide end(64, 36, 80, 40);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
-    end.ExpectSound();
-  }
-}
 
 TEST(EraseSlidePlanar, HalfwayShowsTheRightHalfOfToBesideTheRestingFrom) {
   PlanarSlide scene(640, 48, 704, 336);  // padded rows
@@ -124,44 +109,7 @@ TEST(EraseSlidePlanar, EdgeParitiesOnBothWidthParities) {
   }
 }
 
-// Outside [0, duration] the eased curve leaves [0, 1]; S is held to 0..W.
-TEST(EraseSlidePlanar, PositionsOutsideTheTransition) {
-  struct Case {
-    double position, duration;
-    bool showsTo;
-  };
-  const Case cases[] = {
-      {1.5, 1, false},   // eased 0
-      {-0.5, 1, true},   // eased 1
-      {-1, 1, true},     // eased 5: S held at W
-      {2, 1, false},     // eased -4: S held at 0
-      {kNaN, 1, false},  {1, kNaN, false}, {kInf, 1, false}, {-kInf, 1, false},
-      {0.5, 0, false},   {0, 0, false},     {1e300, 1, false}, {0.5, kInf, false},
-  };
-  for (const Case& c : cases) {
-    PlanarSlide scene(33, 9, 40, 20);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.UsedSamples(),
-              c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
-}
-
 // ---- Packed renderer: "to" is uncovered in place ---------------------------
-
-TEST(EraseSlidePacked, StartsOnFromAndEndsOnTo) {
-  for (double duration : {1.0, 30.0, 40.0}) {
-    PackedSlide start(48, 20);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
-    start.ExpectSound();
-    PackedSlide end(48, 20);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.Bytes(), end.to.Bytes()) << duration;
-    end.ExpectSound();
-  }
-}
 
 TEST(EraseSlidePacked, HalfwayUncoversTheLeftHalfOfTo) {
   PackedSlide scene(640, 6);
@@ -185,25 +133,6 @@ TEST(EraseSlidePacked, UsesTheEasedCurve) {
   odd.Render(0.45, 1.0);  // S = 2
   EXPECT_EQ(odd.out.Bytes(), Expected(odd, Uncover(2)));
   odd.ExpectSound();
-}
-
-TEST(EraseSlidePacked, PositionsOutsideTheTransition) {
-  struct Case {
-    double position, duration;
-    bool showsTo;
-  };
-  const Case cases[] = {
-      {1.5, 1, false}, {-0.5, 1, true}, {-1, 1, true},     {2, 1, false},
-      {kNaN, 1, false}, {1, kNaN, false}, {kInf, 1, false}, {0.5, 0, false},
-      {0, 0, false},   {1e300, 1, false}, {-1e300, 1, true},  // eased NaN, then +inf
-  };
-  for (const Case& c : cases) {
-    PackedSlide scene(17, 5);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
 }
 
 }  // namespace

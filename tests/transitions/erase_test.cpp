@@ -4,7 +4,6 @@
 // straight off the output.
 #include <gtest/gtest.h>
 
-#include <limits>
 
 #include "frame/counts.h"
 #include "frame/progress.h"
@@ -43,16 +42,6 @@ std::vector<int> PlanarLumaRow(const PlanarBuffer& frame, int32_t y) {
   std::vector<int> row;
   for (int32_t x = 0; x < frame.width(); ++x) row.push_back(frame.Y(x, y));
   return row;
-}
-
-TEST(ErasePlanar, StartIsFromAndEndIsTo) {
-  PlanarCase c(37, 9);
-  c.from.FillPattern(1);
-  c.to.FillPattern(2);
-  c.Render(MakeParams(0, 40));
-  EXPECT_EQ(c.out.UsedSamples(), c.from.UsedSamples());
-  c.Render(MakeParams(40, 40));
-  EXPECT_EQ(c.out.UsedSamples(), c.to.UsedSamples());
 }
 
 TEST(ErasePlanar, HalfwayBandWeights) {
@@ -118,32 +107,6 @@ TEST(ErasePlanar, PaddedFrameKeepsItsPadding) {
   }
 }
 
-TEST(ErasePlanar, PositionsOutsideTheTransition) {
-  struct Case { double position, duration; bool showsTo; };
-  for (const Case k : {Case{60, 40, false}, Case{-20, 40, true}, Case{kNaN, 40, false},
-                       Case{0, 0, false}, Case{kInf, 40, false}, Case{-kInf, 40, false},
-                       Case{1e300, 1e-300, false}, Case{5, -40, false}}) {
-    PlanarCase c(33, 5);
-    c.from.FillPattern(5);
-    c.to.FillPattern(6);
-    c.Render(MakeParams(k.position, k.duration));
-    if (k.duration == 40 && !std::isinf(k.position)) {
-      EXPECT_EQ(c.out.UsedSamples(), (k.showsTo ? c.to : c.from).UsedSamples())
-          << "position " << k.position;
-    }
-  }
-}
-
-TEST(ErasePacked, StartIsFromAndEndIsTo) {
-  PackedCase c(37, 9);
-  c.from.FillPattern(1);
-  c.to.FillPattern(2);
-  c.Render(MakeParams(0, 40));
-  EXPECT_EQ(c.out.Bytes(), c.from.Bytes());
-  c.Render(MakeParams(40, 40));
-  EXPECT_EQ(c.out.Bytes(), c.to.Bytes());
-}
-
 // Packed weights w show as (255 * w) >> 8 with "to" 255 and "from" 0.
 int PackedByte(int weight) { return (255 * weight) >> 8; }
 
@@ -166,39 +129,6 @@ TEST(ErasePacked, BandWeightsAreMeasuredFromTheVisibleEnd) {
       }
     }
   }
-}
-
-TEST(ErasePacked, BeyondTheEndCopiesAtMostTheRow) {
-  for (double position : {741.0, 1480.0, 1e12, kInf}) {
-    PackedCase c(640, 3);
-    c.from.FillPattern(7);
-    c.to.FillPattern(8);
-    c.Render(MakeParams(position, 740));
-    EXPECT_EQ(c.out.Bytes(), c.to.Bytes()) << position;
-  }
-}
-
-TEST(ErasePacked, BeforeTheStartAndUndefinedTimingShowFrom) {
-  for (const auto& [position, duration] :
-       std::vector<std::pair<double, double>>{{-5, 40}, {-kInf, 40}, {kNaN, 40}, {0, 0}, {kNaN, kNaN}}) {
-    PackedCase c(19, 4);
-    c.from.FillPattern(9);
-    c.to.FillPattern(10);
-    c.Render(MakeParams(position, duration));
-    EXPECT_EQ(c.out.Bytes(), c.from.Bytes()) << position << "/" << duration;
-  }
-}
-
-TEST(Erase, EmptyAndOversizedFramesAreLeftAlone) {
-  PlanarCase planar(0, 0);
-  planar.Render(MakeParams(20, 40));
-  PackedCase packed(0, 5);
-  packed.Render(MakeParams(20, 40));
-  PlanarCase narrowStride(16, 2);
-  narrowStride.out.frame()->strideY = 8;  // shorter than a row
-  narrowStride.out.Fill(1, 2, 3);
-  narrowStride.Render(MakeParams(20, 40));
-  EXPECT_EQ(narrowStride.out.Y(0, 0), 1);
 }
 
 }  // namespace

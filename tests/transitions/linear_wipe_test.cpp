@@ -31,48 +31,10 @@ double PositionForSweep(int32_t sweepLength, int32_t sweep) {
   return (sweep + 0.5) / sweepLength;
 }
 
-// ---------------------------------------------------------------- the ends
-
 struct Size {
   int32_t width;
   int32_t height;
 };
-
-class LinearWipeEnds : public ::testing::TestWithParam<Size> {};
-
-TEST_P(LinearWipeEnds, PlanarStartsOnFromAndEndsOnTo) {
-  const Size size = GetParam();
-  PlanarBuffer out(size.width, size.height), from(size.width, size.height),
-      to(size.width, size.height);
-  from.FillPattern(1);
-  to.FillPattern(2);
-  out.FillPattern(3);
-  RenderPlanarChecked(kLinearWipe, out, from, to, 0, 40);
-  EXPECT_EQ(out.UsedSamples(), from.UsedSamples());
-  out.FillPattern(3);
-  RenderPlanarChecked(kLinearWipe, out, from, to, 40, 40);
-  EXPECT_EQ(out.UsedSamples(), to.UsedSamples());
-}
-
-TEST_P(LinearWipeEnds, PackedStartsOnFromAndEndsOnTo) {
-  const Size size = GetParam();
-  PackedBuffer out(size.width, size.height), from(size.width, size.height),
-      to(size.width, size.height);
-  from.FillPattern(1);
-  to.FillPattern(2);
-  out.FillPattern(3);
-  RenderPackedChecked(kLinearWipe, out, from, to, 0, 40);
-  EXPECT_EQ(out.Bytes(), from.Bytes());
-  out.FillPattern(3);
-  RenderPackedChecked(kLinearWipe, out, from, to, 40, 40);
-  EXPECT_EQ(out.Bytes(), to.Bytes());
-}
-
-// At the end of 1920 x 1080 the bottom-right pixel has D = 567, a band
-// pixel of full weight; odd sizes check the chroma edge.
-INSTANTIATE_TEST_SUITE_P(Sizes, LinearWipeEnds,
-                         ::testing::Values(Size{1920, 1080}, Size{640, 480},
-                                           Size{5, 3}, Size{1, 1}));
 
 // --------------------------------------------------- the sweep length B
 
@@ -356,48 +318,6 @@ TEST(LinearWipePacked, DrawsNothingForBytesPerRowShorterThanARow) {
     EXPECT_EQ(out.Bytes(), before) << "stride " << stride;
   }
 }
-
-// ----------------------------------------- positions outside the sweep
-
-struct OutsideCase {
-  double position;
-  double duration;
-  bool showsTo;  // else "from"
-};
-
-class LinearWipeOutside : public ::testing::TestWithParam<OutsideCase> {};
-
-TEST_P(LinearWipeOutside, PlanarShowsOneWholeFrame) {
-  const OutsideCase c = GetParam();
-  PlanarBuffer out(97, 61), from(97, 61), to(97, 61);
-  from.FillPattern(4);
-  to.FillPattern(5);
-  out.FillPattern(6);
-  RenderPlanarChecked(kLinearWipe, out, from, to, c.position, c.duration);
-  EXPECT_EQ(out.UsedSamples(), c.showsTo ? to.UsedSamples() : from.UsedSamples());
-}
-
-TEST_P(LinearWipeOutside, PackedShowsOneWholeFrame) {
-  const OutsideCase c = GetParam();
-  PackedBuffer out(97, 61), from(97, 61), to(97, 61);
-  from.FillPattern(4);
-  to.FillPattern(5);
-  out.FillPattern(6);
-  RenderPackedChecked(kLinearWipe, out, from, to, c.position, c.duration);
-  EXPECT_EQ(out.Bytes(), c.showsTo ? to.Bytes() : from.Bytes());
-}
-
-// A NaN fraction counts as F = 0; an infinite one saturates and is held to
-// where every pixel is "to" or "from".
-INSTANTIATE_TEST_SUITE_P(
-    Positions, LinearWipeOutside,
-    ::testing::Values(OutsideCase{-1, 1, false}, OutsideCase{-1e300, 1, false},
-                      OutsideCase{2, 1, true}, OutsideCase{1e300, 1, true},
-                      OutsideCase{kNaN, 1, false}, OutsideCase{kInf, 1, true},
-                      OutsideCase{-kInf, 1, false}, OutsideCase{0, 0, false},
-                      OutsideCase{5, 0, true}, OutsideCase{-5, 0, false},
-                      OutsideCase{0.5, kNaN, false}, OutsideCase{0.5, -1, false},
-                      OutsideCase{0.5, 1e-300, true}));
 
 }  // namespace
 }  // namespace erasefx::testing

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -33,46 +32,6 @@ struct PackedRects : PackedScene {
     PackedScene::Render(position, duration);
   }
 };
-
-// ---------------------------------------------------------------------------
-// The two ends.
-
-TEST(MoveRect1Planar, StartShowsFromAndEndShowsTo) {
-  for (const auto& size : {std::pair{1920, 1080}, std::pair{720, 576}}) {
-    PlanarRects scene(size.first, size.second);
-    scene.Render(0.0);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.from.UsedSamples()) << size.first;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples()) << size.first;
-    scene.ExpectInputsUntouched();
-  }
-}
-
-// The 9 x 7 grid covers 9 x 213 columns and 7 x 154 memory rows of
-// 1920 x 1080: the 3 right columns and the top 2 picture rows show "to".
-TEST(MoveRect1Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
-  PackedRects scene(1920, 1080);
-  scene.Render(0.0);
-  int32_t wrong = 0;
-  for (int32_t row = 0; row < 1080; ++row) {
-    for (int32_t x = 0; x < 1920; ++x) {
-      const bool covered = x < 1917 && row < 1078;
-      const PackedBuffer& expected = covered ? scene.from : scene.to;
-      if (!SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row))) ++wrong;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 1), scene.to.AtPicture(0, 1)));
-  EXPECT_TRUE(SamePixel(scene.out.AtPicture(0, 2), scene.from.AtPicture(0, 2)));
-  scene.ExpectInputsUntouched();
-}
-
-TEST(MoveRect1Packed, EndShowsTo) {
-  PackedRects scene(1920, 1080);
-  scene.Render(kDuration);
-  EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
-  scene.ExpectInputsUntouched();
-}
 
 // ---------------------------------------------------------------------------
 // Tiles on their paths, 1920 x 1080 unless stated: d = 213, f = 154.
@@ -145,122 +104,19 @@ TEST(MoveRect1Packed, TileOnTheCentreColumnTakesTheHeightOfTheTileBefore) {
 }
 
 // ---------------------------------------------------------------------------
-// Padded planes.
-
-// With strideY > W the bound of every plane offset is W x H - 1: at the
-// start, samples past it keep "to", and the padding is never written.
-TEST(MoveRect1Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
-  constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
-  PlanarRects scene(kWidth, kHeight, kStrideY, kStrideU);
-  scene.Render(0.0);
-  const int32_t limit = kWidth * kHeight;
-  int32_t wrongLuma = 0, keptTo = 0;
-  for (int32_t y = 0; y < kHeight; ++y) {
-    for (int32_t x = 0; x < kStrideY; ++x) {
-      const uint8_t got = scene.out.Y(x, y);
-      if (x >= kWidth) {
-        wrongLuma += got != 0x5A;  // padding untouched
-      } else if (y * kStrideY + x < limit) {
-        wrongLuma += got != scene.from.Y(x, y);
-      } else {
-        wrongLuma += got != scene.to.Y(x, y);
-        ++keptTo;
-      }
-    }
-  }
-  EXPECT_EQ(wrongLuma, 0);
-  EXPECT_GT(keptTo, 0);
-  // Chroma rows whose two luma rows lie wholly below the bound show "from".
-  for (int32_t cy = 0; (2 * cy + 1) * kStrideY + kWidth <= limit; ++cy) {
-    for (int32_t cx = 0; cx < scene.out.chromaWidth(); ++cx) {
-      ASSERT_EQ(scene.out.U(cx, cy), scene.from.U(cx, cy)) << cx << "," << cy;
-    }
-  }
-  EXPECT_EQ(scene.out.U(kStrideU - 1, 0), 0x5A);
-  scene.ExpectInputsUntouched();
-}
-
-// ---------------------------------------------------------------------------
 // Positions outside [0, duration].
-
-// For p < 0 the steps are 0, so every drawn sample repeats its tile's
-// source origin (col * d, row * f). "from" luma is 0 except at those
-// origins, "to" luma is 200: nothing else may show. 720 x 576 and 18 x 16
-// put the last origin column on column W and an origin row on H - 2, where
-// chroma taken at the halved source column would run past the plane.
-TEST(MoveRect1Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
-  struct Case { int32_t width, height; double fraction; };
-  for (const Case c : {Case{720, 576, -0.5}, Case{18, 16, -0.25},
-                       Case{1920, 1080, -0.25}, Case{100, 60, -3.0},
-                       Case{100, 60, -1e9}}) {
-    PlanarRects scene(c.width, c.height);
-    scene.from.Fill(0, 128, 128);
-    scene.to.Fill(200, 128, 128);
-    const int32_t d = c.width / 9, f = c.height / 7;
-    for (int32_t row = 0; row < 10; ++row) {
-      for (int32_t col = 0; col < 10; ++col) {
-        const int64_t offset = int64_t{row} * f * c.width + int64_t{col} * d;
-        if (offset < int64_t{c.width} * c.height) {
-          scene.from.frame()->planeY[offset] = static_cast<uint8_t>(1 + row * 10 + col);
-        }
-      }
-    }
-    scene.Snapshot();
-    scene.Render(c.fraction * kDuration);
-    int32_t foreign = 0, drawn = 0;
-    for (int32_t y = 0; y < c.height; ++y) {
-      for (int32_t x = 0; x < c.width; ++x) {
-        const uint8_t got = scene.out.Y(x, y);
-        if (got == 0) ++foreign;
-        if (got != 200) ++drawn;
-      }
-    }
-    EXPECT_EQ(foreign, 0) << c.width << "x" << c.height << " p " << c.fraction;
-    if (c.fraction > -1.0) {
-      EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
-    }
-    scene.ExpectInputsUntouched();
-  }
-}
 
 // For p < 0 the packed source block is larger than the tile and reaches
 // past the last column and row of "from" for the last grid column and row;
-// it is cut to the image.
-TEST(MoveRect1Packed, NegativePositionsStayInsideTheImages) {
-  struct Case { int32_t width, height; double fraction; };
-  for (const Case c : {Case{1920, 1080, -0.25}, Case{1920, 1080, -1.0},
-                       Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
-    PackedRects scene(c.width, c.height);
-    scene.Render(c.fraction * kDuration);
-    scene.ExpectInputsUntouched();
-  }
-  // At p = -0.25 tiles are 266 x 192 and move towards the centre. The last
-  // tile (col 8, row 6) lands at (1584, 800) from source (1704, 924): its
-  // block is cut to the 216 columns and 156 rows left in "from".
+// it is cut to the image. At p = -0.25 tiles are 266 x 192 and move towards
+// the centre. The last tile (col 8, row 6) lands at (1584, 800) from source
+// (1704, 924): its block is cut to the 216 columns and 156 rows left in
+// "from".
+TEST(MoveRect1Packed, NegativePositionCutsTheLastTileToTheImage) {
   PackedRects scene(1920, 1080);
   scene.Render(-0.25 * kDuration);
   ExpectPackedTile(scene, {"tile 62", -0.25, 1584, 800, 1704, 924, 216, 156});
-}
-
-// Timing that gives no usable fraction draws the background only.
-TEST(MoveRect1, UnusableTimingShowsTo) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case { double position, duration; };
-  for (const Case c : {Case{nan, kDuration}, Case{10.0, nan}, Case{inf, kDuration},
-                       Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
-                       Case{-5.0, 0.0}, Case{2 * kDuration, kDuration},
-                       Case{1e300, kDuration}}) {
-    PlanarRects planar(1920, 1080);
-    planar.Render(c.position, c.duration);
-    EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
-        << c.position << "/" << c.duration;
-    planar.ExpectInputsUntouched();
-    PackedRects packed(1920, 1080);
-    packed.Render(c.position, c.duration);
-    EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
-    packed.ExpectInputsUntouched();
-  }
+  scene.ExpectInputsUntouched();
 }
 
 }  // namespace

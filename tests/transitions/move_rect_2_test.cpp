@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -76,15 +75,12 @@ int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
 }
 
 // ---------------------------------------------------------------------------
-// The two ends. The grid is 10 x (W / 10) columns wide: at 1366 the right
-// 6 columns show "to". The planar grid covers every row; the packed grid
-// leaves H - 8 x (H / 8) memory rows, the top of the picture, to "to".
+// The start. The planar grid is 10 x (W / 10) columns wide: at 1366 the
+// right 6 columns show "to", in every row.
 
-struct Size { int32_t width, height; };
-constexpr Size kEndSizes[] = {{1920, 1080}, {1366, 768}, {1366, 770}};
-
-TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
-  for (const Size size : kEndSizes) {
+TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdge) {
+  struct Size { int32_t width, height; };
+  for (const Size size : {Size{1920, 1080}, Size{1366, 768}, Size{1366, 770}}) {
     PlanarRects scene(size.width, size.height);
     scene.Render(0.0);
     const int32_t gridWidth = 10 * (size.width / 10);  // an even tile width
@@ -100,29 +96,6 @@ TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdgeAndEndShowsTo) {
       }
     }
     EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.UsedSamples(), scene.to.UsedSamples());
-    scene.ExpectInputsUntouched();
-  }
-}
-
-TEST(MoveRect2Packed, StartLeavesTheRightColumnsAndTopRowsShowingTo) {
-  for (const Size size : kEndSizes) {
-    PackedRects scene(size.width, size.height);
-    scene.Render(0.0);
-    const int32_t gridWidth = 10 * (size.width / 10);
-    const int32_t gridRows = 8 * (size.height / 8);
-    int32_t wrong = 0;
-    for (int32_t row = 0; row < size.height; ++row) {
-      for (int32_t x = 0; x < size.width; ++x) {
-        const bool covered = x < gridWidth && row < gridRows;
-        const PackedBuffer& expected = covered ? scene.from : scene.to;
-        wrong += !SamePixel(scene.out.AtMemory(x, row), expected.AtMemory(x, row));
-      }
-    }
-    EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
-    scene.Render(kDuration);
-    EXPECT_EQ(scene.out.Bytes(), scene.to.Bytes());
     scene.ExpectInputsUntouched();
   }
 }
@@ -184,104 +157,16 @@ TEST(MoveRect2, TilesOffTheCentreRowLeaveThePictureEarlyOn) {
 }
 
 // ---------------------------------------------------------------------------
-// Padded planes: the bound of every plane offset is W x H - 1.
-
-TEST(MoveRect2Planar, PaddedFrameSkipsOffsetsPastWidthTimesHeight) {
-  constexpr int32_t kWidth = 100, kHeight = 60, kStrideY = 112, kStrideU = 56;
-  PlanarRects scene(kWidth, kHeight, kStrideY, kStrideU);
-  scene.Render(0.0);
-  const int32_t limit = kWidth * kHeight;
-  int32_t wrong = 0, keptTo = 0;
-  for (int32_t y = 0; y < kHeight; ++y) {
-    for (int32_t x = 0; x < kStrideY; ++x) {
-      const uint8_t got = scene.out.Y(x, y);
-      if (x >= kWidth) {
-        wrong += got != 0x5A;  // padding untouched
-      } else if (y * kStrideY + x < limit) {
-        wrong += got != scene.from.Y(x, y);
-      } else {
-        wrong += got != scene.to.Y(x, y);
-        ++keptTo;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(keptTo, 0);
-  scene.ExpectInputsUntouched();
-}
-
-// ---------------------------------------------------------------------------
 // Positions outside [0, duration].
-
-// For p < 0 the planar steps are 0: every drawn sample repeats its tile's
-// source origin (col * d, row * f), the only non-zero "from" luma.
-TEST(MoveRect2Planar, NegativePositionsRepeatEachTilesSourceOrigin) {
-  struct Case { int32_t width, height; double fraction; };
-  for (const Case c : {Case{1920, 1080, -0.05}, Case{1366, 768, -0.25},
-                       Case{100, 60, -0.5}, Case{100, 60, -1e9}}) {
-    PlanarRects scene(c.width, c.height);
-    scene.from.Fill(0, 128, 128);
-    scene.to.Fill(200, 128, 128);
-    const int32_t d = c.width / 10, f = c.height / 8;
-    for (int32_t row = 0; row < 10; ++row) {
-      for (int32_t col = 0; col < 10; ++col) {
-        const int64_t offset = int64_t{row} * f * c.width + int64_t{col} * d;
-        if (offset < int64_t{c.width} * c.height) {
-          scene.from.frame()->planeY[offset] = static_cast<uint8_t>(1 + row * 10 + col);
-        }
-      }
-    }
-    scene.Snapshot();
-    scene.Render(c.fraction * kDuration);
-    int32_t foreign = 0, drawn = 0;
-    for (int32_t y = 0; y < c.height; ++y) {
-      for (int32_t x = 0; x < c.width; ++x) {
-        foreign += scene.out.Y(x, y) == 0;
-        drawn += scene.out.Y(x, y) != 200;
-      }
-    }
-    EXPECT_EQ(foreign, 0) << c.width << "x" << c.height << " p " << c.fraction;
-    if (c.fraction > -1.0) {
-      EXPECT_GT(drawn, 0) << c.width << " p " << c.fraction;
-    }
-    scene.ExpectInputsUntouched();
-  }
-}
 
 // At p = -0.05 tiles are 201.6 x 141.75; tile 70 (col 0, row 7) lands at
 // (0, 87) from source row 945, and its block is cut to the 135 rows left
 // in "from".
-TEST(MoveRect2Packed, NegativePositionsStayInsideTheImages) {
-  struct Case { int32_t width, height; double fraction; };
-  for (const Case c : {Case{1920, 1080, -0.25}, Case{1366, 768, -1.0},
-                       Case{100, 60, -3.0}, Case{100, 60, -1e9}}) {
-    PackedRects scene(c.width, c.height);
-    scene.Render(c.fraction * kDuration);
-    scene.ExpectInputsUntouched();
-  }
+TEST(MoveRect2Packed, NegativePositionCutsTheEdgeTileToTheImage) {
   PackedRects scene(1920, 1080);
   scene.Render(-0.05 * kDuration);
   ExpectPackedTile(scene, {"tile 70", -0.05, 0, 87, 0, 945, 200, 135});
   scene.ExpectInputsUntouched();
-}
-
-TEST(MoveRect2, UnusableTimingShowsTo) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case { double position, duration; };
-  for (const Case c : {Case{nan, kDuration}, Case{inf, kDuration},
-                       Case{-inf, kDuration}, Case{0.0, 0.0}, Case{5.0, 0.0},
-                       Case{-5.0, 0.0}, Case{2 * kDuration, kDuration}}) {
-    PlanarRects planar(1366, 768);
-    planar.Render(c.position, c.duration);
-    EXPECT_EQ(planar.out.UsedSamples(), planar.to.UsedSamples())
-        << c.position << "/" << c.duration;
-    planar.ExpectInputsUntouched();
-    PackedRects packed(1366, 768);
-    packed.Render(c.position, c.duration);
-    EXPECT_EQ(packed.out.Bytes(), packed.to.Bytes()) << c.position << "/" << c.duration;
-    packed.ExpectInputsUntouched();
-  }
 }
 
 }  // namespace

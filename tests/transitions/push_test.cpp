@@ -3,10 +3,8 @@
 // pixel counts and says so once through the host logger.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdarg>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
-#include "transitions/push.h"
 
 namespace erasefx::testing {
 namespace {
@@ -53,20 +50,6 @@ ColumnRule PushChroma(int32_t w, int32_t s) {
 }
 
 // ---- Planar renderer -------------------------------------------------------
-
-TEST(PushPlanar, StartsOnFromAndEndsOnTo) {
-  for (double duration : {1.0, 30.0, 40.0}) {
-    PlanarPush start(64, 36, 80, 40);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
-    start.ExpectSound();
-
-    PlanarPush end(64, 36, 80, 40);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples()) << duration;
-    end.ExpectSound();
-  }
-}
 
 TEST(PushPlanar, HalfwayShowsTheRightHalfOfToThenTheLeftHalfOfFrom) {
   PlanarPush scene(640, 48, 704, 336);  // padded rows
@@ -127,42 +110,7 @@ TEST(PushPlanar, PushDistanceParitiesOnBothWidthParities) {
   }
 }
 
-// Outside [0, duration] the eased curve leaves [0, 1]; S is held to 0..W.
-TEST(PushPlanar, PositionsOutsideTheTransition) {
-  struct Case {
-    double position, duration;
-    bool showsTo;
-  };
-  const Case cases[] = {
-      {1.5, 1, false},   // eased 0
-      {-0.5, 1, true},   // eased 1
-      {-1, 1, true},     // eased 5: S held at W
-      {2, 1, false},     // eased -4: S held at 0
-      {kNaN, 1, false},  {1, kNaN, false}, {kInf, 1, false}, {-kInf, 1, false},
-      {0.5, 0, false},   {0, 0, false},     {1e300, 1, false}, {0.5, kInf, false},
-  };
-  for (const Case& c : cases) {
-    PlanarPush scene(33, 9, 40, 20);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.UsedSamples(),
-              c.showsTo ? scene.to.UsedSamples() : scene.from.UsedSamples())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
-}
-
 // ---- Packed renderer -------------------------------------------------------
-
-TEST(PushPacked, StartsOnFromAndEndsOnTo) {
-  PackedPush start(48, 20);
-  start.Render(0, 40);
-  EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
-  start.ExpectSound();
-  PackedPush end(48, 20);
-  end.Render(40, 40);
-  EXPECT_EQ(end.out.Bytes(), end.to.Bytes());
-  end.ExpectSound();
-}
 
 TEST(PushPacked, HalfwayMovesWholePixelsInEveryRow) {
   PackedPush scene(640, 6);
@@ -184,25 +132,6 @@ TEST(PushPacked, UsesTheLinearFraction) {
   scene.Render(0.25, 1.0);  // linear: S = 160 (the eased curve would give 15)
   EXPECT_EQ(scene.out.Bytes(), Expected(scene, PushLuma(640, 160)));
   scene.ExpectSound();
-}
-
-TEST(PushPacked, PositionsOutsideTheTransition) {
-  struct Case {
-    double position, duration;
-    bool showsTo;
-  };
-  const Case cases[] = {
-      {-0.5, 1, false}, {1.5, 1, true},  {-1e300, 1, false}, {1e300, 1, true},
-      {kNaN, 1, false}, {kInf, 1, true}, {-kInf, 1, false},  {0.5, 0, true},
-      {0, 0, false},    {-0.5, 0, false}, {0.5, -1, false},   {0.5, kNaN, false},
-  };
-  for (const Case& c : cases) {
-    PackedPush scene(17, 5);
-    scene.Render(c.position, c.duration);
-    EXPECT_EQ(scene.out.Bytes(), c.showsTo ? scene.to.Bytes() : scene.from.Bytes())
-        << c.position << " of " << c.duration;
-    scene.ExpectSound();
-  }
 }
 
 // ---- The size check and its message ---------------------------------------
@@ -348,27 +277,6 @@ TEST(PushSizeCheck, PixelCountsAreThirtyTwoBitProducts) {
   ImageFree(wideTo);
   ImageFree(tallTo);
   scene.ExpectSound();
-}
-
-// ---- The source file's base name -------------------------------------------
-
-TEST(SourceBaseName, TakesThePartAfterTheLastSeparator) {
-  struct Case {
-    const char16_t* path;
-    const char16_t* base;
-  };
-  const Case cases[] = {
-      {u"C:\\src\\erasefx\\push.cpp", u"push.cpp"},
-      {u"/home/build/transitions/push.cpp", u"push.cpp"},
-      {u"push.cpp", u"push.cpp"},
-      {u"a/b\\c/push.cpp", u"c/push.cpp"},  // a backslash wins over later slashes
-      {u"dir\\", u""},
-      {u"", u""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(std::u16string(SourceBaseName(c.path)), std::u16string(c.base));
-  }
-  static_assert(SourceBaseName(u"x\\y.cpp")[0] == u'y', "usable at compile time");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Roll_right_top through the table's renderer pointers, on guarded frames:
 // the ends (corner size V at the end of 1920 x 1080 and 720 x 576), the fold
 // line's own pixels in the two renderers, the fold shading, the shadow, the
-// flap's mirrored content, strides and timings outside the transition.
+// flap's mirrored content and strides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,35 +79,6 @@ FoldGeometry ProbeGeometry(int32_t w, int32_t h, double position) {
 }
 
 // ---- the two ends ----
-
-struct Size {
-  int32_t width, height;
-};
-
-class FoldEnds : public ::testing::TestWithParam<Size> {};
-
-TEST_P(FoldEnds, BothStartOnFromAndThePlanarEndsOnTo) {
-  const Size s = GetParam();
-  for (const double duration : {1.0, 40.0}) {
-    PlanarFold planar(s.width, s.height);
-    planar.Render(0, duration);
-    EXPECT_EQ(planar.out.UsedSamples(), planar.from.UsedSamples());
-    PackedFold packed(s.width, s.height);
-    packed.Render(0, duration);
-    EXPECT_EQ(packed.out.Bytes(), packed.from.Bytes());
-    PlanarFold end(s.width, s.height);
-    end.Render(duration, duration);
-    // A 1 x 1 picture ends with V = 1 and Y0 = 0: its one row is not below
-    // the fold line, so it keeps "from".
-    const bool single = s.width == 1 && s.height == 1;
-    EXPECT_EQ(end.out.UsedSamples(), (single ? end.from : end.to).UsedSamples());
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, FoldEnds,
-                         ::testing::Values(Size{1, 1}, Size{2, 1}, Size{1, 2}, Size{7, 5},
-                                           Size{64, 6}, Size{6, 64}, Size{301, 9},
-                                           Size{200, 180}));
 
 // 1920 x 1080 ends with V = 3000 = W + H: every pixel is "to" in both.
 TEST(FoldEnds, FullHdEndsOnToInBoth) {
@@ -397,53 +368,6 @@ TEST(FoldStrides, PaddedFramesDrawTheSamePicture) {
     minimal.Render(position, 1);
     padded.Render(position, 1);
     EXPECT_EQ(padded.out.UsedSamples(), minimal.out.UsedSamples()) << position;
-  }
-}
-
-// ---- timings outside the transition ----
-
-enum class End { kFrom, kTo };
-
-struct Timing {
-  double position, duration;
-  End shows;
-};
-
-class FoldTiming : public ::testing::TestWithParam<Timing> {};
-
-TEST_P(FoldTiming, DrawsOneOfTheTwoClipsInsideTheFrames) {
-  const Timing t = GetParam();
-  PlanarFold planar(65, 47, 70, 40);
-  planar.Render(t.position, t.duration);
-  EXPECT_EQ(planar.out.UsedSamples(),
-            (t.shows == End::kFrom ? planar.from : planar.to).UsedSamples());
-  PackedFold packed(65, 47);
-  packed.Render(t.position, t.duration);
-  EXPECT_EQ(packed.out.Bytes(), (t.shows == End::kFrom ? packed.from : packed.to).Bytes());
-}
-
-// The corner grows with the square of the fold distance, so a negative
-// eased fraction (-4 at 2 d) folds as far as a positive one: past the top
-// right corner. NaN and infinite curves give no fold at all.
-INSTANTIATE_TEST_SUITE_P(
-    OutsideTheTransition, FoldTiming,
-    ::testing::Values(Timing{kNaN, 1, End::kFrom}, Timing{0.5, kNaN, End::kFrom},
-                      Timing{kInf, 1, End::kFrom}, Timing{-kInf, 1, End::kFrom},
-                      Timing{0.5, 0, End::kFrom}, Timing{0, 0, End::kFrom},
-                      Timing{1, kInf, End::kFrom}, Timing{1e300, 1, End::kFrom},
-                      Timing{-1e300, 1, End::kTo}, Timing{1.5, 1, End::kFrom},
-                      Timing{2, 1, End::kTo}, Timing{-1, 1, End::kTo}));
-
-// Every position along the way, on small and odd frames, stays inside them.
-TEST(FoldTiming, EveryStepStaysInsideTheFrames) {
-  const Size sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {33, 5}, {5, 33}, {40, 41}};
-  for (const Size& s : sizes) {
-    for (int step = -4; step <= 44; ++step) {
-      PlanarFold planar(s.width, s.height);
-      planar.Render(step, 40);
-      PackedFold packed(s.width, s.height);
-      packed.Render(step, 40);
-    }
   }
 }
 

@@ -1,7 +1,6 @@
-// Roll through the table's renderer pointers, on guarded frames: the ends,
-// the shading offsets and roll widths, the mirrored planar roll against the
-// in-place packed roll, the chroma rules, strides, and timings outside the
-// transition.
+// Roll through the table's renderer pointers, on guarded frames: the shading
+// offsets and roll widths, the mirrored planar roll against the in-place
+// packed roll, the chroma rules and strides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,44 +55,6 @@ struct PackedRoll : PackedScene {
     return x;
   }
 };
-
-// ---- the two ends ----
-
-struct Geometry {
-  int32_t width, height, strideY, strideU;
-};
-
-class RollEnds : public ::testing::TestWithParam<Geometry> {};
-
-TEST_P(RollEnds, PlanarStartsOnFromAndEndsOnTo) {
-  const Geometry g = GetParam();
-  for (const double duration : {1.0, 40.0}) {
-    PlanarRoll start(g.width, g.height, g.strideY, g.strideU);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.UsedSamples(), start.from.UsedSamples());
-    PlanarRoll end(g.width, g.height, g.strideY, g.strideU);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.UsedSamples(), end.to.UsedSamples());
-  }
-}
-
-TEST_P(RollEnds, PackedStartsOnFromAndEndsOnTo) {
-  const Geometry g = GetParam();
-  for (const double duration : {1.0, 40.0}) {
-    PackedRoll start(g.width, g.height);
-    start.Render(0, duration);
-    EXPECT_EQ(start.out.Bytes(), start.from.Bytes());
-    PackedRoll end(g.width, g.height);
-    end.Render(duration, duration);
-    EXPECT_EQ(end.out.Bytes(), end.to.Bytes());
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, RollEnds,
-                         ::testing::Values(Geometry{1, 1, 0, 0}, Geometry{7, 5, 0, 0},
-                                           Geometry{64, 6, 0, 0},
-                                           Geometry{301, 9, 320, 160},
-                                           Geometry{800, 4, 813, 407}));
 
 // ---- shading offsets and roll widths ----
 
@@ -365,53 +326,6 @@ TEST(RollStrides, ShortStrideVDrawsNothing) {
     const std::vector<uint8_t> before = planar.out.AllBytes();
     planar.Render(position, 1);
     EXPECT_EQ(planar.out.AllBytes(), before) << position;
-  }
-}
-
-// ---- timings outside the transition ----
-
-enum class End { kFrom, kTo };
-
-struct Timing {
-  double position, duration;
-  End shows;
-};
-
-class RollTiming : public ::testing::TestWithParam<Timing> {};
-
-TEST_P(RollTiming, DrawsOneOfTheTwoClipsInsideTheFrames) {
-  const Timing t = GetParam();
-  PlanarRoll planar(65, 7, 70, 40);
-  planar.Render(t.position, t.duration);
-  EXPECT_EQ(planar.out.UsedSamples(),
-            (t.shows == End::kFrom ? planar.from : planar.to).UsedSamples());
-  PackedRoll packed(65, 7);
-  packed.Render(t.position, t.duration);
-  EXPECT_EQ(packed.out.Bytes(), (t.shows == End::kFrom ? packed.from : packed.to).Bytes());
-}
-
-// The eased fraction is 0 at 1.5 d, -4 at 2 d (X clamps to 0), 1 at -0.5 d
-// and 5 at -d (X clamps to W); NaN and infinite curves give X = 0.
-INSTANTIATE_TEST_SUITE_P(
-    OutsideTheTransition, RollTiming,
-    ::testing::Values(Timing{kNaN, 1, End::kFrom}, Timing{0.5, kNaN, End::kFrom},
-                      Timing{kInf, 1, End::kFrom}, Timing{-kInf, 1, End::kFrom},
-                      Timing{0.5, 0, End::kFrom}, Timing{0, 0, End::kFrom},
-                      Timing{1, kInf, End::kFrom}, Timing{1e300, 1, End::kFrom},
-                      Timing{-1e300, 1, End::kTo}, Timing{1.5, 1, End::kFrom},
-                      Timing{2, 1, End::kFrom}, Timing{-0.5, 1, End::kTo},
-                      Timing{-1, 1, End::kTo}, Timing{0.5, -1, End::kTo}));
-
-// Every position along the way, on small and odd frames, stays inside them.
-TEST(RollTiming, EveryStepStaysInsideTheFrames) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {33, 5}, {40, 4}};
-  for (const auto& [w, h] : sizes) {
-    for (int step = -4; step <= 44; ++step) {
-      PlanarRoll planar(w, h);
-      planar.Render(step, 40);
-      PackedRoll packed(w, h);
-      packed.Render(step, 40);
-    }
   }
 }
 

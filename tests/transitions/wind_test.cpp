@@ -1,12 +1,11 @@
 // Wind through the table's pointers, on guarded frames: the two ends, the
 // strips following the generator's draws on a fresh thread, the straight
-// planar edge, the range of the ragged packed edge, very wide padded frames
-// and positions outside the transition.
+// planar edge, the range of the ragged packed edge and very wide padded
+// frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -243,63 +242,6 @@ TEST(WindWide, ChromaSplitStopsAtTheChromaRow) {
     }
   }
   EXPECT_TRUE(planar.InputsUntouched());
-}
-
-// --- Outside the transition -------------------------------------------------------
-
-struct OutsideCase {
-  double position;
-  double duration;
-  Source expected;  // B below 0 draws "from", B beyond W the end picture
-};
-
-const OutsideCase kOutside[] = {
-    {2, 1, Source::kFrom},       // eased fraction -4
-    {1.5, 1, Source::kFrom},     // eased fraction 0
-    {-1, 1, Source::kTo},        // eased fraction 5
-    {-0.5, 1, Source::kTo},      // eased fraction 1
-    {1e300, 1, Source::kFrom},   // not a number: B = 0
-    {-1e300, 1, Source::kTo},    // infinite: B saturates
-    {1, 1e-300, Source::kFrom},  // minus infinity: B saturates below
-    {kInf, 1, Source::kFrom},    {-kInf, 1, Source::kFrom},
-    {kNaN, 1, Source::kFrom},    {0, 0, Source::kFrom},
-    {1, 0, Source::kFrom},       {0.5, kNaN, Source::kFrom},
-};
-
-TEST(WindOutside, PlanarDrawsSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PlanarCall call(64, 7, 80, 40);
-    call.Render(outside.position, outside.duration);
-    const PlanarBuffer& expected =
-        outside.expected == Source::kFrom ? call.from : call.to;
-    EXPECT_EQ(call.out.UsedSamples(), expected.UsedSamples())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-TEST(WindOutside, PackedDrawsSafely) {
-  for (const OutsideCase& outside : kOutside) {
-    PackedCall call(64, 7);
-    call.Render(outside.position, outside.duration);
-    const PackedBuffer& expected = outside.expected == Source::kFrom ? call.from : call.to;
-    EXPECT_EQ(call.out.Bytes(), expected.Bytes())
-        << "position " << outside.position << " of " << outside.duration;
-    EXPECT_TRUE(call.InputsUntouched());
-  }
-}
-
-// Geometry no frame can have is refused: nothing is drawn.
-TEST(WindGeometry, UnusableFramesAreLeftAlone) {
-  PlanarCall shortStride(8, 4, 5, 4);
-  const std::vector<uint8_t> before = shortStride.out.AllBytes();
-  shortStride.Render(0.5, 1);
-  EXPECT_EQ(shortStride.out.AllBytes(), before);
-  EXPECT_TRUE(shortStride.InputsUntouched());
-
-  PackedCall empty(3, 0);
-  empty.Render(0.5, 1);
-  EXPECT_TRUE(empty.InputsUntouched());
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Bar, one sample or row at a time.
+#pragma once
+
+#include "frame/host_records.h"
+
+namespace erasefx::reference {
+
+void ReferenceBarPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                        const TransParams* params);
+void ReferenceBarPacked(ImageHandle out, ImageHandle from, ImageHandle to,
+                        const TransParams* params);
+
+}  // namespace erasefx::reference

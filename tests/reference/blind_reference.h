@@ -1,0 +1,13 @@
+// Blind, one sample or row at a time.
+#pragma once
+
+#include "frame/host_records.h"
+
+namespace erasefx::reference {
+
+void ReferenceBlindPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                          const TransParams* params);
+void ReferenceBlindPacked(ImageHandle out, ImageHandle from, ImageHandle to,
+                          const TransParams* params);
+
+}  // namespace erasefx::reference
