@@ -91,6 +91,22 @@ void PlainFadedPixel(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
 }
 
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
+// The kernels that draw a run: the active level's, SSE2 where this build
+// has no AVX2 kernels or where the AVX2 kernels' 32-bit offsets would not
+// reach every byte.
+enum class Kernels { kPlain, kSse2, kAvx2 };
+
+Kernels KernelsFor(bool offsetsFitInt32) {
+  const SimdLevel level = ActiveSimdLevel();
+  if (level == SimdLevel::kPlain) return Kernels::kPlain;
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+  if (level == SimdLevel::kAvx2 && offsetsFitInt32) return Kernels::kAvx2;
+#else
+  (void)offsetsFitInt32;
+#endif
+  return Kernels::kSse2;
+}
+
 // The AVX2 kernels address bytes with 32-bit offsets.
 bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
 
@@ -153,13 +169,17 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
                        const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-  const SimdLevel level = ActiveSimdLevel();
-  if (level == SimdLevel::kAvx2 && PlanesFitInt32(call, planes)) {
-    done = zoom_lanes::PlanarRunAvx2(call, planes, y, firstX, step, count,
-                                     jitter);
-  } else if (level != SimdLevel::kPlain) {
-    done = zoom_lanes::PlanarRunSse2(call, planes, y, firstX, step, count,
-                                     jitter);
+  switch (KernelsFor(PlanesFitInt32(call, planes))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::PlanarRunAvx2(call, planes, y, firstX, step, count, jitter);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::PlanarRunSse2(call, planes, y, firstX, step, count, jitter);
+      break;
+    default:
+      break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {
@@ -171,7 +191,7 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
                    const uint8_t* from, ptrdiff_t stride, int32_t width,
                    int32_t rows, float* faded) {
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-  const SimdLevel level = ActiveSimdLevel();
+  const Kernels kernels = KernelsFor(true);  // rows are read one by one
 #endif
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* toRow = to + stride * y;
@@ -179,10 +199,17 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
     float* fadedRow = faded + static_cast<ptrdiff_t>(width) * y;
     int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-    if (level == SimdLevel::kAvx2) {
-      done = zoom_lanes::FadePlaneRowAvx2(call, toRow, fromRow, width, fadedRow);
-    } else if (level != SimdLevel::kPlain) {
-      done = zoom_lanes::FadePlaneRowSse2(call, toRow, fromRow, width, fadedRow);
+    switch (kernels) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+      case Kernels::kAvx2:
+        done = zoom_lanes::FadePlaneRowAvx2(call, toRow, fromRow, width, fadedRow);
+        break;
+#endif
+      case Kernels::kSse2:
+        done = zoom_lanes::FadePlaneRowSse2(call, toRow, fromRow, width, fadedRow);
+        break;
+      default:
+        break;
     }
 #endif
     for (int32_t x = done; x < width; ++x) {
@@ -196,13 +223,19 @@ void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-  const SimdLevel level = ActiveSimdLevel();
   const int64_t floats = static_cast<int64_t>((call.height - 1) >> planes.shift) *
                              planes.width + planes.width;
-  if (level == SimdLevel::kAvx2 && WithinInt32(floats)) {
-    done = zoom_lanes::FadedRunAvx2(call, planes, y, firstX, step, count, jitter);
-  } else if (level != SimdLevel::kPlain) {
-    done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
+  switch (KernelsFor(WithinInt32(floats))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::FadedRunAvx2(call, planes, y, firstX, step, count, jitter);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
+      break;
+    default:
+      break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {
@@ -216,15 +249,21 @@ void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
                        uint8_t* out) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-  const SimdLevel level = ActiveSimdLevel();
   const int64_t imageBytes =
       static_cast<int64_t>(rowSize) * static_cast<int64_t>(call.height);
-  if (level == SimdLevel::kAvx2 && WithinInt32(imageBytes)) {
-    done = zoom_lanes::PackedRunAvx2(call, to, from, rowSize, y, firstX, count,
-                                     jitter, out);
-  } else if (level != SimdLevel::kPlain) {
-    done = zoom_lanes::PackedRunSse2(call, to, from, rowSize, y, firstX, count,
-                                     jitter, out);
+  switch (KernelsFor(WithinInt32(imageBytes))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::PackedRunAvx2(call, to, from, rowSize, y, firstX, count,
+                                       jitter, out);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::PackedRunSse2(call, to, from, rowSize, y, firstX, count,
+                                       jitter, out);
+      break;
+    default:
+      break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {

@@ -106,6 +106,7 @@ inline __m128i PixelLanes(const uint8_t* bytes) {
       _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
 }
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 // ---- AVX2: eight lanes -------------------------------------------------------
 
 #define ERASEFX_AVX2 __attribute__((target("avx2")))
@@ -289,6 +290,8 @@ ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
   Transpose8x6(weights, lanes->weight);
 }
 
+#endif
+
 }  // namespace
 
 // ---- Planar ------------------------------------------------------------------
@@ -330,6 +333,7 @@ int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
   return k;
 }
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
                                    const ZoomPlanes& planes, int32_t y,
                                    int32_t firstX, int32_t step, int32_t count,
@@ -372,6 +376,7 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
   }
   return k;
 }
+#endif
 
 int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      int32_t y, int32_t firstX, int32_t step, int32_t count,
@@ -419,6 +424,7 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
   return x;
 }
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 // kPlanes and kSamples are constants so that the sums and the samples'
 // lanes stay in registers and the samples' work interleaves.
 template <int32_t kPlanes, int32_t kSamples>
@@ -461,7 +467,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
   }
   return k;
 }
+#endif
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
                                   const ZoomFadedPlanes& planes, int32_t y,
                                   int32_t firstX, int32_t step, int32_t count,
@@ -478,7 +486,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
   }
   return 0;  // other sample counts: the plain code
 }
+#endif
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
                                       const uint8_t* to, const uint8_t* from,
                                       int32_t width, float* faded) {
@@ -494,6 +504,7 @@ ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
   }
   return x;
 }
+#endif
 
 // ---- Packed ------------------------------------------------------------------
 
@@ -531,6 +542,7 @@ int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
   return k;
 }
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
                                    const uint8_t* to, const uint8_t* from,
                                    size_t rowSize, int32_t y, int32_t firstX,
@@ -582,6 +594,7 @@ ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
   }
   return k;
 }
+#endif
 
 }  // namespace erasefx::zoom_lanes
 

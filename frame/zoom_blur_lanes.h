@@ -10,6 +10,12 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define ERASEFX_ZOOM_BLUR_LANES 1
+// The Windows x64 build leaves the AVX2 kernels out: its compiler cannot
+// keep the stack aligned to 32 bytes for spilled AVX registers there, and
+// the SSE2 kernels give the same bytes.
+#if !defined(_WIN32)
+#define ERASEFX_ZOOM_BLUR_AVX2 1
+#endif
 
 namespace erasefx::zoom_lanes {
 
@@ -27,6 +33,7 @@ int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
 int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
 
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 // The AVX2 kernels gather with 32-bit byte offsets: the caller makes sure
 // that every byte of the planes or images lies within 2^31 - 1 bytes of
 // their first.
@@ -45,6 +52,8 @@ int32_t FadedRunAvx2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      const uint8_t* jitter);
 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
+
+#endif
 
 }  // namespace erasefx::zoom_lanes
 
