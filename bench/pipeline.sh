@@ -41,7 +41,14 @@ if [[ ! -x $erasefx ]]; then
 fi
 
 # y4m clips are large (3 MB a frame): memory-backed storage when there is.
-work=$(mktemp -d "${ERASEFX_PIPELINE_DIR:-$( [[ -d /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )}/erasefx-pipeline.XXXXXX")
+# $ERASEFX_PIPELINE_DIR chooses the folder.
+if [[ -n ${ERASEFX_PIPELINE_DIR:-} ]]; then
+  work=$(mktemp -d -p "$ERASEFX_PIPELINE_DIR" erasefx-pipeline.XXXXXX)
+elif [[ -d /dev/shm && -w /dev/shm ]]; then
+  work=$(mktemp -d -p /dev/shm erasefx-pipeline.XXXXXX)
+else
+  work=$(mktemp -d -t erasefx-pipeline.XXXXXX)
+fi
 cleanup() { [[ $keep == 1 ]] && echo "clips kept in $work" >&2 || rm -rf "$work"; }
 trap cleanup EXIT
 
