@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cli/picture.h"
+#include "frame/counts.h"
 
 namespace erasefx::cli {
 namespace {
@@ -36,7 +37,7 @@ cv::Mat Gradient(int width, int height, cv::Scalar start, cv::Scalar end, bool v
   return picture;
 }
 
-int Scaled(int size, double part) { return static_cast<int>(size * part); }
+int Scaled(int size, double part) { return TruncToInt32(size * part); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 
 namespace erasefx::cli {
 
@@ -35,9 +36,15 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   std::string pattern = folder + "." + base + ".XXXXXX" + extension;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
-  if (fd < 0) throw Failure("cannot write " + path + ": " + ErrnoText(errno));
-  temporary_ = name.data();
+  int fd = -1;
+  int error = 0;
+  // Recorded as it is made, so an interrupted run removes it.
+  temporary_ = MakeTemporary([&]() -> std::string {
+    fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    error = errno;
+    return fd < 0 ? "" : name.data();
+  });
+  if (fd < 0) throw Failure("cannot write " + path + ": " + ErrnoText(error));
   // mkstemps makes the file private; give it the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
@@ -46,13 +53,17 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (file_ == nullptr) {
     close(fd);
     unlink(temporary_.c_str());
+    ForgetTemporary(temporary_);
     throw Failure("cannot write " + path + ": " + ErrnoText(errno));
   }
 }
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_) unlink(temporary_.c_str());
+  if (!committed_) {
+    unlink(temporary_.c_str());
+    ForgetTemporary(temporary_);
+  }
 }
 
 void OutputFile::Close() {
@@ -69,6 +80,7 @@ void OutputFile::Commit() {
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
     throw Failure("cannot write " + path_ + ": " + ErrnoText(errno));
   committed_ = true;
+  ForgetTemporary(temporary_);
 }
 
 }  // namespace erasefx::cli

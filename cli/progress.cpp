@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/counts.h"
+
 namespace erasefx::cli {
 
 ProgressBar::ProgressBar(int64_t total, bool quiet)
@@ -47,12 +49,14 @@ void ProgressBar::Draw(bool last) {
     bar = "[" + std::string(static_cast<size_t>(filled), '#') +
           std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
     if (rate > 0 && done_ < total_) {
-      const long remaining = static_cast<long>((total_ - done_) / rate + 0.5);
+      const long remaining = ToCount(static_cast<double>(total_ - done_) / rate);
       std::snprintf(left, sizeof(left), ", %ld:%02ld left", remaining / 60, remaining % 60);
     }
   }
   const std::string count =
-      total_ > 0 ? std::to_string(done_) + "/" + std::to_string(total_) : std::to_string(done_);
+      total_ > 0 ? std::to_string(100 * (done_ < total_ ? done_ : total_) / total_) + "% " +
+                       std::to_string(done_) + "/" + std::to_string(total_)
+                 : std::to_string(done_);
   std::fprintf(stderr, "\r%s%s frames, %.1f fps%s\033[K%s", bar.c_str(), count.c_str(), rate, left,
                last ? "\n" : "");
   std::fflush(stderr);

@@ -36,38 +36,44 @@ int ParseSide(const std::string& text, const std::string& name) {
   return static_cast<int>(value);
 }
 
-bool IsPlain420(const std::string& chroma) {
+}  // namespace
+
+bool Y4mReader::IsPlain420(const std::string& chroma) {
   return chroma == "420" || chroma == "420jpeg" || chroma == "420paldv" || chroma == "420mpeg2";
 }
 
-}  // namespace
-
 Y4mReader::Y4mReader(std::FILE* stream, std::string name) : file_(stream), name_(std::move(name)) {
+  header_ = ReadHeader(file_, name_);
+  if (!IsPlain420(header_.chroma))
+    throw Failure(name_ + ": chroma layout \"" + header_.chroma +
+                  "\" is not supported (8-bit 4:2:0 only)");
+}
+
+Y4mStream Y4mReader::ReadHeader(std::FILE* file, const std::string& name) {
+  Y4mStream header;
   std::string line;
-  if (!ReadLine(file_, name_, line) || line.rfind("YUV4MPEG2", 0) != 0)
-    throw Failure(name_ + ": not a y4m clip (no YUV4MPEG2 header)");
+  if (!ReadLine(file, name, line) || line.rfind("YUV4MPEG2", 0) != 0)
+    throw Failure(name + ": not a y4m clip (no YUV4MPEG2 header)");
   std::istringstream tokens(line.substr(9));
   std::string token;
   while (tokens >> token) {
     const std::string value = token.substr(1);
     switch (token[0]) {
-      case 'W': header_.width = ParseSide(value, name_); break;
-      case 'H': header_.height = ParseSide(value, name_); break;
-      case 'F': header_.rate = value; break;
-      case 'A': header_.aspect = value; break;
-      case 'I': header_.interlace = value; break;
-      case 'C': header_.chroma = value; break;
+      case 'W': header.width = ParseSide(value, name); break;
+      case 'H': header.height = ParseSide(value, name); break;
+      case 'F': header.rate = value; break;
+      case 'A': header.aspect = value; break;
+      case 'I': header.interlace = value; break;
+      case 'C': header.chroma = value; break;
       default: break;  // X comments and unknown tags carry nothing we use
     }
   }
-  if (header_.width == 0 || header_.height == 0)
-    throw Failure(name_ + ": the y4m header gives no frame size");
-  if (static_cast<long long>(header_.width) * header_.height > kMostPixels)
-    throw Failure(name_ + ": frames of " + std::to_string(header_.width) + "x" +
-                  std::to_string(header_.height) + " are too large");
-  if (!IsPlain420(header_.chroma))
-    throw Failure(name_ + ": chroma layout \"" + header_.chroma +
-                  "\" is not supported (8-bit 4:2:0 only)");
+  if (header.width == 0 || header.height == 0)
+    throw Failure(name + ": the y4m header gives no frame size");
+  if (static_cast<long long>(header.width) * header.height > kMostPixels)
+    throw Failure(name + ": frames of " + std::to_string(header.width) + "x" +
+                  std::to_string(header.height) + " are too large");
+  return header;
 }
 
 bool Y4mReader::Next(Yuv420& frame) {
@@ -86,7 +92,7 @@ bool Y4mReader::Next(Yuv420& frame) {
 
 Y4mWriter::Y4mWriter(std::FILE* stream, const Y4mStream& header, std::string name)
     : file_(stream), name_(std::move(name)), header_(header) {
-  const std::string chroma = IsPlain420(header.chroma) ? header.chroma : "420jpeg";
+  const std::string chroma = Y4mReader::IsPlain420(header.chroma) ? header.chroma : "420jpeg";
   const std::string line = "YUV4MPEG2 W" + std::to_string(header.width) + " H" +
                            std::to_string(header.height) + " F" + header.rate + " I" +
                            header.interlace + " A" + header.aspect + " C" + chroma + "\n";

@@ -12,6 +12,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -62,14 +63,6 @@ void ForEachBandRun(int32_t height, const BlindBands& bands, DrawRun draw) {
     if (bottom < fromEnd) draw(bottom, fromEnd, true);
     if (fromEnd < bandEnd) draw(fromEnd, bandEnd, false);
   }
-}
-
-// Plane rows [first, first + count), padding included, as one block.
-void CopyPlaneRows(const Plane<uint8_t>& out, const Plane<const uint8_t>& source,
-                   int32_t first, int32_t count) {
-  if (count <= 0) return;
-  std::memcpy(out.Row(first), source.Row(first),
-              static_cast<size_t>(out.stride) * static_cast<size_t>(count));
 }
 
 void CopyPlanarTo(const PlanarFrames& frames) {

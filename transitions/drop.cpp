@@ -13,6 +13,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -65,15 +66,6 @@ DropStrips PackedStrips(int32_t height, const TransParams& params) {
   return DropStrips::Make(
       height, stripRows,
       static_cast<double>(2 * height) * params.position / params.duration);
-}
-
-// `count` plane rows, padding included, from source row `first` to output
-// row `first + shift`, as one block.
-void CopyPlaneRows(const Plane<uint8_t>& out, const Plane<const uint8_t>& source,
-                   int32_t first, int32_t count, int32_t shift) {
-  if (count <= 0) return;
-  std::memcpy(out.Row(first + shift), source.Row(first),
-              static_cast<size_t>(out.stride) * static_cast<size_t>(count));
 }
 
 // The picture is "to" wherever no strip lands. The strips land top to bottom

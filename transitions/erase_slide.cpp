@@ -9,6 +9,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -24,10 +25,6 @@ struct SlideEdge {
   }
   int32_t FromColumns() const { return width - toColumns; }
 };
-
-void CopyRun(uint8_t* out, const uint8_t* source, int32_t samples) {
-  std::memcpy(out, source, static_cast<size_t>(samples));
-}
 
 // The sliding "to" frame shows its right-hand end: output column x < S is
 // "to" column W - S + x. "from" keeps its columns.

@@ -11,6 +11,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 #include "host/image_proc.h"
 
 namespace erasefx {
@@ -33,10 +34,6 @@ struct PushSplit {
     return PushSplit{s, width - s};
   }
 };
-
-void CopyRun(uint8_t* out, const uint8_t* source, int32_t samples) {
-  std::memcpy(out, source, static_cast<size_t>(samples));
-}
 
 // Chroma sample c decides from pixel 2c and reads half that pixel's source
 // column: "to" column (2c + W - S) / 2 = c + (W - S) / 2 for 2c < S, and
