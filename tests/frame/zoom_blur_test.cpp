@@ -12,30 +12,13 @@
 #include <vector>
 
 #include "frame/cpu.h"
+#include "tests/support/simd_levels.h"
 
 namespace erasefx {
 namespace {
 
-std::vector<SimdLevel> LevelsOfThisProcessor() {
-  std::vector<SimdLevel> levels;
-  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
-    if (static_cast<int>(level) <= static_cast<int>(ProcessorSimdLevel())) {
-      levels.push_back(level);
-    }
-  }
-  return levels;
-}
-
-class AtLevel {
- public:
-  explicit AtLevel(SimdLevel level) : previous_(ActiveSimdLevel()) { ForceSimdLevel(level); }
-  ~AtLevel() { ForceSimdLevel(previous_); }
-  AtLevel(const AtLevel&) = delete;
-  AtLevel& operator=(const AtLevel&) = delete;
-
- private:
-  SimdLevel previous_;
-};
+using testing::AvailableSimdLevels;
+using testing::ScopedSimdLevel;
 
 // ---- Jitter table --------------------------------------------------------------
 
@@ -206,12 +189,12 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
 
     std::vector<uint8_t> plainBytes, plainPacked;
     {
-      const AtLevel plain(SimdLevel::kPlain);
+      const ScopedSimdLevel plain(SimdLevel::kPlain);
       plainBytes = DrawBytes(call, bytes, run, jitter);
       plainPacked = DrawPacked(call, pixels, packedRun, jitter);
     }
-    for (SimdLevel level : LevelsOfThisProcessor()) {
-      const AtLevel at(level);
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
       SCOPED_TRACE(::testing::Message() << SimdLevelName(level) << " case " << k << " kind "
                                         << kind << " " << width << "x" << height);
       EXPECT_EQ(DrawBytes(call, bytes, run, jitter), plainBytes);
@@ -236,8 +219,8 @@ TEST(ZoomBlurLevels, FarCentreReadsTheEdge) {
   call.mix = 0.5f;
   call.fromShare = 0.5;
   const std::vector<uint8_t> jitter(16, 50);
-  for (SimdLevel level : LevelsOfThisProcessor()) {
-    const AtLevel at(level);
+  for (SimdLevel level : AvailableSimdLevels()) {
+    const ScopedSimdLevel at(level);
     const std::vector<uint8_t> out = DrawBytes(call, p, PixelRun{false, 0, 0, 1, 16}, jitter);
     // Sample 0 (offset 0.05) already lands beyond the edge for every pixel
     // but the last; all six then read column 15, and 200 comes back.
@@ -255,8 +238,8 @@ TEST(ZoomFadePlane, EveryPairAtEveryLevel) {
     ZoomBlurCall call;
     call.mix = mix;
     call.fromShare = 1.0 - static_cast<double>(mix);
-    for (SimdLevel level : LevelsOfThisProcessor()) {
-      const AtLevel at(level);
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
       // Rows of 257 samples, so every level also draws a remainder.
       std::vector<float> faded(65536);
       ZoomFadePlane(call, to.data(), from.data(), 257, 257, 255, faded.data());

@@ -19,6 +19,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
+#include "tests/support/simd_levels.h"
 #include "transitions/cross_zoom.h"
 
 
@@ -377,15 +378,13 @@ TEST(CrossZoomSafety, FromImageOfAnotherSize) {
 TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
   const int previousThreads = cv::getNumThreads();
   cv::setNumThreads(1);
-  const SimdLevel previousLevel = ActiveSimdLevel();
   const struct { int w, h; double position; } cases[] = {
       {333, 201, 0.5}, {333, 201, 0.3}, {64, 36, 2.3}, {31, 33, -1.2},
       {7, 5, 0.7}, {250, 4, kNaN}, {40, 25, 0.5}};
   for (const auto& c : cases) {
     std::vector<uint8_t> plainPacked, plainPlanar;
-    for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
-      if (static_cast<int>(level) > static_cast<int>(ProcessorSimdLevel())) continue;
-      ForceSimdLevel(level);
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
       PackedCall packed(c.w, c.h);
       packed.from.FillPattern(11);
       packed.to.FillPattern(12);
@@ -405,7 +404,6 @@ TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
           << SimdLevelName(level) << " " << c.w << "x" << c.h << " at " << c.position;
     }
   }
-  ForceSimdLevel(previousLevel);
   cv::setNumThreads(previousThreads);
 }
 
