@@ -1,9 +1,10 @@
 // erasefx for Python: the transitions drawn on numpy arrays. The module is a
 // host of the plug-in like the erasefx command, and draws with the command's
 // own code: it loads the library as the command does, converts pictures with
-// the command's colour conversion and row order, and maps a fraction t to a
-// position t of a duration 1, so render() gives what `erasefx render --at t`
-// writes, byte for byte. Every render releases the GIL.
+// the command's colour conversion and row order, and times frames with the
+// command's easing, so render() gives what `erasefx render --at t --ease E`
+// writes and frames() what `--frames n --ease E` writes, byte for byte.
+// Every render releases the GIL.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -20,8 +21,8 @@
 #include "cli/errors.h"
 #include "cli/picture.h"
 #include "cli/plugin_host.h"
+#include "cli/timing.h"
 #include "python/arrays.h"
-#include "python/ease.h"
 #include "tarn_image.h"
 
 namespace erasefx::python {
@@ -120,9 +121,28 @@ py::array RenderPicture(const py::handle& transition, const py::handle& a, const
   return std::move(result);
 }
 
+// The command's easing of that name; the command's own names, refused as a
+// ValueError rather than its usage error.
+cli::Ease EaseOf(const std::string& name) {
+  try {
+    return cli::ParseEase(name);
+  } catch (const cli::UsageError&) {
+    std::string known;
+    for (const std::string& ease : cli::EaseNames()) known += (known.empty() ? "" : ", ") + ease;
+    throw py::value_error("ease must be one of " + known + ", not \"" + name + "\"");
+  }
+}
+
+// `render --at t --ease E`: t is a fraction from 0 to 1, eased, as the
+// position of a duration 1.
 py::array Render(const py::handle& transition, const py::handle& a, const py::handle& b,
-                 const py::handle& t, const std::string& renderer) {
-  return RenderPicture(transition, a, b, FiniteNumber(t, "t"), 1.0, renderer);
+                 const py::handle& t, const std::string& renderer, const std::string& ease) {
+  const double fraction = FiniteNumber(t, "t");
+  if (!(fraction >= 0 && fraction <= 1))
+    throw py::value_error("t must be a fraction from 0 to 1, not " +
+                          py::repr(py::float_(fraction)).cast<std::string>());
+  const double position = cli::EaseFraction(EaseOf(ease), fraction);
+  return RenderPicture(transition, a, b, position, 1.0, renderer);
 }
 
 // What the raw renderers take as timing: any finite position of a positive
@@ -207,18 +227,13 @@ void RenderPacked(const py::handle& transition, const py::handle& out, const py:
 // The positions of the n frames of a whole transition under `ease`, for a
 // duration of n - 1.
 std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
-  const std::optional<Ease> found = FindEase(ease);
-  if (!found) {
-    std::string known;
-    for (const std::string& name : EaseNames()) known += (known.empty() ? "" : ", ") + name;
-    throw py::value_error("ease must be one of " + known + ", not \"" + ease + "\"");
-  }
+  const cli::Ease curve = EaseOf(ease);
   if (frames < 2) throw py::value_error("n must be at least 2, not " + std::to_string(frames));
   if (frames > (1 << 24)) throw py::value_error("n must be at most 2^24, not " + std::to_string(frames));
   std::vector<double> positions;
   positions.reserve(static_cast<size_t>(frames));
   for (int64_t step = 0; step < frames; ++step)
-    positions.push_back(FramePosition(*found, step, static_cast<double>(frames - 1)));
+    positions.push_back(cli::FramePosition(curve, step, static_cast<double>(frames - 1)));
   return positions;
 }
 
@@ -257,8 +272,9 @@ PYBIND11_MODULE(_erasefx, module) {
   module.def("find", [](const py::handle& transition) { return FindTransition(transition).index; },
              py::arg("transition"), "The index of a transition given by name or index.");
   module.def("render", &Render, py::arg("transition"), py::arg("a"), py::arg("b"), py::arg("t"),
-             py::arg("renderer") = "planar",
-             "One frame at progress t from the RGB picture a to b, as `erasefx render --at t`.");
+             py::arg("renderer") = "planar", py::kw_only(), py::arg("ease") = "linear",
+             "One frame at progress t (0 to 1) from the RGB picture a to b, eased, as "
+             "`erasefx render --at t --ease ease`.");
   module.def("render_frame", &RenderPicture, py::arg("transition"), py::arg("a"), py::arg("b"),
              py::arg("position"), py::arg("duration"), py::arg("renderer") = "planar",
              "One frame at position of duration, from RGB pictures a to b.");
@@ -273,5 +289,5 @@ PYBIND11_MODULE(_erasefx, module) {
              py::arg("picture"), py::arg("name"), "Raises as render() would for this picture.");
   module.def("frame_positions", &FramePositions, py::arg("ease"), py::arg("n"),
              "The renderer positions of n frames over a duration of n - 1.");
-  module.def("ease_names", &EaseNames, "The easings frames() knows.");
+  module.def("ease_names", &erasefx::cli::EaseNames, "The easings render() and frames() know: the command's.");
 }
