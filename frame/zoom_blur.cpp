@@ -34,8 +34,8 @@ ZoomJitterTable MakeJitterTable() {
   return table;
 }
 
-void PlainPlanarPixel(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                      int32_t y, int32_t x, int32_t r, int32_t k) {
+void PlainPlanarPixel(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t x, int32_t r, int32_t k) {
   float sums[2] = {0, 0};
   for (int32_t j = 0; j < call.samples; ++j) {
     const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
@@ -43,8 +43,7 @@ void PlainPlanarPixel(const ZoomBlurCall& call, const ZoomPlanes& planes,
         static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.stride +
         (s.col >> planes.shift);
     for (int32_t p = 0; p < planes.count; ++p) {
-      sums[p] += ZoomCrossFade(call, planes.to[p][offset],
-                               planes.from[p][offset]) *
+      sums[p] += ZoomCrossFade(call, planes.to[p][offset], planes.from[p][offset]) *
                  s.weight;
     }
   }
@@ -113,8 +112,7 @@ bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
 bool PlanesFitInt32(const ZoomBlurCall& call, const ZoomPlanes& planes) {
   const int64_t lastRow = (call.height - 1) >> planes.shift;
   const int64_t lastCol = (call.width - 1) >> planes.shift;
-  return planes.stride >= 0 &&
-         WithinInt32(lastRow * planes.stride + lastCol + 1);
+  return planes.stride >= 0 && WithinInt32(lastRow * planes.stride + lastCol + 1);
 }
 #endif
 
@@ -152,10 +150,11 @@ ZoomSamplePosition ZoomSampleOf(const ZoomBlurCall& call, int32_t x, int32_t y,
                                       static_cast<double>(y));
   const float tx = o * dx * call.blur + static_cast<float>(x);
   const float ty = o * dy * call.blur + static_cast<float>(y);
-  return ZoomSamplePosition{
-      ClampInt(TruncToInt32(static_cast<double>(tx)), 0, call.width - 1),
-      ClampInt(TruncToInt32(static_cast<double>(ty)), 0, call.height - 1),
-      table.weight[j][r]};
+  return ZoomSamplePosition{ClampInt(TruncToInt32(static_cast<double>(tx)), 0,
+                                     call.width - 1),
+                            ClampInt(TruncToInt32(static_cast<double>(ty)), 0,
+                                     call.height - 1),
+                            table.weight[j][r]};
 }
 
 float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
@@ -164,8 +163,8 @@ float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
                             call.fromShare * static_cast<double>(from));
 }
 
-void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                       int32_t y, int32_t firstX, int32_t step, int32_t count,
+void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                       int32_t firstX, int32_t step, int32_t count,
                        const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
@@ -178,8 +177,7 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
     case Kernels::kSse2:
       done = zoom_lanes::PlanarRunSse2(call, planes, y, firstX, step, count, jitter);
       break;
-    default:
-      break;
+    default: break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {
@@ -187,9 +185,8 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
   }
 }
 
-void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
-                   const uint8_t* from, ptrdiff_t stride, int32_t width,
-                   int32_t rows, float* faded) {
+void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* from,
+                   ptrdiff_t stride, int32_t width, int32_t rows, float* faded) {
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
   const Kernels kernels = KernelsFor(true);  // rows are read one by one
 #endif
@@ -208,8 +205,7 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
       case Kernels::kSse2:
         done = zoom_lanes::FadePlaneRowSse2(call, toRow, fromRow, width, fadedRow);
         break;
-      default:
-        break;
+      default: break;
     }
 #endif
     for (int32_t x = done; x < width; ++x) {
@@ -223,8 +219,9 @@ void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       const uint8_t* jitter) {
   int32_t done = 0;
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
-  const int64_t floats = static_cast<int64_t>((call.height - 1) >> planes.shift) *
-                             planes.width + planes.width;
+  const int64_t floats =
+      static_cast<int64_t>((call.height - 1) >> planes.shift) * planes.width +
+      planes.width;
   switch (KernelsFor(WithinInt32(floats))) {
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
     case Kernels::kAvx2:
@@ -234,8 +231,7 @@ void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
     case Kernels::kSse2:
       done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
       break;
-    default:
-      break;
+    default: break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {
@@ -262,8 +258,7 @@ void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
       done = zoom_lanes::PackedRunSse2(call, to, from, rowSize, y, firstX, count,
                                        jitter, out);
       break;
-    default:
-      break;
+    default: break;
   }
 #endif
   for (int32_t k = done; k < count; ++k) {

@@ -41,7 +41,7 @@ const ZoomJitterTable& ZoomJitterValues();
 
 // What every sample of a call needs.
 struct ZoomBlurCall {
-  int32_t width = 0;   // the picture; sample positions are held inside it
+  int32_t width = 0;  // the picture; sample positions are held inside it
   int32_t height = 0;
   int32_t samples = 0;  // J, 1 to kZoomMaxSamples
   float centreX = 0;    // width * centerFactor, in float
@@ -77,8 +77,8 @@ struct ZoomPlanes {
 
 // Pixels x = firstX + k * step of memory row y, k from 0 to count - 1, with
 // jitter draws jitter[k]: the average of each plane goes to out[p][k].
-void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                       int32_t y, int32_t firstX, int32_t step, int32_t count,
+void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                       int32_t firstX, int32_t step, int32_t count,
                        const uint8_t* jitter);
 
 // Planes whose samples are already cross-faded, one float per sample and
@@ -96,9 +96,8 @@ struct ZoomFadedPlanes {
 
 // Fades `rows` rows of `width` samples of a pair of planes of `stride`
 // bytes per row into `faded`, `width` floats per row.
-void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to,
-                   const uint8_t* from, ptrdiff_t stride, int32_t width,
-                   int32_t rows, float* faded);
+void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* from,
+                   ptrdiff_t stride, int32_t width, int32_t rows, float* faded);
 
 // As ZoomBlurPlanarRun, reading faded planes; the same results.
 void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,

@@ -26,16 +26,14 @@ inline __m128i ClampedTrunc4(__m128 v, __m128 limit) {
 
 // to * mix in float, widened; (1 - mix) * from in double; the double sum
 // rounded to float.
-inline __m128 CrossFade4(__m128i to, __m128i from, __m128 mix,
-                         __m128d fromShare) {
+inline __m128 CrossFade4(__m128i to, __m128i from, __m128 mix, __m128d fromShare) {
   const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(to), mix);
   const __m128d toLow = _mm_cvtps_pd(toPart);
   const __m128d toHigh = _mm_cvtps_pd(_mm_movehl_ps(toPart, toPart));
   const __m128d fromLow = _mm_cvtepi32_pd(from);
   const __m128d fromHigh =
       _mm_cvtepi32_pd(_mm_shuffle_epi32(from, _MM_SHUFFLE(1, 0, 3, 2)));
-  const __m128 low =
-      _mm_cvtpd_ps(_mm_add_pd(toLow, _mm_mul_pd(fromShare, fromLow)));
+  const __m128 low = _mm_cvtpd_ps(_mm_add_pd(toLow, _mm_mul_pd(fromShare, fromLow)));
   const __m128 high =
       _mm_cvtpd_ps(_mm_add_pd(toHigh, _mm_mul_pd(fromShare, fromHigh)));
   return _mm_movelh_ps(low, high);
@@ -73,19 +71,16 @@ RowValues4 RowValuesOf4(const ZoomBlurCall& call, int32_t y) {
 }
 
 // Columns and rows of sample j of four pixels at columns x with draws r.
-inline void Positions4(const RowValues4& v, const ZoomJitterTable& table,
-                       int32_t j, const uint8_t* r, __m128 x, int32_t* cols,
-                       int32_t* rows) {
+inline void Positions4(const RowValues4& v, const ZoomJitterTable& table, int32_t j,
+                       const uint8_t* r, __m128 x, int32_t* cols, int32_t* rows) {
   const float* offsets = table.offset[j];
   const __m128 o =
       _mm_setr_ps(offsets[r[0]], offsets[r[1]], offsets[r[2]], offsets[r[3]]);
   const __m128 dx = _mm_sub_ps(v.centreX, x);
   const __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, dx), v.blur), x);
   const __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, v.dy), v.blur), v.y);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(cols),
-                   ClampedTrunc4(tx, v.colLimit));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows),
-                   ClampedTrunc4(ty, v.rowLimit));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cols), ClampedTrunc4(tx, v.colLimit));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows), ClampedTrunc4(ty, v.rowLimit));
 }
 
 inline __m128 Gather4(const float* values, const uint8_t* r) {
@@ -102,8 +97,7 @@ inline __m128i PixelLanes(const uint8_t* bytes) {
   int32_t word;
   std::memcpy(&word, bytes, 4);
   const __m128i zero = _mm_setzero_si128();
-  return _mm_unpacklo_epi16(
-      _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
 }
 
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
@@ -123,27 +117,26 @@ ERASEFX_AVX2 inline __m256 CrossFade8(__m256i to, __m256i from, __m256 mix,
   const __m256d toHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(toPart, 1));
   const __m256d fromLow = _mm256_cvtepi32_pd(_mm256_castsi256_si128(from));
   const __m256d fromHigh = _mm256_cvtepi32_pd(_mm256_extracti128_si256(from, 1));
-  const __m128 low = _mm256_cvtpd_ps(
-      _mm256_add_pd(toLow, _mm256_mul_pd(fromShare, fromLow)));
-  const __m128 high = _mm256_cvtpd_ps(
-      _mm256_add_pd(toHigh, _mm256_mul_pd(fromShare, fromHigh)));
+  const __m128 low =
+      _mm256_cvtpd_ps(_mm256_add_pd(toLow, _mm256_mul_pd(fromShare, fromLow)));
+  const __m128 high =
+      _mm256_cvtpd_ps(_mm256_add_pd(toHigh, _mm256_mul_pd(fromShare, fromHigh)));
   return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
 // The four bytes of a packed pixel as four float-ready lanes, and the
 // cross-fade of all four with the double sums in one register.
-ERASEFX_AVX2 inline __m128 CrossFadePixel(const uint8_t* to,
-                                          const uint8_t* from, __m128 mix,
-                                          __m256d fromShare) {
+ERASEFX_AVX2 inline __m128 CrossFadePixel(const uint8_t* to, const uint8_t* from,
+                                          __m128 mix, __m256d fromShare) {
   int32_t toWord, fromWord;
   std::memcpy(&toWord, to, 4);
   std::memcpy(&fromWord, from, 4);
   const __m128i toLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(toWord));
   const __m128i fromLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fromWord));
   const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(toLanes), mix);
-  return _mm256_cvtpd_ps(_mm256_add_pd(
-      _mm256_cvtps_pd(toPart),
-      _mm256_mul_pd(fromShare, _mm256_cvtepi32_pd(fromLanes))));
+  return _mm256_cvtpd_ps(
+      _mm256_add_pd(_mm256_cvtps_pd(toPart),
+                    _mm256_mul_pd(fromShare, _mm256_cvtepi32_pd(fromLanes))));
 }
 
 struct RowValues8 {
@@ -157,8 +150,8 @@ ERASEFX_AVX2 RowValues8 RowValuesOf8(const ZoomBlurCall& call, int32_t y) {
   v.blur = _mm256_set1_ps(call.blur);
   v.mix = _mm256_set1_ps(call.mix);
   v.y = _mm256_set1_ps(static_cast<float>(y));
-  v.dy = _mm256_set1_ps(static_cast<float>(
-      static_cast<double>(call.height) * 0.5 - static_cast<double>(y)));
+  v.dy = _mm256_set1_ps(static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                           static_cast<double>(y)));
   v.colLimit = _mm256_set1_ps(static_cast<float>(call.width - 1));
   v.rowLimit = _mm256_set1_ps(static_cast<float>(call.height - 1));
   v.fromShare = _mm256_set1_pd(call.fromShare);
@@ -168,8 +161,7 @@ ERASEFX_AVX2 RowValues8 RowValuesOf8(const ZoomBlurCall& call, int32_t y) {
 ERASEFX_AVX2 inline void Positions8(const RowValues8& v, __m256 o, __m256 x,
                                     __m256i* cols, __m256i* rows) {
   const __m256 dx = _mm256_sub_ps(v.centreX, x);
-  const __m256 tx =
-      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
+  const __m256 tx = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
   const __m256 ty =
       _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, v.dy), v.blur), v.y);
   *cols = ClampedTrunc8(tx, v.colLimit);
@@ -178,8 +170,7 @@ ERASEFX_AVX2 inline void Positions8(const RowValues8& v, __m256 o, __m256 x,
 
 // The bytes at eight offsets of a plane, loaded one by one into one
 // register (this processor family's gathers are slower than eight loads).
-ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane,
-                                         const int32_t* at) {
+ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane, const int32_t* at) {
   __m128i bytes = _mm_cvtsi32_si128(plane[at[0]]);
   bytes = _mm_insert_epi8(bytes, plane[at[1]], 1);
   bytes = _mm_insert_epi8(bytes, plane[at[2]], 2);
@@ -202,34 +193,31 @@ ERASEFX_AVX2 inline void StoreForLoads(int32_t* offsets, __m256i at) {
 
 // Eight floats at eight offsets, loaded one by one: on some processors a
 // gather instruction takes longer than the loads it stands for.
-ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values,
-                                         const int32_t* at) {
-  return _mm256_setr_ps(values[at[0]], values[at[1]], values[at[2]],
-                        values[at[3]], values[at[4]], values[at[5]],
-                        values[at[6]], values[at[7]]);
+ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values, const int32_t* at) {
+  return _mm256_setr_ps(values[at[0]], values[at[1]], values[at[2]], values[at[3]],
+                        values[at[4]], values[at[5]], values[at[6]], values[at[7]]);
 }
 
 ERASEFX_AVX2 inline void StoreBytes8(__m256i values, uint8_t* out) {
   const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(values),
                                         _mm256_extracti128_si256(values, 1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                   _mm_packus_epi16(words, words));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
 
 ERASEFX_AVX2 inline __m256 Columns8(int32_t firstX, int32_t step) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  return _mm256_cvtepi32_ps(_mm256_add_epi32(
-      _mm256_set1_epi32(firstX),
-      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step))));
+  return _mm256_cvtepi32_ps(
+      _mm256_add_epi32(_mm256_set1_epi32(firstX),
+                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step))));
 }
 
 // v, o and w of eight lanes, as ZoomJitter, ZoomOffset and ZoomWeight
 // compute them: products in double, sums and differences in float.
 ERASEFX_AVX2 inline __m256 RoundedProduct8(__m256 a, __m256d factor) {
-  const __m128 low =
-      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
-  const __m128 high =
-      _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
   return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
@@ -296,8 +284,8 @@ ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
 
 // ---- Planar ------------------------------------------------------------------
 
-int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t firstX, int32_t step, int32_t count,
                       const uint8_t* jitter) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
@@ -311,18 +299,22 @@ int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
       Positions4(v, table, j, r, x, cols, rows);
       ptrdiff_t at[4];
       for (int32_t lane = 0; lane < 4; ++lane) {
-        at[lane] = static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.stride +
-                   (cols[lane] >> planes.shift);
+        at[lane] =
+            static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.stride +
+            (cols[lane] >> planes.shift);
       }
       const __m128 weight = Gather4(table.weight[j], r);
       for (int32_t p = 0; p < planes.count; ++p) {
         const uint8_t* to = planes.to[p];
         const uint8_t* from = planes.from[p];
-        const __m128i toLanes = _mm_setr_epi32(to[at[0]], to[at[1]], to[at[2]], to[at[3]]);
+        const __m128i toLanes =
+            _mm_setr_epi32(to[at[0]], to[at[1]], to[at[2]], to[at[3]]);
         const __m128i fromLanes =
             _mm_setr_epi32(from[at[0]], from[at[1]], from[at[2]], from[at[3]]);
-        sums[p] = _mm_add_ps(
-            sums[p], _mm_mul_ps(CrossFade4(toLanes, fromLanes, v.mix, v.fromShare), weight));
+        sums[p] =
+            _mm_add_ps(sums[p],
+                       _mm_mul_ps(CrossFade4(toLanes, fromLanes, v.mix, v.fromShare),
+                                  weight));
       }
     }
     const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
@@ -353,17 +345,18 @@ ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
       const __m256 weight = _mm256_i32gather_ps(table.weight[j], r, 4);
       __m256i cols, rows;
       Positions8(v, o, x, &cols, &rows);
-      const __m256i at = _mm256_add_epi32(
-          _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
-          _mm256_srl_epi32(cols, shift));
+      const __m256i at =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
+                           _mm256_srl_epi32(cols, shift));
       alignas(32) int32_t offsets[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
       for (int32_t p = 0; p < planes.count; ++p) {
         const __m256i toLanes = GatherBytes8(planes.to[p], offsets);
         const __m256i fromLanes = GatherBytes8(planes.from[p], offsets);
-        sums[p] = _mm256_add_ps(
-            sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes, v.mix, v.fromShare),
-                                   weight));
+        sums[p] =
+            _mm256_add_ps(sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes,
+                                                            v.mix, v.fromShare),
+                                                 weight));
       }
     }
     const __m256 weightSum =
@@ -393,8 +386,9 @@ int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
       Positions4(v, table, j, r, x, cols, rows);
       ptrdiff_t at[4];
       for (int32_t lane = 0; lane < 4; ++lane) {
-        at[lane] = static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.width +
-                   (cols[lane] >> planes.shift);
+        at[lane] =
+            static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.width +
+            (cols[lane] >> planes.shift);
       }
       const __m128 weight = Gather4(table.weight[j], r);
       for (int32_t p = 0; p < planes.count; ++p) {
@@ -429,9 +423,9 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
 // lanes stay in registers and the samples' work interleaves.
 template <int32_t kPlanes, int32_t kSamples>
 ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
-                                  const ZoomFadedPlanes& planes, int32_t y,
-                                  int32_t firstX, int32_t step, int32_t count,
-                                  const uint8_t* jitter) {
+                                    const ZoomFadedPlanes& planes, int32_t y,
+                                    int32_t firstX, int32_t step, int32_t count,
+                                    const uint8_t* jitter) {
   const RowValues8 v = RowValuesOf8(call, y);
   const __m128i shift = _mm_cvtsi32_si128(planes.shift);
   const __m256i width = _mm256_set1_epi32(planes.width);
@@ -448,9 +442,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
       const __m256 weight = lanes.weight[j];
       __m256i cols, rows;
       Positions8(v, o, x, &cols, &rows);
-      const __m256i at = _mm256_add_epi32(
-          _mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
-          _mm256_srl_epi32(cols, shift));
+      const __m256i at =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
+                           _mm256_srl_epi32(cols, shift));
       alignas(32) int32_t offsets[8];
       StoreForLoads(offsets, at);
       for (int32_t p = 0; p < kPlanes; ++p) {
@@ -489,9 +483,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
 #endif
 
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
-ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
-                                      const uint8_t* to, const uint8_t* from,
-                                      int32_t width, float* faded) {
+ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
+                                      const uint8_t* from, int32_t width,
+                                      float* faded) {
   const __m256 mix = _mm256_set1_ps(call.mix);
   const __m256d fromShare = _mm256_set1_pd(call.fromShare);
   int32_t x = 0;
@@ -509,9 +503,8 @@ ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call,
 // ---- Packed ------------------------------------------------------------------
 
 int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
-                      const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const uint8_t* jitter,
-                      uint8_t* out) {
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
+                      int32_t count, const uint8_t* jitter, uint8_t* out) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
   int32_t k = 0;
@@ -530,10 +523,11 @@ int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
     for (int32_t lane = 0; lane < 4; ++lane) {
       __m128 sum = _mm_setzero_ps();
       for (int32_t j = 0; j < call.samples; ++j) {
-        const __m128 fade = CrossFade4(PixelLanes(to + at[j][lane]),
-                                       PixelLanes(from + at[j][lane]), v.mix,
-                                       v.fromShare);
-        sum = _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(table.weight[j][r[lane]])));
+        const __m128 fade =
+            CrossFade4(PixelLanes(to + at[j][lane]), PixelLanes(from + at[j][lane]),
+                       v.mix, v.fromShare);
+        sum =
+            _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(table.weight[j][r[lane]])));
       }
       StoreBytes4(Average4(sum, _mm_set1_ps(table.weightSum[call.samples][r[lane]])),
                   out + 4 * static_cast<size_t>(k + lane));
@@ -543,11 +537,10 @@ int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
 }
 
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
-ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
-                                   const uint8_t* to, const uint8_t* from,
-                                   size_t rowSize, int32_t y, int32_t firstX,
-                                   int32_t count, const uint8_t* jitter,
-                                   uint8_t* out) {
+ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
+                                   const uint8_t* from, size_t rowSize, int32_t y,
+                                   int32_t firstX, int32_t count,
+                                   const uint8_t* jitter, uint8_t* out) {
   const RowValues8 v = RowValuesOf8(call, y);
   const __m256i rowBytes = _mm256_set1_epi32(static_cast<int32_t>(rowSize));
   const __m128 mix = _mm_set1_ps(call.mix);
@@ -572,10 +565,9 @@ ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call,
           RoundedProduct8(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), four);
       __m256i cols, rows;
       Positions8(v, o, x, &cols, &rows);
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(at[j]),
-          _mm256_add_epi32(_mm256_mullo_epi32(rows, rowBytes),
-                           _mm256_slli_epi32(cols, 2)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[j]),
+                         _mm256_add_epi32(_mm256_mullo_epi32(rows, rowBytes),
+                                          _mm256_slli_epi32(cols, 2)));
       _mm256_store_ps(weights[j], weight);
       weightSum = _mm256_add_ps(weightSum, weight);
     }

@@ -19,13 +19,12 @@
 
 namespace erasefx::zoom_lanes {
 
-int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t firstX, int32_t step, int32_t count,
                       const uint8_t* jitter);
 int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
-                      const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const uint8_t* jitter,
-                      uint8_t* out);
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
+                      int32_t count, const uint8_t* jitter, uint8_t* out);
 
 int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      int32_t y, int32_t firstX, int32_t step, int32_t count,
@@ -37,13 +36,12 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
 // The AVX2 kernels gather with 32-bit byte offsets: the caller makes sure
 // that every byte of the planes or images lies within 2^31 - 1 bytes of
 // their first.
-int32_t PlanarRunAvx2(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+int32_t PlanarRunAvx2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t firstX, int32_t step, int32_t count,
                       const uint8_t* jitter);
 int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
-                      const uint8_t* from, size_t rowSize, int32_t y,
-                      int32_t firstX, int32_t count, const uint8_t* jitter,
-                      uint8_t* out);
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
+                      int32_t count, const uint8_t* jitter, uint8_t* out);
 
 // Faded planes are read with 32-bit float indices: the caller makes sure
 // that they hold fewer than 2^31 floats.

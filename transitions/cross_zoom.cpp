@@ -34,7 +34,8 @@ void DrawJitter(uint8_t* jitter, int32_t count) {
     RuntimeRandDraws(n, draws);
     for (int32_t k = 0; k < n; ++k) {
       // (the draws are never negative)
-      jitter[first + k] = static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
+      jitter[first + k] =
+          static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
     }
   }
 }
@@ -55,8 +56,8 @@ ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
 // Pixels first to last - 1 of memory row y of packed images, drawn a run at
 // a time; `out` is the row's first pixel.
 void DrawPackedPiece(const ZoomBlurCall& call, const uint8_t* from,
-                     const uint8_t* to, size_t rowSize, int32_t y,
-                     int32_t first, int32_t last, uint8_t* out) {
+                     const uint8_t* to, size_t rowSize, int32_t y, int32_t first,
+                     int32_t last, uint8_t* out) {
   uint8_t jitter[kJitterRun];
   for (int32_t x0 = first; x0 < last; x0 += kJitterRun) {
     const int32_t count = std::min(kJitterRun, last - x0);
@@ -70,8 +71,8 @@ void DrawPackedSerial(const PackedImages& images, const CrossZoomValues& v) {
   const ZoomBlurCall call =
       BlurCallOf(v, images.width, images.height, kCrossZoomSamples);
   for (int32_t y = 0; y < images.height; ++y) {
-    DrawPackedPiece(call, images.from, images.to, images.rowSize, y, 0,
-                    images.width, images.OutRow(y));
+    DrawPackedPiece(call, images.from, images.to, images.rowSize, y, 0, images.width,
+                    images.OutRow(y));
   }
 }
 
@@ -114,7 +115,8 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
   float* fadedY = s.faded.get();
   float* fadedU = fadedY + lumaFloats;
   float* fadedV = fadedU + chromaFloats;
-  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height, fadedY);
+  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
+                fadedY);
   ZoomFadePlane(call, f.toU.data, f.fromU.data, f.strideU, f.chromaWidth,
                 f.chromaHeight, fadedU);
   ZoomFadePlane(call, f.toV.data, f.fromV.data, f.strideU, f.chromaWidth,
@@ -164,8 +166,8 @@ void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
   }
 }
 
-void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call,
-                   PlanarSources* s, int32_t y) {
+void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSources* s,
+                   int32_t y) {
   uint8_t* outY = f.outY.Row(y);
   uint8_t jitter[kJitterRun];
   for (int32_t x0 = 0; x0 < f.width; x0 += kJitterRun) {
@@ -173,7 +175,8 @@ void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call,
     DrawJitter(jitter, x1 - x0);
     uint8_t* const out[2] = {outY + x0, nullptr};
     DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
-    if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+    if (RowDecidesChroma(y, f.height))
+      DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
   }
 }
 
@@ -190,7 +193,8 @@ bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
   std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
   if (draws == nullptr) return false;
   for (int32_t y = 0; y < f.height; ++y) {
-    DrawJitter(&draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)], f.width);
+    DrawJitter(&draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)],
+               f.width);
   }
   for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
     const int32_t x1 = std::min(f.width, x0 + kStripWidth);
@@ -199,7 +203,8 @@ bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
           &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y) + x0];
       uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
       DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
-      if (RowDecidesChroma(y, f.height)) DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+      if (RowDecidesChroma(y, f.height))
+        DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
     }
   }
   return true;
@@ -214,8 +219,8 @@ float ExpoInOut(float b, float c, float d, float t) {
   if (t == 0.0f) return b;
   if (t == d) return b + c;
   const double half = static_cast<double>(c) * 0.5;
-  const float q = static_cast<float>(static_cast<double>(t) /
-                                     (static_cast<double>(d) * 0.5));
+  const float q =
+      static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
   const double exponent = static_cast<double>(q) - 1.0;
   if (q < 1.0f) {
     return static_cast<float>(std::pow(2.0, exponent * 10.0) * half +
@@ -226,8 +231,7 @@ float ExpoInOut(float b, float c, float d, float t) {
 }
 
 CrossZoomValues CrossZoomValues::For(const TransParams& params) {
-  return ForProgress(
-      static_cast<float>(SmoothPosition(params) / params.duration));
+  return ForProgress(static_cast<float>(SmoothPosition(params) / params.duration));
 }
 
 CrossZoomValues CrossZoomValues::ForProgress(float h) {

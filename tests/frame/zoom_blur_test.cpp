@@ -36,14 +36,16 @@ TEST(ZoomJitter, KnownOffsetsAndWeights) {
   // one sample on is 0; the offsets stay below 0.6.
   for (int r = 0; r < kZoomJitterSteps; ++r) {
     EXPECT_LT(t.offset[5][r], 0.6f) << r;
-    for (int j = 2; j <= 6; ++j) EXPECT_GT(t.weightSum[j][r], t.weightSum[j - 1][r]) << r;
+    for (int j = 2; j <= 6; ++j)
+      EXPECT_GT(t.weightSum[j][r], t.weightSum[j - 1][r]) << r;
     EXPECT_GT(t.weightSum[5][r], 0.0f) << r;
   }
   EXPECT_EQ(ZoomJitter(99), 0.99f);
   EXPECT_EQ(ZoomJitter(0), 0.0f);
 }
 
-// ---- Random runs ------------------------------------------------------------------
+// ---- Random runs
+// ------------------------------------------------------------------
 
 struct Picture {
   int32_t width, height;
@@ -51,7 +53,8 @@ struct Picture {
   std::vector<uint8_t> to, from;
 };
 
-Picture RandomPicture(std::mt19937& rng, int32_t width, int32_t height, int32_t pad) {
+Picture RandomPicture(std::mt19937& rng, int32_t width, int32_t height,
+                      int32_t pad) {
   Picture p{width, height, width + pad, {}, {}};
   const size_t bytes = static_cast<size_t>(p.stride) * static_cast<size_t>(height);
   p.to.resize(bytes);
@@ -67,8 +70,8 @@ float RandomFraction(std::mt19937& rng) {
 
 // Call values as a renderer forms them for some progress h, or extreme ones
 // that send samples far outside the picture.
-ZoomBlurCall RandomCall(std::mt19937& rng, int32_t width, int32_t height, int32_t samples,
-                        int kind) {
+ZoomBlurCall RandomCall(std::mt19937& rng, int32_t width, int32_t height,
+                        int32_t samples, int kind) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   ZoomBlurCall call;
@@ -80,10 +83,23 @@ ZoomBlurCall RandomCall(std::mt19937& rng, int32_t width, int32_t height, int32_
   call.blur = RandomFraction(rng) * 0.5f;
   call.mix = RandomFraction(rng);
   switch (kind) {
-    case 1: call.centreX = static_cast<float>(width) * 40.0f; call.blur = 7.5f; break;
-    case 2: call.centreX = -3e9f; call.blur = 1e30f; break;
-    case 3: call.centreX = nan; call.blur = nan; call.mix = nan; break;
-    case 4: call.centreX = inf; call.blur = -inf; break;
+    case 1:
+      call.centreX = static_cast<float>(width) * 40.0f;
+      call.blur = 7.5f;
+      break;
+    case 2:
+      call.centreX = -3e9f;
+      call.blur = 1e30f;
+      break;
+    case 3:
+      call.centreX = nan;
+      call.blur = nan;
+      call.mix = nan;
+      break;
+    case 4:
+      call.centreX = inf;
+      call.blur = -inf;
+      break;
     default: break;
   }
   call.fromShare = 1.0 - static_cast<double>(call.mix);
@@ -116,7 +132,8 @@ PixelRun RandomRun(std::mt19937& rng, const Picture& p) {
 
 // The picture's planes for a run: chroma reads half-size planes, here the
 // first rows of the same buffers (their columns and rows halved).
-ZoomPlanes PlanesOf(const Picture& p, const PixelRun& run, uint8_t* out0, uint8_t* out1) {
+ZoomPlanes PlanesOf(const Picture& p, const PixelRun& run, uint8_t* out0,
+                    uint8_t* out1) {
   ZoomPlanes planes;
   planes.count = run.chroma ? 2 : 1;
   planes.to[0] = p.to.data();
@@ -130,15 +147,18 @@ ZoomPlanes PlanesOf(const Picture& p, const PixelRun& run, uint8_t* out0, uint8_
   return planes;
 }
 
-std::vector<uint8_t> DrawBytes(const ZoomBlurCall& call, const Picture& p, const PixelRun& run,
+std::vector<uint8_t> DrawBytes(const ZoomBlurCall& call, const Picture& p,
+                               const PixelRun& run,
                                const std::vector<uint8_t>& jitter) {
   std::vector<uint8_t> out(2 * static_cast<size_t>(run.count), 0xEE);
   const ZoomPlanes planes = PlanesOf(p, run, out.data(), out.data() + run.count);
-  ZoomBlurPlanarRun(call, planes, run.y, run.firstX, run.step, run.count, jitter.data());
+  ZoomBlurPlanarRun(call, planes, run.y, run.firstX, run.step, run.count,
+                    jitter.data());
   return out;
 }
 
-std::vector<uint8_t> DrawFaded(const ZoomBlurCall& call, const Picture& p, const PixelRun& run,
+std::vector<uint8_t> DrawFaded(const ZoomBlurCall& call, const Picture& p,
+                               const PixelRun& run,
                                const std::vector<uint8_t>& jitter) {
   // Faded planes of the picture's own width, from the same bytes.
   const int32_t shift = run.chroma ? 1 : 0;
@@ -146,8 +166,10 @@ std::vector<uint8_t> DrawFaded(const ZoomBlurCall& call, const Picture& p, const
   const int32_t rows = ((p.height - 1) >> shift) + 1;
   std::vector<float> first(static_cast<size_t>(width) * static_cast<size_t>(rows));
   std::vector<float> second(first.size());
-  ZoomFadePlane(call, p.to.data(), p.from.data(), p.stride, width, rows, first.data());
-  ZoomFadePlane(call, p.from.data(), p.to.data(), p.stride, width, rows, second.data());
+  ZoomFadePlane(call, p.to.data(), p.from.data(), p.stride, width, rows,
+                first.data());
+  ZoomFadePlane(call, p.from.data(), p.to.data(), p.stride, width, rows,
+                second.data());
   std::vector<uint8_t> out(2 * static_cast<size_t>(run.count), 0xEE);
   ZoomFadedPlanes planes;
   planes.count = run.chroma ? 2 : 1;
@@ -157,16 +179,18 @@ std::vector<uint8_t> DrawFaded(const ZoomBlurCall& call, const Picture& p, const
   planes.out[1] = out.data() + run.count;
   planes.width = width;
   planes.shift = shift;
-  ZoomBlurFadedRun(call, planes, run.y, run.firstX, run.step, run.count, jitter.data());
+  ZoomBlurFadedRun(call, planes, run.y, run.firstX, run.step, run.count,
+                   jitter.data());
   return out;
 }
 
-std::vector<uint8_t> DrawPacked(const ZoomBlurCall& call, const Picture& p, const PixelRun& run,
+std::vector<uint8_t> DrawPacked(const ZoomBlurCall& call, const Picture& p,
+                                const PixelRun& run,
                                 const std::vector<uint8_t>& jitter) {
   // The picture's bytes as packed pixels: a quarter of the width.
   std::vector<uint8_t> out(4 * static_cast<size_t>(run.count), 0xEE);
-  ZoomBlurPackedRun(call, p.to.data(), p.from.data(), static_cast<size_t>(p.stride), run.y,
-                    run.firstX, run.count, jitter.data(), out.data());
+  ZoomBlurPackedRun(call, p.to.data(), p.from.data(), static_cast<size_t>(p.stride),
+                    run.y, run.firstX, run.count, jitter.data(), out.data());
   return out;
 }
 
@@ -175,7 +199,8 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
   for (int k = 0; k < 400; ++k) {
     const int32_t width = 1 + static_cast<int32_t>(rng() % 90);
     const int32_t height = 1 + static_cast<int32_t>(rng() % 40);
-    const Picture bytes = RandomPicture(rng, width, height, static_cast<int32_t>(rng() % 5));
+    const Picture bytes =
+        RandomPicture(rng, width, height, static_cast<int32_t>(rng() % 5));
     // Packed pixels over a picture four times as wide, rows of 4 x width.
     const Picture pixels = RandomPicture(rng, 4 * width, height, 0);
     const int32_t samples = rng() % 2 == 0 ? 5 : 6;
@@ -184,8 +209,10 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
     const PixelRun run = RandomRun(rng, bytes);
     PixelRun packedRun = run;
     packedRun.step = 1;
-    packedRun.count = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(width - run.firstX));
-    const std::vector<uint8_t> jitter = RandomJitter(rng, std::max(run.count, packedRun.count));
+    packedRun.count =
+        1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(width - run.firstX));
+    const std::vector<uint8_t> jitter =
+        RandomJitter(rng, std::max(run.count, packedRun.count));
 
     std::vector<uint8_t> plainBytes, plainPacked;
     {
@@ -195,8 +222,9 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
     }
     for (SimdLevel level : AvailableSimdLevels()) {
       const ScopedSimdLevel at(level);
-      SCOPED_TRACE(::testing::Message() << SimdLevelName(level) << " case " << k << " kind "
-                                        << kind << " " << width << "x" << height);
+      SCOPED_TRACE(::testing::Message()
+                   << SimdLevelName(level) << " case " << k << " kind " << kind
+                   << " " << width << "x" << height);
       EXPECT_EQ(DrawBytes(call, bytes, run, jitter), plainBytes);
       EXPECT_EQ(DrawFaded(call, bytes, run, jitter), plainBytes);
       EXPECT_EQ(DrawPacked(call, pixels, packedRun, jitter), plainPacked);
@@ -221,10 +249,12 @@ TEST(ZoomBlurLevels, FarCentreReadsTheEdge) {
   const std::vector<uint8_t> jitter(16, 50);
   for (SimdLevel level : AvailableSimdLevels()) {
     const ScopedSimdLevel at(level);
-    const std::vector<uint8_t> out = DrawBytes(call, p, PixelRun{false, 0, 0, 1, 16}, jitter);
+    const std::vector<uint8_t> out =
+        DrawBytes(call, p, PixelRun{false, 0, 0, 1, 16}, jitter);
     // Sample 0 (offset 0.05) already lands beyond the edge for every pixel
     // but the last; all six then read column 15, and 200 comes back.
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(out[x], 200) << SimdLevelName(level) << " " << x;
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(out[x], 200) << SimdLevelName(level) << " " << x;
   }
 }
 
@@ -254,9 +284,15 @@ TEST(ZoomFadePlane, EveryPairAtEveryLevel) {
 
 TEST(ZoomFadePlane, KnownFades) {
   ZoomBlurCall call;
-  const struct { float mix; uint8_t to, from; float fade; } cases[] = {
-      {0.0f, 9, 200, 200.0f}, {1.0f, 9, 200, 9.0f}, {0.5f, 100, 200, 150.0f},
-      {0.5f, 255, 0, 127.5f}, {0.001953125f, 255, 0, 0.498046875f}};
+  const struct {
+    float mix;
+    uint8_t to, from;
+    float fade;
+  } cases[] = {{0.0f, 9, 200, 200.0f},
+               {1.0f, 9, 200, 9.0f},
+               {0.5f, 100, 200, 150.0f},
+               {0.5f, 255, 0, 127.5f},
+               {0.001953125f, 255, 0, 0.498046875f}};
   for (const auto& c : cases) {
     call.mix = c.mix;
     call.fromShare = 1.0 - static_cast<double>(c.mix);
