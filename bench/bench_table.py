@@ -22,10 +22,18 @@ PER_SAMPLE = {"Erase", "Linear Wipe", "Flash", "Roll_right_top", "Turn"}
 PARALLEL = {"DoorWay", "CrossZoom"}
 PARALLEL_FACTOR = 0.6  # speed-up of at least 0.6 x cores ...
 PARALLEL_MIN_CORES = 4  # ... on a machine with 4 or more cores
+# Renderers with a ratio target of their own: (class name, limit). The
+# packed ones are timed with the default worker threads.
+OWN_TARGETS = {
+    ("CrossZoom", "planar"): ("zoom blur", 150.0),
+    ("CrossZoom", "packed"): ("zoom blur", 6.0),
+}
 
 
 def target_of(transition, fmt):
     """(class name, limit of the ratio or None)."""
+    if (transition, fmt) in OWN_TARGETS:
+        return OWN_TARGETS[(transition, fmt)]
     if transition in ROW_COPY or (transition.startswith("MoveRect") and fmt == "packed"):
         return "row copy", 1.5
     if transition in PER_SAMPLE or (transition.startswith("MoveRect") and fmt == "planar"):

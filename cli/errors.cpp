@@ -7,7 +7,8 @@ namespace erasefx::cli {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-void Note(const std::string& text) { std::fprintf(stderr, "erasefx: note: %s\n", text.c_str()); }
+void Note(const std::string& text) {
+  std::fprintf(stderr, "erasefx: note: %s\n", text.c_str());
+}
 
 }  // namespace erasefx::cli
-

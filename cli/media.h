@@ -37,7 +37,7 @@ struct ColourTags {
 struct ClipFacts {
   std::string pixelFormat = "yuv420p";  // as ffmpeg names it
   ColourTags colour;
-  int64_t frames = -1;  // -1: not known before the end
+  int64_t frames = -1;       // -1: not known before the end
   bool framesExact = false;  // stored, not estimated from the duration
   bool audio = false;
   int sampleRate = 0;
@@ -63,7 +63,8 @@ class FrameSource {
   // Throws Failure for an unreadable input.
   static std::unique_ptr<FrameSource> Open(const std::string& path);
   // The clip at `path` through ffmpeg's scaler and rate converter.
-  static std::unique_ptr<FrameSource> OpenConverted(const std::string& path, const Conversion& conversion);
+  static std::unique_ptr<FrameSource> OpenConverted(const std::string& path,
+                                                    const Conversion& conversion);
 
   virtual bool IsClip() const = 0;
   virtual const Y4mStream& stream() const = 0;
@@ -84,7 +85,7 @@ class FrameSource {
 // cross-fade over the transition, then B's sound; a clip without sound
 // contributes silence.
 struct AudioPlan {
-  std::string first;   // the files whose sound is used; "" for silence
+  std::string first;  // the files whose sound is used; "" for silence
   std::string second;
   double firstSeconds = 0;    // A's part, the transition included
   double overlapSeconds = 0;  // the cross-fade
@@ -108,7 +109,8 @@ class FrameSink {
   // "-" is a y4m clip on standard output; .y4m a clip; a name with a %d
   // conversion numbered image files (frame-%04d.png); another image name a
   // single still; anything else a container encoded by ffmpeg.
-  static std::unique_ptr<FrameSink> Open(const std::string& path, const Y4mStream& stream,
+  static std::unique_ptr<FrameSink> Open(const std::string& path,
+                                         const Y4mStream& stream,
                                          const EncodeSettings& settings = {});
   // True when the name takes one picture only.
   static bool IsSingleStill(const std::string& path);

@@ -17,21 +17,25 @@ namespace erasefx::cli {
 std::string Extension(const std::string& path) {
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
   if (dot == 0 || (slash != std::string::npos && dot == slash + 1)) return "";
   return path.substr(dot);
 }
 
 std::string LowerExtension(const std::string& path) {
   std::string extension = Extension(path);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string extension = Extension(base);
   std::string pattern = folder + "." + base + ".XXXXXX" + extension;
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -72,7 +76,8 @@ void OutputFile::Close() {
   const int error = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed) throw Failure("cannot write " + path_ + ": " + ErrnoText(error));
+  if (!flushed || !closed)
+    throw Failure("cannot write " + path_ + ": " + ErrnoText(error));
 }
 
 void OutputFile::Commit() {

@@ -35,7 +35,8 @@ struct SpawnAttributes {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
 };
@@ -64,14 +65,16 @@ std::string FindProgram(const std::string& program) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw Failure("cannot make a pipe: " + ErrnoText(errno));
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    throw Failure("cannot make a pipe: " + ErrnoText(errno));
   const bool fromChild = pipe == Pipe::kFromChild;
   const int childEnd = fromChild ? ends[1] : ends[0];
   const int ourEnd = fromChild ? ends[0] : ends[1];
   // A frame of HD video is megabytes: a wider pipe moves it in fewer turns
   // between the two processes. The default width serves where this fails.
   fcntl(ourEnd, F_SETPIPE_SZ, kPipeBytes);
-  if (!HelperMessagesShown()) messages_ = memfd_create("helper-messages", MFD_CLOEXEC);
+  if (!HelperMessagesShown())
+    messages_ = memfd_create("helper-messages", MFD_CLOEXEC);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -85,7 +88,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
   const SpawnAttributes attributes;
   int spawned = 0;
   StartChild([&] {
-    spawned = posix_spawn(&pid_, args[0], &actions, &attributes.attributes, args.data(), environ);
+    spawned = posix_spawn(&pid_, args[0], &actions, &attributes.attributes,
+                          args.data(), environ);
     return spawned == 0 ? pid_ : -1;
   });
   posix_spawn_file_actions_destroy(&actions);
@@ -130,7 +134,8 @@ std::string ChildProcess::LastMessage() const {
     text.append(buffer, static_cast<size_t>(got));
     at += got;
   }
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
   const size_t lineStart = text.find_last_of("\r\n");
   return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
 }

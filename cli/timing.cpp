@@ -17,10 +17,11 @@ struct EaseName {
 };
 
 const EaseName kEases[] = {
-    {"linear", Ease::kLinear},       {"in-quad", Ease::kInQuad},   {"out-quad", Ease::kOutQuad},
-    {"in-out-quad", Ease::kInOutQuad}, {"in-cubic", Ease::kInCubic}, {"out-cubic", Ease::kOutCubic},
-    {"in-out-cubic", Ease::kInOutCubic}, {"in-sine", Ease::kInSine}, {"out-sine", Ease::kOutSine},
-    {"in-out-sine", Ease::kInOutSine},
+    {"linear", Ease::kLinear},           {"in-quad", Ease::kInQuad},
+    {"out-quad", Ease::kOutQuad},        {"in-out-quad", Ease::kInOutQuad},
+    {"in-cubic", Ease::kInCubic},        {"out-cubic", Ease::kOutCubic},
+    {"in-out-cubic", Ease::kInOutCubic}, {"in-sine", Ease::kInSine},
+    {"out-sine", Ease::kOutSine},        {"in-out-sine", Ease::kInOutSine},
 };
 
 }  // namespace
@@ -29,7 +30,8 @@ Ease ParseEase(const std::string& name) {
   for (const EaseName& e : kEases)
     if (name == e.name) return e.ease;
   std::string known;
-  for (const EaseName& e : kEases) known += (known.empty() ? "" : ", ") + std::string(e.name);
+  for (const EaseName& e : kEases)
+    known += (known.empty() ? "" : ", ") + std::string(e.name);
   throw UsageError("unknown easing \"" + name + "\" (one of " + known + ")");
 }
 
@@ -50,7 +52,8 @@ double EaseFraction(Ease ease, double t) {
     case Ease::kInOutQuad: return t < 0.5 ? 2 * t * t : 1 - 2 * back * back;
     case Ease::kInCubic: return t * t * t;
     case Ease::kOutCubic: return 1 - back * back * back;
-    case Ease::kInOutCubic: return t < 0.5 ? 4 * t * t * t : 1 - 4 * back * back * back;
+    case Ease::kInOutCubic:
+      return t < 0.5 ? 4 * t * t * t : 1 - 4 * back * back * back;
     case Ease::kInSine: return 1 - std::cos(t * kPi / 2);
     case Ease::kOutSine: return std::sin(t * kPi / 2);
     case Ease::kInOutSine: return (1 - std::cos(t * kPi)) / 2;
@@ -68,13 +71,17 @@ double FramePosition(Ease ease, int64_t step, double duration) {
 int64_t OffsetFrame(const std::string& text, double framesPerSecond) {
   const bool frames = !text.empty() && text.back() == 'f';
   const bool seconds = !text.empty() && text.back() == 's';
-  const std::string number = frames || seconds ? text.substr(0, text.size() - 1) : text;
+  const std::string number =
+      frames || seconds ? text.substr(0, text.size() - 1) : text;
   char* end = nullptr;
   const double value = std::strtod(number.c_str(), &end);
   if (number.empty() || *end != '\0' || !std::isfinite(value) || value < 0)
-    throw UsageError("--offset needs seconds (2.5) or frames (75f) from the start of A, not \"" + text + "\"");
+    throw UsageError(
+        "--offset needs seconds (2.5) or frames (75f) from the start of A, not \"" +
+        text + "\"");
   if (frames) {
-    if (value != std::floor(value)) throw UsageError("--offset " + text + " is not a whole number of frames");
+    if (value != std::floor(value))
+      throw UsageError("--offset " + text + " is not a whole number of frames");
     return TruncToInt32(value);
   }
   // The nearest frame; beyond 2^31 frames it saturates, past any clip's end.

@@ -11,9 +11,15 @@ namespace erasefx::cli {
 
 enum class Ease {
   kLinear,
-  kInQuad, kOutQuad, kInOutQuad,
-  kInCubic, kOutCubic, kInOutCubic,
-  kInSine, kOutSine, kInOutSine,
+  kInQuad,
+  kOutQuad,
+  kInOutQuad,
+  kInCubic,
+  kOutCubic,
+  kInOutCubic,
+  kInSine,
+  kOutSine,
+  kInOutSine,
 };
 
 // "linear", "in-quad", "out-cubic", "in-out-sine"...; throws UsageError.

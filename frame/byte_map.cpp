@@ -13,15 +13,14 @@ constexpr int32_t kMaxSlope = 3 << kLineShift;
 // The offsets that reproduce every table entry with `slope`, as the range
 // [low, high]; empty when low > high. An entry of 255 only asks for 255 or
 // more, since the line is held to 255.
-bool OffsetsFor(const ByteTable& table, int64_t slope, int64_t* low,
-                int64_t* high) {
+bool OffsetsFor(const ByteTable& table, int64_t slope, int64_t* low, int64_t* high) {
   *low = 0;
   *high = int64_t{1} << 62;
   for (int64_t v = 0; v < 256; ++v) {
     *low = std::max(*low, (int64_t{table[v]} << kLineShift) - slope * v);
     if (table[v] < 255) {
-      *high = std::min(*high,
-                       ((int64_t{table[v]} + 1) << kLineShift) - 1 - slope * v);
+      *high =
+          std::min(*high, ((int64_t{table[v]} + 1) << kLineShift) - 1 - slope * v);
     }
   }
   return *low <= *high && *low <= (int64_t{1} << 22);
@@ -48,8 +47,7 @@ bool FitWhole(const ByteTable& table, int32_t slope, int64_t low, int64_t high,
 }
 
 // The split form with the lowest offset, when its 16-bit sums cannot wrap.
-bool FitSplit(const ByteTable& table, int32_t slope, int64_t low,
-              SplitLine* line) {
+bool FitSplit(const ByteTable& table, int32_t slope, int64_t low, SplitLine* line) {
   line->slopeHigh = static_cast<uint16_t>(slope >> 8);
   line->slopeLow = static_cast<uint16_t>(slope & 255);
   const int64_t offsetHigh = low >> 8;

@@ -19,7 +19,8 @@ class ExactDivider {
       : reciprocal_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1) {}
 
   int32_t Divide(int32_t numerator) const {
-    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >> kShift);
+    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >>
+                                kShift);
   }
 
  private:

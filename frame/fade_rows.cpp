@@ -128,7 +128,8 @@ void Shift8Blocks(int32_t weight, uint8_t* __restrict out,
   for (size_t block = 0; block < bulk; block += kLaneBlock) {
     for (size_t j = 0; j < kLaneBlock; ++j) {
       const size_t i = block + j;
-      out[i] = static_cast<uint8_t>(Shift8Lanes(a[i], b[i], weights.a[j], weights.b[j]));
+      out[i] =
+          static_cast<uint8_t>(Shift8Lanes(a[i], b[i], weights.a[j], weights.b[j]));
     }
   }
 }
@@ -209,10 +210,11 @@ void FadeDiv255::Row(uint8_t* __restrict out, const uint8_t* __restrict a,
 }
 
 void FadeDiv255::RowMapped(const ByteMap& map, uint8_t* __restrict out,
-                           const uint8_t* __restrict a,
-                           const uint8_t* __restrict b, size_t count) const {
+                           const uint8_t* __restrict a, const uint8_t* __restrict b,
+                           size_t count) const {
   if (!UsesLanes()) {
-    for (size_t i = 0; i < count; ++i) out[i] = map[BlendDiv255(a[i], b[i], weight_)];
+    for (size_t i = 0; i < count; ++i)
+      out[i] = map[BlendDiv255(a[i], b[i], weight_)];
     return;
   }
   if (!map.OnLine()) {
@@ -234,7 +236,8 @@ void FadeDiv255::RowMapped(const ByteMap& map, uint8_t* __restrict out,
       FadeBlocks(fade, after, out, a, b, bulk);
     }
   });
-  for (size_t i = bulk; i < count; ++i) out[i] = map[BlendDiv255(a[i], b[i], weight_)];
+  for (size_t i = bulk; i < count; ++i)
+    out[i] = map[BlendDiv255(a[i], b[i], weight_)];
 }
 
 void FadeShift8Colour(int32_t weightA, uint8_t* __restrict out,

@@ -15,7 +15,8 @@ constexpr size_t kPixelBytes = 4;
 void PlainByteStrip(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
                     ptrdiff_t dstStride, int32_t count) {
   for (int32_t j = 0; j < kByteStripRows; ++j) {
-    for (int32_t i = 0; i < count; ++i) dst[dstStride * j + i] = src[srcStride * i + j];
+    for (int32_t i = 0; i < count; ++i)
+      dst[dstStride * j + i] = src[srcStride * i + j];
   }
 }
 
@@ -25,7 +26,8 @@ void PlainPixelStrip(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
   for (int32_t j = 0; j < kPixelStripRows; ++j) {
     for (int32_t i = 0; i < count; ++i) {
       std::memcpy(dst + dstStride * j + static_cast<ptrdiff_t>(i * kPixelBytes),
-                  src + srcStride * i + static_cast<ptrdiff_t>(j * kPixelBytes), bytes);
+                  src + srcStride * i + static_cast<ptrdiff_t>(j * kPixelBytes),
+                  bytes);
     }
   }
 }

@@ -41,8 +41,8 @@ struct PlanarView {
 // A (Y, U, V) tuple of 2-D uint8 arrays of a width x height 4:2:0 frame:
 // Y height x width, U and V (height + 1) / 2 x (width + 1) / 2. `writable`
 // for the frame the renderer draws into.
-PlanarView CheckPlanar(const py::handle& object, const std::string& name, int32_t height,
-                       int32_t width, bool writable);
+PlanarView CheckPlanar(const py::handle& object, const std::string& name,
+                       int32_t height, int32_t width, bool writable);
 
 // The picture size of a (Y, U, V) tuple: its Y plane's rows and columns.
 void PlanarSize(const py::handle& object, const std::string& name, int32_t* height,
@@ -57,7 +57,8 @@ struct PackedView {
   int32_t width = 0;
 };
 
-PackedView CheckPacked(const py::handle& object, const std::string& name, bool writable);
+PackedView CheckPacked(const py::handle& object, const std::string& name,
+                       bool writable);
 
 // A Python number as a finite double; TypeError or ValueError naming it.
 double FiniteNumber(const py::handle& object, const std::string& name);

@@ -54,18 +54,18 @@ struct DropStrips {
 
 // Planar: 32-row strips, the eased fall.
 DropStrips PlanarStrips(int32_t height, const TransParams& params) {
-  return DropStrips::Make(
-      height, kPlanarStripRows,
-      static_cast<double>(2 * height) * EasedPosition(params) / params.duration);
+  return DropStrips::Make(height, kPlanarStripRows,
+                          static_cast<double>(2 * height) * EasedPosition(params) /
+                              params.duration);
 }
 
 // Packed: strips of H * 32 / 360 rows (at least 1), the linear fall.
 DropStrips PackedStrips(int32_t height, const TransParams& params) {
   const int32_t stripRows =
       std::max(1, TruncToInt32(static_cast<double>(height * 32) / 360.0));
-  return DropStrips::Make(
-      height, stripRows,
-      static_cast<double>(2 * height) * params.position / params.duration);
+  return DropStrips::Make(height, stripRows,
+                          static_cast<double>(2 * height) * params.position /
+                              params.duration);
 }
 
 // The picture is "to" wherever no strip lands. The strips land top to bottom

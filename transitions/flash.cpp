@@ -84,8 +84,8 @@ struct FlashStep {
 
 // One planar row of base samples, /255 cross-fade with "from" as A; the
 // luma rows pass through the brightening, the chroma rows do not.
-void DrawPlanarRow(const FlashStep& step, bool lit, int32_t samples,
-                   uint8_t* out, const uint8_t* from, const uint8_t* to) {
+void DrawPlanarRow(const FlashStep& step, bool lit, int32_t samples, uint8_t* out,
+                   const uint8_t* from, const uint8_t* to) {
   const size_t count = static_cast<size_t>(samples);
   if (step.fade.base == FlashBase::kCrossFade) {
     if (lit) {
@@ -115,8 +115,8 @@ void TrFlashYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const FlashStep step = FlashStep::From(*params);
 
   for (int32_t y = 0; y < frames.height; ++y) {
-    DrawPlanarRow(step, true, frames.width, frames.outY.Row(y),
-                  frames.fromY.Row(y), frames.toY.Row(y));
+    DrawPlanarRow(step, true, frames.width, frames.outY.Row(y), frames.fromY.Row(y),
+                  frames.toY.Row(y));
   }
   for (int32_t cy = 0; cy < frames.chromaHeight; ++cy) {
     DrawPlanarRow(step, false, frames.chromaWidth, frames.outU.Row(cy),
@@ -136,11 +136,10 @@ void TrFlashRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (step.fade.base == FlashBase::kCrossFade) {
     // The first three bytes cross-fade, the fourth is taken from "from";
     // then all four are lit.
-    FadeShift8ColourMapped(step.fade.fromWeight, step.lit, images.out,
-                           images.from, images.to, bytes);
+    FadeShift8ColourMapped(step.fade.fromWeight, step.lit, images.out, images.from,
+                           images.to, bytes);
     return;
   }
-  const uint8_t* base =
-      step.fade.base == FlashBase::kTo ? images.to : images.from;
+  const uint8_t* base = step.fade.base == FlashBase::kTo ? images.to : images.from;
   step.lit.Map(images.out, base, bytes);
 }

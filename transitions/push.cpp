@@ -74,9 +74,9 @@ void TrPushYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const PushSplit split = PushSplit::From(
-      frames.width, static_cast<double>(frames.width) * EasedPosition(*params) /
-                        params->duration);
+  const PushSplit split =
+      PushSplit::From(frames.width, static_cast<double>(frames.width) *
+                                        EasedPosition(*params) / params->duration);
 
   for (int32_t y = 0; y < frames.height; ++y) {
     uint8_t* outRow = frames.outY.Row(y);
@@ -105,9 +105,9 @@ void TrPushRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPackedBits(outSize.width, outSize.height, out, from, to, &images)) {
     return;
   }
-  const PushSplit split = PushSplit::From(
-      images.width,
-      static_cast<double>(images.width) * params->position / params->duration);
+  const PushSplit split =
+      PushSplit::From(images.width, static_cast<double>(images.width) *
+                                        params->position / params->duration);
   const size_t toBytes = static_cast<size_t>(split.toColumns) * kBytesPerPixel;
   const size_t fromBytes = static_cast<size_t>(split.fromColumns) * kBytesPerPixel;
 

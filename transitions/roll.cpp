@@ -36,20 +36,19 @@ uint8_t Shade(int32_t value, int32_t delta) {
 }
 
 struct RollLayout {
-  int32_t boundary = 0;    // X, 0 to W
-  int32_t rollWidth = 0;   // M = min(R, X)
-  int32_t drawnWidth = 0;  // roll columns left of the right edge
-  bool fromShows = false;  // X < W: part of "from" is uncovered
+  int32_t boundary = 0;                        // X, 0 to W
+  int32_t rollWidth = 0;                       // M = min(R, X)
+  int32_t drawnWidth = 0;                      // roll columns left of the right edge
+  bool fromShows = false;                      // X < W: part of "from" is uncovered
   std::array<int32_t, kMaxRollWidth> delta{};  // per drawn roll column
 
   static RollLayout From(int32_t width, const TransParams& params) {
     RollLayout layout;
     // Past either end the picture stays "from" or "to"; the clamp also keeps
     // every column inside the row.
-    layout.boundary = ClampInt(
-        ToCount(static_cast<double>(width) * EasedPosition(params) /
-                params.duration),
-        0, width);
+    layout.boundary = ClampInt(ToCount(static_cast<double>(width) *
+                                       EasedPosition(params) / params.duration),
+                               0, width);
     layout.fromShows = layout.boundary < width;
     layout.rollWidth = std::min(RollWidthsFor(width).roll, layout.boundary);
     layout.drawnWidth =
@@ -97,8 +96,7 @@ void DrawChromaRow(const RollLayout& roll, int32_t chromaWidth, uint8_t* out,
   // After the "to" part, so for an odd X the shared sample X/2 is "from".
   // At X = W no "from" is left, not even the half-covered last sample.
   if (roll.fromShows) {
-    CopyRun(fromPartOut + x0 / 2, fromPartSource + x0 / 2,
-            chromaWidth - x0 / 2);
+    CopyRun(fromPartOut + x0 / 2, fromPartSource + x0 / 2, chromaWidth - x0 / 2);
   }
   if (roll.drawnWidth > 0) DrawRollChroma(roll, chromaWidth, out, from);
 }
@@ -142,8 +140,8 @@ void TrRollYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                   frames.fromU.Row(cy), frames.toU.Row(cy), frames.outU.Row(cy),
                   frames.fromU.Row(cy));
     DrawChromaRow(roll, frames.chromaWidth, frames.outV.Row(cy),
-                  frames.fromV.Row(cy), frames.toV.Row(cy),
-                  outVByStrideV.Row(cy), fromVByStrideV.Row(cy));
+                  frames.fromV.Row(cy), frames.toV.Row(cy), outVByStrideV.Row(cy),
+                  fromVByStrideV.Row(cy));
   }
 }
 
@@ -164,7 +162,8 @@ void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
     uint8_t* pixel = outRow + toBytes;
     for (int32_t j = 0; j < roll.drawnWidth; ++j, pixel += kBytesPerPixel) {
       // The fourth byte keeps the "from" value.
-      MapColourBytes(pixel, pixel, shaded.data() + static_cast<size_t>(j) * kByteValues);
+      MapColourBytes(pixel, pixel,
+                     shaded.data() + static_cast<size_t>(j) * kByteValues);
     }
   }
 }

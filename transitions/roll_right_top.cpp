@@ -70,8 +70,9 @@ void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
     quotient[v] = divisor.Divide((v - kFoldFloor) * step);
   }
   for (int32_t v = 0; v < kByteValues; ++v) {
-    const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
-                                           : kFoldFloor - quotient[2 * kFoldFloor - v];
+    const int32_t shaded = v >= kFoldFloor
+                               ? quotient[v] + kFoldFloor
+                               : kFoldFloor - quotient[2 * kFoldFloor - v];
     row[v] = static_cast<uint8_t>(std::min(shaded, kShadeCeiling));
   }
 }
@@ -88,8 +89,7 @@ struct FoldLayout {
   // shadowScaled[k * 256 + s] = s * k / T, for the shadow factors k of 0..T.
   std::vector<uint8_t> shadowScaled;
 
-  static FoldLayout From(int32_t width, int32_t height,
-                         const TransParams& params) {
+  static FoldLayout From(int32_t width, int32_t height, const TransParams& params) {
     FoldLayout layout;
     layout.width = width;
     layout.height = height;
@@ -98,8 +98,8 @@ struct FoldLayout {
                                  DiagonalLength(width, height) / params.duration);
     // sqrt(2 P^2) in double, where P^2 cannot overflow.
     const double foldDistance = static_cast<double>(fold);
-    const int32_t corner = ToCount(
-        std::sqrt(static_cast<double>(2) * (foldDistance * foldDistance)));
+    const int32_t corner =
+        ToCount(std::sqrt(static_cast<double>(2) * (foldDistance * foldDistance)));
     // From V = W + H on every pixel lies in the corner triangle in both
     // renderers, so larger corners (positions far outside the transition)
     // draw the same picture; the clamp keeps the row arithmetic in range.
@@ -116,7 +116,8 @@ struct FoldLayout {
     const ExactDivider byShadow(t);
     layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
     for (int32_t k = 0; k <= t; ++k) {
-      uint8_t* scaled = layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
+      uint8_t* scaled =
+          layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
       for (int32_t v = 0; v < kByteValues; ++v) {
         scaled[v] = static_cast<uint8_t>(byShadow.Divide(v * k));
       }
@@ -204,7 +205,8 @@ void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
   const ptrdiff_t fromStride = frames.fromY.stride;
   const bool blocked = x1 - blockBegin >= kLumaBlock;
   if (blocked) {
-    TransposeByteStrip(frames.fromY.data + fromStride * (blockBegin + fold.foldRow) + f,
+    TransposeByteStrip(frames.fromY.data + fromStride * (blockBegin + fold.foldRow) +
+                           f,
                        fromStride, frames.outY.Row(y) + blockBegin,
                        frames.outY.stride, x1 - blockBegin);
   }
@@ -243,7 +245,9 @@ int32_t FirstChromaRightOf(int32_t column, const PlanarFrames& frames) {
 }
 
 // value / 2 rounded toward minus infinity.
-int32_t FloorHalf(int32_t value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+int32_t FloorHalf(int32_t value) {
+  return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
 
 // The picture row that decides chroma row cy: the block's bottom row where
 // that lies inside the frame.
@@ -356,8 +360,8 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
   DrawInTiles(firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
               kChromaBlock, spanBegin, drawSpan,
               [&](int32_t cy, int32_t x0, int32_t x1) {
-                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from,
-                                      spanBegin, drawSpan);
+                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from, spanBegin,
+                                      drawSpan);
               });
 }
 
@@ -405,8 +409,8 @@ void DrawPackedRowEnds(const FoldLayout& fold, const PackedImages& images,
 // from the mirror position, shaded for the first columns, and the fourth
 // byte keeps the "from" value of the pixel's own position (already in the
 // output); from the band on the whole pixel comes from the mirror position.
-void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
-                    int32_t y, int32_t begin, int32_t end) {
+void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images, int32_t y,
+                    int32_t begin, int32_t end) {
   const int32_t f = fold.FoldColumn(y);
   uint8_t* __restrict out = images.OutRow(images.MemoryRow(y));
   const size_t mirrorColumn = static_cast<size_t>(f) * kBytesPerPixel;
@@ -437,8 +441,8 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
 constexpr int32_t kPackedBlock = kPixelStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
-void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
-                     int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images, int32_t y,
+                     int32_t x0, int32_t x1, SpanBegin spanBegin,
                      DrawSpan drawSpan) {
   const int32_t f = fold.FoldColumn(y);
   const int32_t lastF = fold.FoldColumn(y + kPackedBlock - 1);
@@ -529,8 +533,8 @@ void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
     DrawPackedFlap(fold, images, y, begin, end);
   };
-  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock,
-              spanBegin, drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock, spanBegin,
+              drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
                 DrawPackedGroup(fold, images, y, x0, x1, spanBegin, drawSpan);
               });
   DrawPackedShadow(fold, images);

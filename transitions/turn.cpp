@@ -54,8 +54,7 @@ struct TurnPanel {
     // The offset from the centre row times hw2 can pass int32 on huge
     // frames, so it is formed in 64 bits; the quotient is at most hw2 / 2.
     const int64_t offset = panel.firstHalf ? panel.end - t : t - panel.first;
-    panel.baseWidth =
-        halfW + 2 * static_cast<int32_t>(offset * hw2 / height);
+    panel.baseWidth = halfW + 2 * static_cast<int32_t>(offset * hw2 / height);
     panel.widthSpan = 2 * width - 2 * panel.baseWidth;
     panel.rows = panel.end - panel.first;
     return panel;
@@ -82,8 +81,7 @@ struct TurnRow {
                                 static_cast<double>(panel.widthSpan) /
                                 static_cast<double>(panel.rows) +
                             static_cast<double>(panel.baseWidth);
-    const int32_t edge =
-        TruncToInt32((static_cast<double>(width) - rowWidth) * 0.5);
+    const int32_t edge = TruncToInt32((static_cast<double>(width) - rowWidth) * 0.5);
 
     TurnRow row;
     // The source row never passes H - 1 while the band is non-empty; the
@@ -220,8 +218,7 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   const int32_t* __restrict columns = map.Luma();
   int32_t x = row.x0;
   if ((x & 1) != 0) {
-    out[x / 2] =
-        static_cast<uint8_t>(oddStep(out[x / 2], source[columns[0] / 2]));
+    out[x / 2] = static_cast<uint8_t>(oddStep(out[x / 2], source[columns[0] / 2]));
     ++x;
   }
   uint8_t* __restrict pairOut = out + x / 2;
@@ -243,8 +240,8 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   }
   x += 2 * pairs;
   if (x < row.x1) {
-    out[x / 2] = static_cast<uint8_t>(
-        evenStep(out[x / 2], source[columns[x - row.x0] / 2]));
+    out[x / 2] =
+        static_cast<uint8_t>(evenStep(out[x / 2], source[columns[x - row.x0] / 2]));
   }
 }
 
@@ -265,12 +262,11 @@ void DrawPlanarRow(const PlanarFrames& frames, const TurnRow& row, int32_t y,
              frames.outV.Row(y / 2), scratch);
 }
 
-void DrawPackedRow(const TurnRow& row, const ColumnMap& map,
-                   uint8_t* __restrict out, const uint8_t* __restrict source) {
+void DrawPackedRow(const TurnRow& row, const ColumnMap& map, uint8_t* __restrict out,
+                   const uint8_t* __restrict source) {
   const int32_t* __restrict columns = map.Luma();
   const int32_t count = row.x1 - row.x0;
-  uint8_t* __restrict first =
-      out + static_cast<size_t>(row.x0) * kBytesPerPixel;
+  uint8_t* __restrict first = out + static_cast<size_t>(row.x0) * kBytesPerPixel;
   for (int32_t i = 0; i < count; ++i) {
     std::memcpy(first + static_cast<size_t>(i) * kBytesPerPixel,
                 source + static_cast<size_t>(columns[i]) * kBytesPerPixel,

@@ -1,9 +1,10 @@
 """The erasefx transitions on numpy arrays.
 
 Pictures are upright H x W x 3 uint8 RGB arrays. ``render`` draws one frame
-exactly as ``erasefx render --at t`` does; ``frames`` draws a whole
-transition as ``erasefx render --frames n`` does; ``render_planar`` and
-``render_packed`` call a transition's raw renderers on frames of your own.
+exactly as ``erasefx render --at t --ease e`` does; ``frames`` draws a whole
+transition as ``erasefx render --frames n --ease e`` does; both take the
+command's easings (``EASES``); ``render_planar`` and ``render_packed`` call
+a transition's raw renderers on frames of your own.
 Every render releases the GIL, so threads render in parallel.
 """
 
@@ -46,9 +47,10 @@ def frames(transition, a, b, n, ease="linear", renderer="planar"):
     """The n frames of a whole transition from a to b, as a generator.
 
     Frame i is drawn at position ease(i / (n - 1)) x (n - 1) of a duration
-    n - 1; with ease="linear" that is position i, which is what
-    ``erasefx render --frames n`` draws. a and b are pictures, or iterables
-    of pictures (clips) of at least n frames. ``EASES`` holds the easings.
+    n - 1 (with ease="linear" that is position i), which is what
+    ``erasefx render --frames n --ease ease`` draws. a and b are pictures,
+    or iterables of pictures (clips) of at least n frames. ``EASES`` holds
+    the easings.
     """
     n = operator.index(n)
     index = _erasefx.find(transition)

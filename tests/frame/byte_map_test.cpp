@@ -62,8 +62,10 @@ std::vector<MapCase> MapCases() {
       // Factors whose truncations only the split form fits, or no form
       // near the slope: the other two paths of the lanes.
       {"factor 1.00396", LineTable(1.00396, 10), 1.00396, Fit::kEither},
-      {"factor 1.025", LineTable(1.0249999999999999, 10), 1.0249999999999999, Fit::kEither},
-      {"factor 1.16", LineTable(1.1599999999999999, 10), 1.1599999999999999, Fit::kEither},
+      {"factor 1.025", LineTable(1.0249999999999999, 10), 1.0249999999999999,
+       Fit::kEither},
+      {"factor 1.16", LineTable(1.1599999999999999, 10), 1.1599999999999999,
+       Fit::kEither},
       {"random", RandomTable(7), 1.0, Fit::kNone},
   };
 }
@@ -81,13 +83,13 @@ TEST(ByteMap, EveryLevelGivesEveryByteItsEntryAtAnyRunLength) {
     const ScopedSimdLevel scoped(level);
     for (const MapCase& c : MapCases()) {
       const ByteMap map(c.table, c.slope);
-      for (size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16},
-                           size_t{17}, size_t{256}, size_t{999}}) {
+      for (size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17},
+                           size_t{256}, size_t{999}}) {
         std::vector<uint8_t> out(count + 1, 0xA5);
         map.Map(out.data(), in.data(), count);
         for (size_t i = 0; i < count; ++i) {
-          ASSERT_EQ(out[i], c.table[in[i]])
-              << SimdLevelName(level) << " " << c.name << " count " << count << " at " << i;
+          ASSERT_EQ(out[i], c.table[in[i]]) << SimdLevelName(level) << " " << c.name
+                                            << " count " << count << " at " << i;
         }
         EXPECT_EQ(out[count], 0xA5) << "wrote past the run";
       }

@@ -23,7 +23,8 @@ void ExpectExactUpTo(int32_t divisor, int32_t limit) {
     for (int64_t s : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
       const int64_t n = q * divisor + s;
       if (n < 0 || n > limit) continue;
-      ASSERT_EQ(divider.Divide(static_cast<int32_t>(n)), n / divisor) << n << " / " << divisor;
+      ASSERT_EQ(divider.Divide(static_cast<int32_t>(n)), n / divisor)
+          << n << " / " << divisor;
     }
   }
 }

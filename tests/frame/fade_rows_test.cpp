@@ -85,7 +85,8 @@ TEST(FadeDiv255, MappedRowIsTheTableEntryOfTheBlend) {
         FadeDiv255(w).RowMapped(map, out.data(), a.data(), b.data(), a.size());
         for (size_t i = 0; i < a.size(); ++i) {
           ASSERT_EQ(out[i], map[BlendDiv255(a[i], b[i], w)])
-              << SimdLevelName(level) << " line " << map.OnLine() << " w " << w << " at " << i;
+              << SimdLevelName(level) << " line " << map.OnLine() << " w " << w
+              << " at " << i;
         }
       }
     }
@@ -101,7 +102,8 @@ TEST(FadeShift8Colour, ColourBytesBlendAndTheFourthIsA) {
       FadeShift8Colour(w, out.data(), a.data(), b.data(), kRun);
       for (size_t i = 0; i < kRun; ++i) {
         const uint8_t expected = i % 4 == 3 ? a[i] : BlendShift8(a[i], b[i], w);
-        ASSERT_EQ(out[i], expected) << SimdLevelName(level) << " w " << w << " at " << i;
+        ASSERT_EQ(out[i], expected)
+            << SimdLevelName(level) << " w " << w << " at " << i;
       }
       ASSERT_EQ(out[kRun], 0xA5) << "wrote past the run";
     }
@@ -121,7 +123,8 @@ TEST(FadeShift8Colour, TwoWhitesGive253InsideTheWeightRange) {
 }
 
 TEST(FadeShift8Colour, MappedRunIsTheTableEntryOfEveryByte) {
-  const std::vector<uint8_t> a = RandomBytes(4 * 1500, 10), b = RandomBytes(4 * 1500, 11);
+  const std::vector<uint8_t> a = RandomBytes(4 * 1500, 10),
+                             b = RandomBytes(4 * 1500, 11);
   for (SimdLevel level : AvailableSimdLevels()) {
     const ScopedSimdLevel scoped(level);
     for (const ByteMap& map : Maps()) {
@@ -130,8 +133,8 @@ TEST(FadeShift8Colour, MappedRunIsTheTableEntryOfEveryByte) {
         FadeShift8ColourMapped(w, map, out.data(), a.data(), b.data(), a.size());
         for (size_t i = 0; i < a.size(); ++i) {
           const uint8_t faded = i % 4 == 3 ? a[i] : BlendShift8(a[i], b[i], w);
-          ASSERT_EQ(out[i], map[faded])
-              << SimdLevelName(level) << " line " << map.OnLine() << " w " << w << " at " << i;
+          ASSERT_EQ(out[i], map[faded]) << SimdLevelName(level) << " line "
+                                        << map.OnLine() << " w " << w << " at " << i;
         }
       }
     }

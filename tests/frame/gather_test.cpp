@@ -27,9 +27,14 @@ TEST(FillQuotients, EveryLevelEqualsTheDivisions) {
   // Scaled rows of Turn's kind (step W, divisor L, L above and below W),
   // exact steps, a step of 0 and counts around the eight lanes.
   const QuotientCase cases[] = {
-      {1920, 1920, 1922, 1920}, {0, 1920, 1638, 1638}, {5 * 640, 640, 97, 97},
-      {0, 7, 7, 30},            {3, 0, 5, 9},          {0, 1, 1, 1},
-      {123456789, 1000, 999, 7}, {0, 1048576, 1048575, 17},
+      {1920, 1920, 1922, 1920},
+      {0, 1920, 1638, 1638},
+      {5 * 640, 640, 97, 97},
+      {0, 7, 7, 30},
+      {3, 0, 5, 9},
+      {0, 1, 1, 1},
+      {123456789, 1000, 999, 7},
+      {0, 1048576, 1048575, 17},
   };
   for (SimdLevel level : AvailableSimdLevels()) {
     const ScopedSimdLevel scoped(level);
@@ -91,11 +96,12 @@ TEST(Gather, EveryLevelCopiesTheNamedBytesAndStopsAtTheRun) {
       std::vector<uint8_t> out(index.size() + 64, 0xA5);
       Gather(runs, index.data(), source.data(), 700, out.data());
       for (int32_t i = 0; i < count; ++i) {
-        ASSERT_EQ(out[i], source[index[i]]) << SimdLevelName(level) << " count " << count << " at " << i;
+        ASSERT_EQ(out[i], source[index[i]])
+            << SimdLevelName(level) << " count " << count << " at " << i;
       }
-      EXPECT_TRUE(std::all_of(out.begin() + count, out.end(),
-                              [](uint8_t b) { return b == 0xA5; }))
-          << "wrote past the run";
+      EXPECT_TRUE(std::all_of(out.begin() + count, out.end(), [](uint8_t b) {
+        return b == 0xA5;
+      })) << "wrote past the run";
     }
   }
 }

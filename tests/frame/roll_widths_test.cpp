@@ -11,9 +11,17 @@ TEST(RollWidthsFor, StepsAtTheWidthThresholds) {
     int32_t width, roll, shadow;
   };
   const Case cases[] = {
-      {1, 32, 8},     {299, 32, 8},   {300, 48, 8},   {399, 48, 8},
-      {400, 56, 12},  {599, 56, 12},  {600, 64, 20},  {799, 64, 20},
-      {800, 78, 28},  {1920, 78, 28}, {1 << 20, kMaxRollWidth, kMaxShadowWidth},
+      {1, 32, 8},
+      {299, 32, 8},
+      {300, 48, 8},
+      {399, 48, 8},
+      {400, 56, 12},
+      {599, 56, 12},
+      {600, 64, 20},
+      {799, 64, 20},
+      {800, 78, 28},
+      {1920, 78, 28},
+      {1 << 20, kMaxRollWidth, kMaxShadowWidth},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RollWidthsFor(c.width).roll, c.roll) << c.width;

@@ -30,7 +30,8 @@ TEST(DrawInTiles, DrawsEveryPixelOfTheRegionOnce) {
     };
     std::vector<int32_t> hits(static_cast<size_t>(r.rowEnd) * r.spanEnd, 0);
     const auto mark = [&](int32_t y, int32_t begin, int32_t end) {
-      for (int32_t x = begin; x < end; ++x) ++hits[static_cast<size_t>(y) * r.spanEnd + x];
+      for (int32_t x = begin; x < end; ++x)
+        ++hits[static_cast<size_t>(y) * r.spanEnd + x];
     };
     DrawInTiles(r.rowBegin, r.rowEnd, r.spanEnd, r.groupRows, spanBegin, mark,
                 [&](int32_t y, int32_t x0, int32_t x1) {
@@ -55,15 +56,14 @@ TEST(DrawGaps, FillsAroundBlockedRanges) {
     std::vector<int32_t> spans;  // begin, end pairs expected
   };
   const Case cases[] = {
-      {0, 10, {}, {0, 10}},
-      {0, 10, {2, 5}, {0, 2, 5, 10}},
-      {0, 10, {0, 10}, {}},
-      {3, 20, {5, 8, 12, 20}, {3, 5, 8, 12}},
+      {0, 10, {}, {0, 10}},     {0, 10, {2, 5}, {0, 2, 5, 10}},
+      {0, 10, {0, 10}, {}},     {3, 20, {5, 8, 12, 20}, {3, 5, 8, 12}},
       {6, 20, {2, 8}, {8, 20}},  // a block that starts left of begin
   };
   for (const Case& c : cases) {
     std::vector<int32_t> spans;
-    DrawGaps(c.begin, c.end, c.blocked.data(), static_cast<int32_t>(c.blocked.size()),
+    DrawGaps(c.begin, c.end, c.blocked.data(),
+             static_cast<int32_t>(c.blocked.size()),
              [&](int32_t b, int32_t e) { spans.push_back(b), spans.push_back(e); });
     EXPECT_EQ(spans, c.spans) << c.begin << ".." << c.end;
   }

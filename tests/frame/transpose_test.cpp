@@ -20,9 +20,9 @@ using testing::ScopedSimdLevel;
 // negative strides and stray writes stay inside memory the test checks.
 struct StripBuffers {
   static constexpr ptrdiff_t kMargin = 64;
-  int32_t rows;        // destination rows
-  int32_t count;       // destination columns (units), source rows
-  int32_t unit;        // bytes per unit
+  int32_t rows;   // destination rows
+  int32_t count;  // destination columns (units), source rows
+  int32_t unit;   // bytes per unit
   ptrdiff_t srcStride, dstStride;
   std::vector<uint8_t> src, dst;
 

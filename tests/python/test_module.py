@@ -73,6 +73,36 @@ def test_render_equals_the_command(pictures, name, renderer):
     numpy.testing.assert_array_equal(drawn, read_ppm(out))
 
 
+@pytest.mark.parametrize("name,renderer,ease,t", [
+    ("Bar", "planar", "in-quad", 0.37),
+    ("Push", "packed", "out-sine", 0.8),
+    ("Linear Wipe", "packed", "in-out-cubic", 0.3),
+    ("Roll", "planar", "in-out-quad", 0.7),
+    ("Blind", "planar", "in-cubic", 0),
+    ("DoorWay", "packed", "out-quad", 1),
+])
+def test_render_at_an_eased_t_equals_the_command(pictures, name, renderer, ease, t):
+    folder, a, b = pictures
+    out = folder / f"at-{name.replace(' ', '_')}-{renderer}-{ease}.ppm"
+    run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
+                "--at", t, "--ease", ease, "--format", "yuv" if renderer == "planar" else "rgb",
+                "-o", out)
+    numpy.testing.assert_array_equal(erasefx.render(name, a, b, t, renderer, ease=ease),
+                                     read_ppm(out))
+
+
+@pytest.mark.parametrize("ease,t,linear_t", [
+    ("in-quad", 0.5, 0.25),
+    ("out-quad", 0.5, 0.75),
+    ("in-cubic", 0.5, 0.125),
+    ("out-cubic", 0.5, 0.875),
+])
+def test_render_eases_t_before_drawing(pictures, ease, t, linear_t):
+    _, a, b = pictures
+    numpy.testing.assert_array_equal(erasefx.render("Linear Wipe", a, b, t, ease=ease),
+                                     erasefx.render("Linear Wipe", a, b, linear_t))
+
+
 @pytest.mark.parametrize("renderer", RENDERERS)
 @pytest.mark.parametrize("name", [n for n in NAMES if n not in random_transitions()])
 def test_render_equals_the_command_on_a_picture_drawn_on_worker_threads(tmp_path, name, renderer):
@@ -97,13 +127,23 @@ def test_transitions_are_found_as_the_command_finds_them(pictures, transition):
                                      erasefx.render("Linear Wipe", a, b, 0.5))
 
 
-@pytest.mark.parametrize("name,renderer", [("Bar", "planar"), ("Push", "packed")])
-def test_frames_equal_the_commands_whole_transition(pictures, name, renderer):
+# ease None: neither side names one, so both take their default.
+@pytest.mark.parametrize("name,renderer,ease", [
+    ("Bar", "planar", None),
+    ("Push", "packed", None),
+    ("Bar", "planar", "in-quad"),
+    ("Push", "packed", "out-cubic"),
+    ("Roll", "planar", "in-out-sine"),
+    ("Linear Wipe", "packed", "in-out-quad"),
+])
+def test_frames_equal_the_commands_whole_transition(pictures, name, renderer, ease):
     folder, a, b = pictures
-    pattern = folder / f"{name}-{renderer}-%02d.ppm"
+    pattern = folder / f"{name.replace(' ', '_')}-{renderer}-{ease}-%02d.ppm"
+    eased = {} if ease is None else {"ease": ease}
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--frames", 6, "--format", "yuv" if renderer == "planar" else "rgb", "-o", pattern)
-    drawn = list(erasefx.frames(name, a, b, 6, renderer=renderer))
+                "--frames", 6, "--format", "yuv" if renderer == "planar" else "rgb", "-o", pattern,
+                *(["--ease", ease] if ease else []))
+    drawn = list(erasefx.frames(name, a, b, 6, renderer=renderer, **eased))
     assert len(drawn) == 6
     for step, frame in enumerate(drawn):
         numpy.testing.assert_array_equal(frame, read_ppm(str(pattern) % step), err_msg=f"frame {step}")
@@ -282,6 +322,9 @@ def read_only(array):
     (lambda: erasefx.render("Bar", A, A, float("nan")), ValueError, "t must be finite"),
     (lambda: erasefx.render("Bar", A, A, float("inf")), ValueError, "t must be finite"),
     (lambda: erasefx.render("Bar", A, A, "0.5"), TypeError, "t must be a number"),
+    (lambda: erasefx.render("Bar", A, A, -0.01), ValueError, "t must be a fraction from 0 to 1, not -0.01"),
+    (lambda: erasefx.render("Bar", A, A, 1.5), ValueError, "t must be a fraction from 0 to 1, not 1.5"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, ease="bounce"), ValueError, "ease must be one of linear, in-quad"),
     (lambda: erasefx.render("Bar", A, A, 0.5, "yuv"), ValueError, "renderer must be"),
     (lambda: erasefx.frames("Bar", A, A, 1), ValueError, "n must be at least 2"),
     (lambda: erasefx.frames("Bar", A, A, 2.5), TypeError, ""),
