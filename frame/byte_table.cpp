@@ -24,9 +24,9 @@ void FillSse2(float weight, int32_t offset, float base, ByteTable* table) {
   for (int32_t v = 0; v < 256; v += 16) {
     __m128i parts[4];
     for (__m128i& part : parts) {
-      part = _mm_and_si128(
-          TruncFloatToInt32Sse2(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(value), w), b)),
-          lowByte);
+      part = _mm_and_si128(TruncFloatToInt32Sse2(
+                               _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(value), w), b)),
+                           lowByte);
       value = _mm_add_epi32(value, step);
     }
     // Each lane holds 0..255, so the saturating packs keep it.
@@ -48,18 +48,18 @@ void FillAvx2(float weight, int32_t offset, float base, ByteTable* table) {
   for (int32_t v = 0; v < 256; v += 32) {
     __m256i parts[4];
     for (__m256i& part : parts) {
-      part = _mm256_and_si256(
-          TruncFloatToInt32Avx2(
-              _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(value), w), b)),
-          lowByte);
+      part = _mm256_and_si256(TruncFloatToInt32Avx2(_mm256_add_ps(
+                                  _mm256_mul_ps(_mm256_cvtepi32_ps(value), w), b)),
+                              lowByte);
       value = _mm256_add_epi32(value, step);
     }
     // The packs work within 128-bit halves; the permute puts the 32 bytes
     // back in order.
     const __m256i words0 = _mm256_packs_epi32(parts[0], parts[1]);
     const __m256i words1 = _mm256_packs_epi32(parts[2], parts[3]);
-    const __m256i bytes = _mm256_permutevar8x32_epi32(
-        _mm256_packus_epi16(words0, words1), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words0, words1),
+                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(table->data() + v), bytes);
   }
   // Clean upper register halves before any code without AVX runs again.
@@ -74,14 +74,9 @@ void FillScaledByteTable(float weight, int32_t offset, float base,
                          ByteTable* table) {
 #if ERASEFX_HAS_X86_VECTORS
   switch (ActiveSimdLevel()) {
-    case SimdLevel::kAvx2:
-      FillAvx2(weight, offset, base, table);
-      return;
-    case SimdLevel::kSse2:
-      FillSse2(weight, offset, base, table);
-      return;
-    case SimdLevel::kPlain:
-      break;
+    case SimdLevel::kAvx2: FillAvx2(weight, offset, base, table); return;
+    case SimdLevel::kSse2: FillSse2(weight, offset, base, table); return;
+    case SimdLevel::kPlain: break;
   }
 #endif
   FillPlain(weight, offset, base, table);

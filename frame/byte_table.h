@@ -17,7 +17,6 @@ using ByteTable = std::array<uint8_t, 256>;
 //   table[v] = TruncFloatToInt32((float)(v - offset) * weight + base)
 // stored as its low byte. The level in force (ActiveSimdLevel) decides how
 // many entries are computed at once.
-void FillScaledByteTable(float weight, int32_t offset, float base,
-                         ByteTable* table);
+void FillScaledByteTable(float weight, int32_t offset, float base, ByteTable* table);
 
 }  // namespace erasefx

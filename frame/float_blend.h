@@ -16,8 +16,7 @@ namespace erasefx {
 // stored as its low byte. Each sample is read before its own output is
 // written, so `out` may be `from` or `to` itself. The level in force
 // (ActiveSimdLevel) decides how many lanes run at once.
-void BlendBytesFloat(const float* fromWeight, const float* toWeight,
-                     int32_t count, uint8_t* out, const uint8_t* from,
-                     const uint8_t* to);
+void BlendBytesFloat(const float* fromWeight, const float* toWeight, int32_t count,
+                     uint8_t* out, const uint8_t* from, const uint8_t* to);
 
 }  // namespace erasefx

@@ -5,8 +5,8 @@
 namespace erasefx {
 namespace {
 
-int32_t BreaksPlain(const int32_t* a, const int32_t* b, int32_t start,
-                    int32_t count, int32_t* breaks, int32_t found) {
+int32_t BreaksPlain(const int32_t* a, const int32_t* b, int32_t start, int32_t count,
+                    int32_t* breaks, int32_t found) {
   for (int32_t i = start; i < count; ++i) {
     if (a[i] != a[i - 1] || b[i] != b[i - 1]) breaks[found++] = i;
   }
@@ -48,9 +48,9 @@ int32_t BreaksSse2(const int32_t* a, const int32_t* b, int32_t count,
   for (; i + 4 <= count; i += 4) {
     const __m128i currentA = Load4(a + i);
     const __m128i currentB = Load4(b + i);
-    const __m128i same = _mm_and_si128(
-        _mm_cmpeq_epi32(currentA, ShiftInLeft(currentA, previousA)),
-        _mm_cmpeq_epi32(currentB, ShiftInLeft(currentB, previousB)));
+    const __m128i same =
+        _mm_and_si128(_mm_cmpeq_epi32(currentA, ShiftInLeft(currentA, previousA)),
+                      _mm_cmpeq_epi32(currentB, ShiftInLeft(currentB, previousB)));
     previousA = currentA;
     previousB = currentB;
     const unsigned differ =
@@ -89,7 +89,8 @@ int32_t BreaksAvx2(const int32_t* a, const int32_t* b, int32_t count,
     previousA = currentA;
     previousB = currentB;
     const unsigned differ =
-        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu;
+        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) &
+        0xFFu;
     found = AppendBits(differ, i, breaks, found);
   }
   // Clean upper register halves before any code without AVX runs again.
@@ -106,12 +107,9 @@ int32_t FindRunBreaks(const int32_t* a, const int32_t* b, int32_t count,
   if (count <= 1) return 0;
 #if ERASEFX_HAS_X86_VECTORS
   switch (ActiveSimdLevel()) {
-    case SimdLevel::kAvx2:
-      return BreaksAvx2(a, b, count, breaks);
-    case SimdLevel::kSse2:
-      return BreaksSse2(a, b, count, breaks);
-    case SimdLevel::kPlain:
-      break;
+    case SimdLevel::kAvx2: return BreaksAvx2(a, b, count, breaks);
+    case SimdLevel::kSse2: return BreaksSse2(a, b, count, breaks);
+    case SimdLevel::kPlain: break;
   }
 #endif
   return BreaksPlain(a, b, 1, count, breaks, 0);

@@ -52,8 +52,8 @@ float ReflectionWeight(float rY, int32_t rows, float opacity) {
 // picture, the mirrored row rY and its weight.
 DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
   DoorWayRow row;
-  const float mY = static_cast<float>(y - v.halfRows) * v.zoom +
-                   static_cast<float>(v.halfRows);
+  const float mY =
+      static_cast<float>(y - v.halfRows) * v.zoom + static_cast<float>(v.halfRows);
   if (Within(mY, v.rows)) {
     row.kind = DoorWayRowKind::kTo;
     row.sourceRow = TruncFloatToInt32(mY);
@@ -69,14 +69,13 @@ DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
 }
 
 // Steps 1 to 3 of the rule for a column.
-void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
-               int32_t x, DoorWayTables* t) {
+void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x,
+               DoorWayTables* t) {
   float scale = 0.0f;
   float centre = -1.0f;
   int32_t leafCol = 0;
   bool mayShowFrom = false;
-  const float d =
-      std::fabs(static_cast<float>(x) - v.centerX) * 2.0f - v.gap;
+  const float d = std::fabs(static_cast<float>(x) - v.centerX) * 2.0f - v.gap;
   if (d > 0.0f) {
     const float width = static_cast<float>(v.cols);
     const float s = width / (width + v.tiltWidth - d * v.tilt);
@@ -93,15 +92,15 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift,
       mayShowFrom = true;
     }
   }
-  const float mX = static_cast<float>(x - v.halfCols) * v.zoom +
-                   static_cast<float>(v.halfCols);
+  const float mX =
+      static_cast<float>(x - v.halfCols) * v.zoom + static_cast<float>(v.halfCols);
   t->leafScale.push_back(scale);
   t->leafCentre.push_back(centre);
   const int32_t zoomCol = Within(mX, v.cols) ? TruncFloatToInt32(mX) : -1;
   t->leafCol.push_back(leafCol);
   t->leafOffset.push_back(leafCol - x);
   t->zoomCol.push_back(zoomCol);
-  const DoorWayColumnKind kind = mayShowFrom ? DoorWayColumnKind::kLeaf
+  const DoorWayColumnKind kind = mayShowFrom    ? DoorWayColumnKind::kLeaf
                                  : zoomCol >= 0 ? DoorWayColumnKind::kZoom
                                                 : DoorWayColumnKind::kNone;
   if (t->spans.empty() || t->spans.back().kind != kind) {
@@ -176,11 +175,11 @@ class RowSegments {
   // Leaf columns c .. c + count - 1: runs of "from" pixels, and single
   // pixels whose sy lies outside the picture, which fall through to the
   // zoomed "to" position like any other column.
-  void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row,
-                    int32_t rows, int32_t y, int32_t c, int32_t count) {
+  void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row, int32_t rows,
+                    int32_t y, int32_t c, int32_t count) {
     ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
-                  t.leafCentre.data() + c, count,
-                  static_cast<float>(rows - 1), leafRow_);
+                  t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
+                  leafRow_);
     // A run ends where the leaf row or leafCol - x changes.
     const int32_t breaks =
         FindRunBreaks(leafRow_, t.leafOffset.data() + c, count, breaks_);
@@ -192,7 +191,8 @@ class RowSegments {
         continue;
       }
       for (int32_t j = i; j < end; ++j) {
-        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0) AddZoomed(row, c + j, c + j + 1);
+        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0)
+          AddZoomed(row, c + j, c + j + 1);
       }
     }
   }
@@ -217,8 +217,8 @@ class RowSegments {
 
 // Columns x0 .. x1 - 1 of memory row y; every pixel is written, the
 // background as 0 and the reflection over the cleared 0.
-void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images,
-                     int32_t y, int32_t x0, int32_t x1, RowSegments* segments) {
+void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images, int32_t y,
+                     int32_t x0, int32_t x1, RowSegments* segments) {
   const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
   ByteTable reflect{};
   if (row.kind == DoorWayRowKind::kReflection) {
@@ -238,12 +238,15 @@ void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images,
     clear(drawn, s.start);
     drawn = s.end;
     if (s.source == SegmentSource::kFrom) {
-      const uint8_t* source = images.from + images.rowSize * static_cast<size_t>(s.sourceRow);
-      CopyShortRun(pixel(out, s.start), pixel(source, t.leafCol[static_cast<size_t>(s.start)]),
+      const uint8_t* source =
+          images.from + images.rowSize * static_cast<size_t>(s.sourceRow);
+      CopyShortRun(pixel(out, s.start),
+                   pixel(source, t.leafCol[static_cast<size_t>(s.start)]),
                    static_cast<size_t>(s.end - s.start) * kBytesPerPixel);
       continue;
     }
-    const uint8_t* toRow = images.to + images.rowSize * static_cast<size_t>(s.sourceRow);
+    const uint8_t* toRow =
+        images.to + images.rowSize * static_cast<size_t>(s.sourceRow);
     const int32_t* zoomCol = t.zoomCol.data();
     if (s.source == SegmentSource::kTo) {
       for (int32_t x = s.start; x < s.end; ++x) {
@@ -263,9 +266,8 @@ void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images,
 // ---- Planar ------------------------------------------------------------------
 
 // out[i] = source[index[i]] for i < count.
-void GatherBytes(const uint8_t* __restrict source,
-                 const int32_t* __restrict index, int32_t count,
-                 uint8_t* __restrict out) {
+void GatherBytes(const uint8_t* __restrict source, const int32_t* __restrict index,
+                 int32_t count, uint8_t* __restrict out) {
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     out[i] = source[index[i]];
@@ -340,10 +342,9 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
 // a block shows the last such pixel in visiting order. Painting a row's
 // segments in order over blocks b0 .. b1 - 1 does just that: within a
 // segment each block takes its last pixel there, min(2b + 1, end - 1).
-void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
-                       int32_t y, const std::vector<Segment>& segments,
-                       const PlanarReflection& reflection, int32_t b0,
-                       int32_t b1) {
+void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                       const std::vector<Segment>& segments,
+                       const PlanarReflection& reflection, int32_t b0, int32_t b1) {
   uint8_t* outU = f.outU.Row(y / 2);
   uint8_t* outV = f.outV.Row(y / 2);
   for (const Segment& s : segments) {
@@ -439,8 +440,7 @@ class PlanarRowPair {
 
   // The blocks whose pixels of the bottom row all lie in g0 .. g1 - 1.
   void PaintTopInGap(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
-                     const PlanarReflection& reflection, int32_t g0,
-                     int32_t g1) {
+                     const PlanarReflection& reflection, int32_t g0, int32_t g1) {
     if (g0 >= g1) return;
     const int32_t b0 = (g0 + 1) / 2;
     const int32_t b1 = g1 == f.width ? f.chromaWidth : g1 / 2;
@@ -525,21 +525,20 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
                   });
 }
 
-void BlendReflection(const cv::Point2f& point, const float* opacity,
-                     int32_t rows, int32_t cols, int32_t step,
-                     const uint8_t* source, uint8_t* target) {
+void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
+                     int32_t cols, int32_t step, const uint8_t* source,
+                     uint8_t* target) {
   const float rY = ReflectedRow(point.y, rows);
   if (!Within(point.x, cols) || !Within(rY, rows)) return;
   const float weight = ReflectionWeight(rY, rows, *opacity);
-  const uint8_t* pixel = source +
-                         static_cast<size_t>(step) *
-                             static_cast<size_t>(TruncFloatToInt32(rY)) +
-                         static_cast<size_t>(TruncFloatToInt32(point.x)) *
-                             kBytesPerPixel;
+  const uint8_t* pixel =
+      source +
+      static_cast<size_t>(step) * static_cast<size_t>(TruncFloatToInt32(rY)) +
+      static_cast<size_t>(TruncFloatToInt32(point.x)) * kBytesPerPixel;
   for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
-    target[byte] = static_cast<uint8_t>(TruncFloatToInt32(
-        static_cast<float>(pixel[byte]) * weight +
-        static_cast<float>(target[byte])));
+    target[byte] = static_cast<uint8_t>(
+        TruncFloatToInt32(static_cast<float>(pixel[byte]) * weight +
+                          static_cast<float>(target[byte])));
   }
 }
 
@@ -575,8 +574,7 @@ void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   const DoorWayValues values =
       DoorWayValues::For(images.width, images.height, *params);
   const int64_t pixels = static_cast<int64_t>(images.width) * images.height;
-  if (GoesParallel(pixels, kDoorWayParallelThreshold) &&
-      pixels <= INT32_MAX) {
+  if (GoesParallel(pixels, kDoorWayParallelThreshold) && pixels <= INT32_MAX) {
     // The loop body writes every pixel it draws, background included.
     if (DrawInParallel<ParallelDoorWay>(images, values,
                                         static_cast<int32_t>(pixels))) {

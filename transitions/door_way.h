@@ -31,20 +31,19 @@ inline constexpr float kDoorWayFactor = 0.4f;
 
 // What a call computes once, from the output's size and the timing.
 struct DoorWayValues {
-  double h = 0;          // progress, not clamped
-  float progress = 0;    // h in single precision
-  float gap = 0;         // width of the opening between the leaves
-  float tiltWidth = 0;   // (h * 0.4) * W
-  float tilt = 0;        // h * 0.4, stretch per pixel of door distance
-  float zoom = 0;        // the "to" picture is reduced by this: 3 - 2h
+  double h = 0;         // progress, not clamped
+  float progress = 0;   // h in single precision
+  float gap = 0;        // width of the opening between the leaves
+  float tiltWidth = 0;  // (h * 0.4) * W
+  float tilt = 0;       // h * 0.4, stretch per pixel of door distance
+  float zoom = 0;       // the "to" picture is reduced by this: 3 - 2h
   int32_t cols = 0;
   int32_t rows = 0;
   int32_t halfCols = 0;  // centre column
   int32_t halfRows = 0;  // centre row
   float centerX = 0;     // exact horizontal centre
 
-  static DoorWayValues For(int32_t width, int32_t height,
-                           const TransParams& params);
+  static DoorWayValues For(int32_t width, int32_t height, const TransParams& params);
 };
 
 // What the rule gives a whole row of output pixels, by row.
@@ -121,9 +120,9 @@ class ParallelDoorWay : public PackedLoopBody {
 // (mX, mY) lies outside the "to" picture: reads the mirrored "to" pixel from
 // `source` (rows x cols pixels, `step` bytes per row) and adds it, weighted,
 // to the four bytes of `target`. Writes nothing where there is no reflection.
-void BlendReflection(const cv::Point2f& point, const float* opacity,
-                     int32_t rows, int32_t cols, int32_t step,
-                     const uint8_t* source, uint8_t* target);
+void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
+                     int32_t cols, int32_t step, const uint8_t* source,
+                     uint8_t* target);
 
 // The packed renderer's path for small pictures, on the caller's thread.
 void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values);

@@ -31,20 +31,18 @@ constexpr int32_t kPlanarBandSize = kPlanarBandLast - kPlanarBandFirst + 1;
 
 // Per-call values shared by both renderers.
 struct WipeSweep {
-  float s = 0;         // sin(pi/4) rounded to single precision: 0.70710677
-  float k = 0;         // 400 / s in single precision: 565.68542
-  int32_t e = 0;       // trunc(k): 565
-  int32_t length = 0;  // B, the distance the sweep travels
+  float s = 0;           // sin(pi/4) rounded to single precision: 0.70710677
+  float k = 0;           // 400 / s in single precision: 565.68542
+  int32_t e = 0;         // trunc(k): 565
+  int32_t length = 0;    // B, the distance the sweep travels
   int32_t position = 0;  // F, clamped to where the picture stops changing
 
-  static WipeSweep From(int32_t width, int32_t height,
-                        const TransParams& params) {
+  static WipeSweep From(int32_t width, int32_t height, const TransParams& params) {
     WipeSweep sweep;
     sweep.s = static_cast<float>(std::sin(0.7853981633974483));
     sweep.k = kBandAcross / sweep.s;
     sweep.e = TruncFloatToInt32(sweep.k);
-    sweep.length =
-        TruncFloatToInt32(static_cast<float>(width + height) + sweep.k);
+    sweep.length = TruncFloatToInt32(static_cast<float>(width + height) + sweep.k);
     const int32_t f = TruncToInt32(static_cast<double>(sweep.length) *
                                    (params.position / params.duration));
     // At F <= -2 every pixel of either renderer shows "from"; at
@@ -83,8 +81,7 @@ struct PlanarBandTable {
   // per sample.
   const float* ToWeights(int32_t d, int32_t step) const {
     const int32_t index = kPlanarBandLast - d;
-    return step == 1 ? &toWeight[index]
-                     : &toWeightByParity[index & 1][index / 2];
+    return step == 1 ? &toWeight[index] : &toWeightByParity[index & 1][index / 2];
   }
   const float* FromWeights(int32_t d, int32_t step) const {
     const int32_t index = kPlanarBandLast - d;
@@ -186,16 +183,14 @@ void BlendPackedColumns(const PackedBandTable& table, int32_t g, int32_t x0,
   const uint8_t* weight =
       table.byteWeight.data() +
       static_cast<size_t>(kPackedBandTop - (g - x0)) * kBytesPerPixel;
-  BlendPackedBytes(weight, middle - first, out + first, from + first,
-                   to + first);
+  BlendPackedBytes(weight, middle - first, out + first, from + first, to + first);
   BlendPackedBytesAtZero(last - middle, out + middle, from + middle);
 }
 
 // One packed picture row whose column 0 has diagonal coordinate g; every
 // pixel of the row is written.
-void DrawPackedRow(const PackedBandTable& table, int32_t bandEdge,
-                   int32_t width, int32_t g, uint8_t* out, const uint8_t* from,
-                   const uint8_t* to) {
+void DrawPackedRow(const PackedBandTable& table, int32_t bandEdge, int32_t width,
+                   int32_t g, uint8_t* out, const uint8_t* from, const uint8_t* to) {
   const size_t rowBytes = PackedRowSize(width);
   if (g <= 0) {
     std::memcpy(out, from, rowBytes);
@@ -230,8 +225,8 @@ void TrLinearWipeYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const PlanarBandTable table(sweep.s);
 
   for (int32_t y = 0; y < frames.height; ++y) {
-    DrawPlanarRow(table, sweep.position - y, 1, frames.width,
-                  frames.outY.Row(y), frames.fromY.Row(y), frames.toY.Row(y));
+    DrawPlanarRow(table, sweep.position - y, 1, frames.width, frames.outY.Row(y),
+                  frames.fromY.Row(y), frames.toY.Row(y));
   }
   for (int32_t cy = 0; cy < frames.chromaHeight; ++cy) {
     const int32_t d0 = sweep.position - 2 * cy;
@@ -252,8 +247,7 @@ void TrLinearWipeRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
   const int32_t reportedStride = ImageGetStride(out);
-  if (reportedStride < 0 ||
-      static_cast<size_t>(reportedStride) < images.rowSize) {
+  if (reportedStride < 0 || static_cast<size_t>(reportedStride) < images.rowSize) {
     return;
   }
   images.rowSize = static_cast<size_t>(reportedStride);

@@ -28,7 +28,7 @@ TEST(FillScaledByteTable, KnownEntries) {
     EXPECT_EQ(luma[10], 20);
     const ByteTable chroma = Fill(0.4f, 128, 128.0f);  // 128 + 0.4 (v - 128)
     EXPECT_EQ(chroma[128], 128);
-    EXPECT_EQ(chroma[0], 76);   // 128 - 51.2, truncated toward zero
+    EXPECT_EQ(chroma[0], 76);  // 128 - 51.2, truncated toward zero
     EXPECT_EQ(chroma[255], 178);
     const ByteTable wide = Fill(2.0f, 0, 0.0f);  // 2v keeps its low byte
     EXPECT_EQ(wide[200], static_cast<uint8_t>(400));
@@ -40,8 +40,18 @@ TEST(FillScaledByteTable, KnownEntries) {
 // Weights across the reflection's range and beyond, offsets and bases of
 // both planes: every level gives the plain table.
 TEST(FillScaledByteTable, EveryLevelGivesThePlainTable) {
-  const float weights[] = {0.0f, 1e-7f, 0.0004f, 0.168f, 0.392f, 0.39999998f, 0.4f,
-                           1.0f, -0.3f, 300.0f, 1e10f, -1e10f,
+  const float weights[] = {0.0f,
+                           1e-7f,
+                           0.0004f,
+                           0.168f,
+                           0.392f,
+                           0.39999998f,
+                           0.4f,
+                           1.0f,
+                           -0.3f,
+                           300.0f,
+                           1e10f,
+                           -1e10f,
                            std::numeric_limits<float>::infinity()};
   for (float weight : weights) {
     for (int32_t offset : {0, 128}) {

@@ -20,8 +20,9 @@ std::vector<uint8_t> Blend(const std::vector<float>& fromWeight,
                            const std::vector<uint8_t>& from,
                            const std::vector<uint8_t>& to) {
   std::vector<uint8_t> out(from.size() + 1, 0x5A);
-  BlendBytesFloat(fromWeight.data(), toWeight.data(), static_cast<int32_t>(from.size()),
-                  out.data(), from.data(), to.data());
+  BlendBytesFloat(fromWeight.data(), toWeight.data(),
+                  static_cast<int32_t>(from.size()), out.data(), from.data(),
+                  to.data());
   EXPECT_EQ(out.back(), 0x5A) << "wrote past the end";
   out.pop_back();
   return out;
@@ -38,7 +39,8 @@ TEST(BlendBytesFloat, KnownValues) {
   const std::vector<uint8_t> expected = {150, 37, 250, 0, static_cast<uint8_t>(510)};
   for (SimdLevel level : AvailableSimdLevels()) {
     const ScopedSimdLevel forced(level);
-    EXPECT_EQ(Blend(fromWeight, toWeight, from, to), expected) << SimdLevelName(level);
+    EXPECT_EQ(Blend(fromWeight, toWeight, from, to), expected)
+        << SimdLevelName(level);
   }
 }
 

@@ -14,11 +14,13 @@ namespace {
 using testing::AvailableSimdLevels;
 using testing::ScopedSimdLevel;
 
-std::vector<int32_t> Breaks(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+std::vector<int32_t> Breaks(const std::vector<int32_t>& a,
+                            const std::vector<int32_t>& b) {
   std::vector<int32_t> breaks(a.size() + 1, -99);
   const int32_t n = FindRunBreaks(a.data(), b.data(), static_cast<int32_t>(a.size()),
                                   breaks.data());
-  EXPECT_EQ(breaks[static_cast<size_t>(std::max(n, 0))], -99) << "wrote past the breaks";
+  EXPECT_EQ(breaks[static_cast<size_t>(std::max(n, 0))], -99)
+      << "wrote past the breaks";
   breaks.resize(static_cast<size_t>(n));
   return breaks;
 }
@@ -31,15 +33,20 @@ TEST(FindRunBreaks, KnownRows) {
       {{}, {}, {}},
       {{5}, {1}, {}},
       {{5, 5, 5}, {1, 1, 1}, {}},
-      {{5, 6, 6, 6, 7}, {1, 1, 1, 1, 1}, {1, 4}},        // a breaks
-      {{5, 5, 5, 5, 5}, {1, 1, 2, 2, 1}, {2, 4}},        // b breaks
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}},
-      {{-1, -1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 11}},
+      {{5, 6, 6, 6, 7}, {1, 1, 1, 1, 1}, {1, 4}},  // a breaks
+      {{5, 5, 5, 5, 5}, {1, 1, 2, 2, 1}, {2, 4}},  // b breaks
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{-1, -1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {2, 11}},
   };
   for (SimdLevel level : AvailableSimdLevels()) {
     const ScopedSimdLevel forced(level);
     for (const Case& c : cases) {
-      EXPECT_EQ(Breaks(c.a, c.b), c.breaks) << SimdLevelName(level) << " size " << c.a.size();
+      EXPECT_EQ(Breaks(c.a, c.b), c.breaks)
+          << SimdLevelName(level) << " size " << c.a.size();
     }
   }
 }
@@ -59,7 +66,8 @@ TEST(FindRunBreaks, EveryLevelFindsThePlainBreaks) {
     }
     for (SimdLevel level : AvailableSimdLevels()) {
       const ScopedSimdLevel forced(level);
-      EXPECT_EQ(Breaks(a, b), expected) << SimdLevelName(level) << " count " << count;
+      EXPECT_EQ(Breaks(a, b), expected)
+          << SimdLevelName(level) << " count " << count;
     }
   }
 }

@@ -26,21 +26,17 @@ struct Lane {
 
 // (10 - c) * s + c, truncated; -1 outside [0, 99].
 const Lane kLanes[] = {
-    {0.5f, 4.0f, 7},       // 7
-    {1.0f, 0.0f, 10},      // the identity
-    {0.9f, 540.0f, 63},    // 63.0, just inside
-    {2.0f, 0.0f, 20},
-    {0.0f, -1.0f, -1},     // the "no leaf" encoding: always -1
-    {-1.0f, 0.0f, -1},     // -10
-    {10.0f, 0.0f, -1},     // 100 > 99
-    {0.5f, 188.0f, 99},    // 99.0: the last row is inside
-    {kNaN, 1.0f, -1},
-    {1.0f, kNaN, -1},
-    {kInf, 0.0f, -1},
-    {0.95f, 0.0f, 9},      // 9.5 truncates
-    {0.0f, 0.0f, 0},       // exactly 0 is inside
-    {1e-30f, 0.0f, 0},
-    {0.0f, -0.0f, 0},      // -0 is inside and truncates to 0
+    {0.5f, 4.0f, 7},                        // 7
+    {1.0f, 0.0f, 10},                       // the identity
+    {0.9f, 540.0f, 63},                     // 63.0, just inside
+    {2.0f, 0.0f, 20},   {0.0f, -1.0f, -1},  // the "no leaf" encoding: always -1
+    {-1.0f, 0.0f, -1},                      // -10
+    {10.0f, 0.0f, -1},                      // 100 > 99
+    {0.5f, 188.0f, 99},                     // 99.0: the last row is inside
+    {kNaN, 1.0f, -1},   {1.0f, kNaN, -1},
+    {kInf, 0.0f, -1},   {0.95f, 0.0f, 9},  // 9.5 truncates
+    {0.0f, 0.0f, 0},                       // exactly 0 is inside
+    {1e-30f, 0.0f, 0},  {0.0f, -0.0f, 0},  // -0 is inside and truncates to 0
 };
 
 TEST(ScaledIndices, KnownLanesAtEveryLevel) {
@@ -68,7 +64,8 @@ TEST(ScaledIndices, EveryLevelGivesThePlainIndices) {
   std::uniform_real_distribution<float> scaleDist(-0.5f, 2.0f);
   std::uniform_real_distribution<float> centreDist(-50.0f, 600.0f);
   for (int32_t count = 0; count <= 40; ++count) {
-    std::vector<float> scale(static_cast<size_t>(count)), centre(static_cast<size_t>(count));
+    std::vector<float> scale(static_cast<size_t>(count)),
+        centre(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       scale[static_cast<size_t>(i)] = scaleDist(rng);
       centre[static_cast<size_t>(i)] = centreDist(rng);

@@ -19,9 +19,21 @@ namespace {
 std::vector<float> HardValues() {
   const float kInf = std::numeric_limits<float>::infinity();
   const float kNaN = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> values = {0.0f, 0.5f, 0.999999f, 1.0f, 1.5f, 254.99998f, 255.0f,
-                               8388607.5f, 16777216.0f, 2147483520.0f,  // the last float below 2^31
-                               2147483648.0f, 4294967296.0f, 1e30f, kInf, kNaN,
+  std::vector<float> values = {0.0f,
+                               0.5f,
+                               0.999999f,
+                               1.0f,
+                               1.5f,
+                               254.99998f,
+                               255.0f,
+                               8388607.5f,
+                               16777216.0f,
+                               2147483520.0f,  // the last float below 2^31
+                               2147483648.0f,
+                               4294967296.0f,
+                               1e30f,
+                               kInf,
+                               kNaN,
                                std::numeric_limits<float>::denorm_min(),
                                std::numeric_limits<float>::min()};
   const size_t count = values.size();
