@@ -25,6 +25,8 @@ PARALLEL_MIN_CORES = 4  # ... on a machine with 4 or more cores
 # Renderers with a ratio target of their own: (class name, limit). The
 # packed ones are timed with the default worker threads.
 OWN_TARGETS = {
+    ("DoorWay", "planar"): ("door way", 15.0),
+    ("DoorWay", "packed"): ("door way", 1.5),
     ("CrossZoom", "planar"): ("zoom blur", 150.0),
     ("CrossZoom", "packed"): ("zoom blur", 6.0),
 }
@@ -192,7 +194,11 @@ def main(argv):
         speedup = ms(run) / ms(parallel) if ms(parallel) > 0 else 0
         verdict = "-"
         if geometry == TARGET_GEOMETRY:
-            if cores < PARALLEL_MIN_CORES:
+            if (transition, fmt) in OWN_TARGETS:
+                # Held to its ratio in the renderers' table instead: a fast
+                # serial path lowers the speed-up without slowing anything.
+                verdict = "ratio target"
+            elif cores < PARALLEL_MIN_CORES:
                 verdict = f"n/a (< {PARALLEL_MIN_CORES} cores)"
             else:
                 verdict = "yes" if speedup >= goal else "NO"

@@ -10,11 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/byte_table.h"
 #include "frame/lanes.h"
 
 namespace erasefx {
-
-using ByteTable = std::array<uint8_t, 256>;
 
 // Lines are fitted in fixed point with this many fraction bits:
 // table[v] == min(255, (v * slope + offset) >> 14) for every v.
