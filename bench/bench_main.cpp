@@ -67,7 +67,8 @@ int defaultParallelThreads = 1;
 // the same frames and positions, with the same baselines and ratios.
 
 // Draws one output frame on `frames` at `params`.
-using DrawFrame = std::function<void(const FrameSet& frames, const TransParams& params)>;
+using DrawFrame =
+    std::function<void(const FrameSet& frames, const TransParams& params)>;
 // The drawer of one renderer of `record`, or an empty function when the
 // path does not offer that renderer (then the case is skipped).
 using MakeDrawer = DrawFrame (*)(const TransInfo& record, PixelFormat format);
@@ -104,31 +105,35 @@ struct Frei0rPlugin {
   int (*init)() = nullptr;
   f0r_instance_t (*construct)(unsigned, unsigned) = nullptr;
   void (*setParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
-  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*, const uint32_t*,
-                  uint32_t*) = nullptr;
+  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*,
+                  const uint32_t*, uint32_t*) = nullptr;
   f0r_instance_t instance = nullptr;
   int32_t width = 0, height = 0;
 };
 
 std::string Frei0rFileName(const std::string& transition) {
   std::string name = "erasefx_";
-  for (char c : transition) name.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
+  for (char c : transition)
+    name.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
   return std::string(ERASEFX_FREI0R_DIR) + "/" + name + ".so";
 }
 
 DrawFrame DrawThroughFrei0r(const TransInfo& record, PixelFormat format) {
   const std::string transition = RecordName(record);
   if (format != PixelFormat::kPacked || record.rgbEntry == nullptr) return {};
-  if (transition != "Erase" && transition != "Push" && transition != "Linear Wipe") return {};
+  if (transition != "Erase" && transition != "Push" && transition != "Linear Wipe")
+    return {};
   auto plugin = std::make_shared<Frei0rPlugin>();
-  plugin->library = dlopen(Frei0rFileName(transition).c_str(), RTLD_NOW | RTLD_LOCAL);
+  plugin->library =
+      dlopen(Frei0rFileName(transition).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (plugin->library == nullptr) return {};
   plugin->init = reinterpret_cast<int (*)()>(dlsym(plugin->library, "f0r_init"));
   plugin->construct = reinterpret_cast<f0r_instance_t (*)(unsigned, unsigned)>(
       dlsym(plugin->library, "f0r_construct"));
   plugin->setParam = reinterpret_cast<void (*)(f0r_instance_t, f0r_param_t, int)>(
       dlsym(plugin->library, "f0r_set_param_value"));
-  plugin->update2 = reinterpret_cast<decltype(plugin->update2)>(dlsym(plugin->library, "f0r_update2"));
+  plugin->update2 = reinterpret_cast<decltype(plugin->update2)>(
+      dlsym(plugin->library, "f0r_update2"));
   if (!plugin->init || !plugin->construct || !plugin->setParam || !plugin->update2 ||
       plugin->init() != 1) {
     return {};
@@ -145,10 +150,11 @@ DrawFrame DrawThroughFrei0r(const TransInfo& record, PixelFormat format) {
     }
     double progress = params.position / params.duration;
     plugin->setParam(plugin->instance, &progress, 0);
-    plugin->update2(plugin->instance, 0.0,
-                    reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedFrom())),
-                    reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedTo())), nullptr,
-                    reinterpret_cast<uint32_t*>(ImageGetBits(frames.packedOut())));
+    plugin->update2(
+        plugin->instance, 0.0,
+        reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedFrom())),
+        reinterpret_cast<const uint32_t*>(ImageGetBits(frames.packedTo())), nullptr,
+        reinterpret_cast<uint32_t*>(ImageGetBits(frames.packedOut())));
   };
 }
 #endif
@@ -163,7 +169,8 @@ const HostPath kHostPaths[] = {
 // ---------------------------------------------------------------------------
 // Cases.
 
-void TimeTwoReadsOneWrite(benchmark::State& state, PixelFormat format, Geometry geometry) {
+void TimeTwoReadsOneWrite(benchmark::State& state, PixelFormat format,
+                          Geometry geometry) {
   FrameSet& frames = SharedFrames(format, geometry);
   for (auto _ : state) {
     for (int piece = 0; piece < frames.PieceCount(); ++piece) {
@@ -173,7 +180,8 @@ void TimeTwoReadsOneWrite(benchmark::State& state, PixelFormat format, Geometry 
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(frames.FrameBytes()));
+  state.SetBytesProcessed(state.iterations() * 3 *
+                          static_cast<int64_t>(frames.FrameBytes()));
 }
 
 void TimeCopy(benchmark::State& state, PixelFormat format, Geometry geometry) {
@@ -185,7 +193,8 @@ void TimeCopy(benchmark::State& state, PixelFormat format, Geometry geometry) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(frames.FrameBytes()));
+  state.SetBytesProcessed(state.iterations() * 2 *
+                          static_cast<int64_t>(frames.FrameBytes()));
 }
 
 // Bytes per second of a renderer count the traffic of the two-reads-one-
@@ -203,21 +212,25 @@ void TimeRenderer(benchmark::State& state, const DrawFrame& draw, PixelFormat fo
     benchmark::ClobberMemory();
   }
   if (serial) cv::setNumThreads(defaultParallelThreads);
-  state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(frames.FrameBytes()));
+  state.SetBytesProcessed(state.iterations() * 3 *
+                          static_cast<int64_t>(frames.FrameBytes()));
 }
 
-benchmark::internal::Benchmark* Register(const std::string& name, CaseInfo info,
-                                         std::function<void(benchmark::State&)> body) {
+benchmark::internal::Benchmark* Register(
+    const std::string& name, CaseInfo info,
+    std::function<void(benchmark::State&)> body) {
   CaseRegistry()[name] = std::move(info);
-  return benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
-           body(state);
-         })
+  return benchmark::RegisterBenchmark(name.c_str(),
+                                      [body](benchmark::State& state) {
+                                        body(state);
+                                      })
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond)
       // With repetitions, the fastest one: interference on a busy machine
       // only ever adds time, so the minimum is the steadiest figure.
       ->ComputeStatistics("min", [](const std::vector<double>& values) {
-        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+        return values.empty() ? 0.0
+                              : *std::min_element(values.begin(), values.end());
       });
 }
 
@@ -234,8 +247,11 @@ void RegisterBaselines(Geometry geometry) {
     // Every ratio of the geometry divides by these figures, so they are
     // measured longer than a single renderer case, whatever the run's
     // minimum time.
-    Register("baseline/2r1w/" + key, {CaseKind::kBaselineTwoReadsOneWrite, key, "", pixels},
-             [=](benchmark::State& state) { TimeTwoReadsOneWrite(state, format, geometry); })
+    Register("baseline/2r1w/" + key,
+             {CaseKind::kBaselineTwoReadsOneWrite, key, "", pixels},
+             [=](benchmark::State& state) {
+               TimeTwoReadsOneWrite(state, format, geometry);
+             })
         ->MinTime(kBaselineMinSeconds);
     Register("baseline/copy/" + key, {CaseKind::kBaselineCopy, key, "", pixels},
              [=](benchmark::State& state) { TimeCopy(state, format, geometry); })
@@ -249,7 +265,8 @@ struct RegisteredRenderers {
 };
 
 // Registers every renderer of every path at `geometry`.
-RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin, Geometry geometry) {
+RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin,
+                                      Geometry geometry) {
   RegisteredRenderers renderers;
   const int32_t count = plugin.getTransCount();
   for (const HostPath& path : kHostPaths) {
@@ -269,9 +286,11 @@ RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin, Geometry geome
           continue;
         }
         renderers.present.push_back(std::string(path.name) + "/" + what);
-        const std::string key = std::string(FormatName(format)) + "/" + geometry.Name();
+        const std::string key =
+            std::string(FormatName(format)) + "/" + geometry.Name();
         for (double fraction : kFractions) {
-          const std::string tail = what + "/" + geometry.Name() + "/" + FractionName(fraction);
+          const std::string tail =
+              what + "/" + geometry.Name() + "/" + FractionName(fraction);
           const std::string pairKey = std::string(path.name) + "/" + tail;
           const double position = fraction * kDuration;
           const double pixels = static_cast<double>(geometry.Pixels());
@@ -295,7 +314,8 @@ RegisteredRenderers RegisterRenderers(const LoadedPlugin& plugin, Geometry geome
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  for (const std::string& name : names)
+    joined += (joined.empty() ? "" : ", ") + name;
   return joined;
 }
 
@@ -330,14 +350,17 @@ std::string FlagValue(int argc, char** argv, const char* name) {
   const std::string prefix = std::string("--") + name + "=";
   std::string value;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) value = argv[i] + prefix.size();
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+      value = argv[i] + prefix.size();
   }
   return value;
 }
 
-std::unique_ptr<benchmark::BenchmarkReporter> FileReporter(const std::string& format) {
-  if (format == "console") return std::make_unique<RatioReporter<benchmark::ConsoleReporter>>(
-      benchmark::ConsoleReporter::OO_Tabular);
+std::unique_ptr<benchmark::BenchmarkReporter> FileReporter(
+    const std::string& format) {
+  if (format == "console")
+    return std::make_unique<RatioReporter<benchmark::ConsoleReporter>>(
+        benchmark::ConsoleReporter::OO_Tabular);
   return std::make_unique<RatioReporter<benchmark::JSONReporter>>();
 }
 
@@ -367,13 +390,17 @@ int Main(int argc, char** argv) {
   const std::vector<std::string>& missing = renderers.missing;
 
   benchmark::AddCustomContext("plugin", pluginPath);
-  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-  benchmark::AddCustomContext("parallel_threads", std::to_string(defaultParallelThreads));
+  benchmark::AddCustomContext("cores",
+                              std::to_string(std::thread::hardware_concurrency()));
+  benchmark::AddCustomContext("parallel_threads",
+                              std::to_string(defaultParallelThreads));
   benchmark::AddCustomContext("parallel_framework", ParallelFramework());
-  benchmark::AddCustomContext("renderers_present", std::to_string(renderers.present.size()));
+  benchmark::AddCustomContext("renderers_present",
+                              std::to_string(renderers.present.size()));
   benchmark::AddCustomContext("renderers_missing", Joined(missing));
   if (!missing.empty()) {
-    std::fprintf(stderr, "erasefx_bench: %zu renderers not in the table, skipped: %s\n",
+    std::fprintf(stderr,
+                 "erasefx_bench: %zu renderers not in the table, skipped: %s\n",
                  missing.size(), Joined(missing).c_str());
   }
 
@@ -381,7 +408,8 @@ int Main(int argc, char** argv) {
       isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                             : benchmark::ConsoleReporter::OO_Tabular);
   if (writesFile) {
-    const std::unique_ptr<benchmark::BenchmarkReporter> file = FileReporter(fileFormat);
+    const std::unique_ptr<benchmark::BenchmarkReporter> file =
+        FileReporter(fileFormat);
     benchmark::RunSpecifiedBenchmarks(&display, file.get());
   } else {
     benchmark::RunSpecifiedBenchmarks(&display);

@@ -22,10 +22,20 @@ PER_SAMPLE = {"Erase", "Linear Wipe", "Flash", "Roll_right_top", "Turn"}
 PARALLEL = {"DoorWay", "CrossZoom"}
 PARALLEL_FACTOR = 0.6  # speed-up of at least 0.6 x cores ...
 PARALLEL_MIN_CORES = 4  # ... on a machine with 4 or more cores
+# Renderers with a ratio target of their own: (class name, limit). The
+# packed ones are timed with the default worker threads.
+OWN_TARGETS = {
+    ("DoorWay", "planar"): ("door way", 15.0),
+    ("DoorWay", "packed"): ("door way", 1.5),
+    ("CrossZoom", "planar"): ("zoom blur", 150.0),
+    ("CrossZoom", "packed"): ("zoom blur", 6.0),
+}
 
 
 def target_of(transition, fmt):
     """(class name, limit of the ratio or None)."""
+    if (transition, fmt) in OWN_TARGETS:
+        return OWN_TARGETS[(transition, fmt)]
     if transition in ROW_COPY or (transition.startswith("MoveRect") and fmt == "packed"):
         return "row copy", 1.5
     if transition in PER_SAMPLE or (transition.startswith("MoveRect") and fmt == "planar"):
@@ -184,7 +194,11 @@ def main(argv):
         speedup = ms(run) / ms(parallel) if ms(parallel) > 0 else 0
         verdict = "-"
         if geometry == TARGET_GEOMETRY:
-            if cores < PARALLEL_MIN_CORES:
+            if (transition, fmt) in OWN_TARGETS:
+                # Held to its ratio in the renderers' table instead: a fast
+                # serial path lowers the speed-up without slowing anything.
+                verdict = "ratio target"
+            elif cores < PARALLEL_MIN_CORES:
                 verdict = f"n/a (< {PARALLEL_MIN_CORES} cores)"
             else:
                 verdict = "yes" if speedup >= goal else "NO"

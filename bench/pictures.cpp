@@ -102,7 +102,8 @@ void FillPacked(uint8_t* pixels, Geometry geometry, int32_t picture) {
 }  // namespace
 
 AlignedBytes::AlignedBytes(size_t size)
-    : bytes(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, RoundUp(size ? size : 1)))),
+    : bytes(static_cast<uint8_t*>(
+          std::aligned_alloc(kAlignment, RoundUp(size ? size : 1)))),
       size(size) {
   if (!bytes) std::abort();
 }
@@ -151,9 +152,7 @@ ImageHandle FrameSet::packedOut() const { return packed_[0]->image; }
 ImageHandle FrameSet::packedFrom() const { return packed_[1]->image; }
 ImageHandle FrameSet::packedTo() const { return packed_[2]->image; }
 
-int FrameSet::PieceCount() const {
-  return format_ == PixelFormat::kPlanar ? 3 : 1;
-}
+int FrameSet::PieceCount() const { return format_ == PixelFormat::kPlanar ? 3 : 1; }
 
 FrameSet::Piece FrameSet::PieceOf(int which, int piece) const {
   if (format_ == PixelFormat::kPacked) {
@@ -161,7 +160,9 @@ FrameSet::Piece FrameSet::PieceOf(int which, int piece) const {
     return Piece{pixels.data(), pixels.size};
   }
   const PlanarStorage& planes = *planar_[which];
-  const AlignedBytes& plane = piece == 0 ? planes.y : piece == 1 ? planes.u : planes.v;
+  const AlignedBytes& plane = piece == 0   ? planes.y
+                              : piece == 1 ? planes.u
+                                           : planes.v;
   return Piece{plane.data(), plane.size};
 }
 

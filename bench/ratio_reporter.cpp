@@ -59,7 +59,8 @@ std::vector<Run> RatioAnnotator::Annotate(const std::vector<Run>& runs) {
     }
     const auto twoReads = seconds_.find("2r1w" + info.baselineKey + aggregate);
     const auto copy = seconds_.find("copy" + info.baselineKey + aggregate);
-    if (twoReads != seconds_.end()) run.counters["x_2r1w"] = seconds / twoReads->second;
+    if (twoReads != seconds_.end())
+      run.counters["x_2r1w"] = seconds / twoReads->second;
     if (copy != seconds_.end()) run.counters["x_copy"] = seconds / copy->second;
     run.counters["ns_per_pixel"] = seconds * 1e9 / info.pixels;
   }

@@ -48,7 +48,8 @@ template <class Base>
 class RatioReporter : public Base {
  public:
   using Base::Base;
-  void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
+  void ReportRuns(
+      const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
     Base::ReportRuns(annotator_.Annotate(runs));
   }
 

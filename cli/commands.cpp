@@ -1,15 +1,20 @@
 #include "cli/commands.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <deque>
+#include <numeric>
 #include <thread>
 
+#include "cli/catalogue.h"
 #include "cli/demo.h"
 #include "cli/errors.h"
 #include "cli/media.h"
 #include "cli/pipeline.h"
 #include "cli/plugin_host.h"
 #include "cli/progress.h"
+#include "cli/timing.h"
 
 namespace erasefx::cli {
 namespace {
@@ -28,12 +33,21 @@ PluginLibrary LoadPlugin(const CommonOptions& common) {
   return PluginLibrary(common.plugin.empty() ? DefaultPluginPath() : common.plugin);
 }
 
-void RequireSameSize(const FrameSource& a, const FrameSource& b) {
-  const Y4mStream& sa = a.stream();
-  const Y4mStream& sb = b.stream();
-  if (sa.width != sb.width || sa.height != sb.height)
-    throw Failure("the inputs differ in size: " + a.name() + " is " + SizeText(sa.width, sa.height) +
-                  ", " + b.name() + " is " + SizeText(sb.width, sb.height));
+// Frames of a transition that draws random numbers are drawn in order on
+// one thread of the pipeline's own, new for each run, so its generator
+// starts from the same state every time; a packed renderer that also
+// spreads its pixels over OpenCV's workers is kept on that thread by
+// giving OpenCV none. Returns the number of drawing threads.
+int PlanDrawing(const CommonOptions& common, const Transition& transition,
+                RenderFormat format) {
+  const TransitionNotes* notes = FindNotes(transition.identifier);
+  // A transition of another library may do either: assume it does.
+  const bool drawsRandom = notes == nullptr || notes->drawsRandom;
+  const bool parallelPacked = notes == nullptr || notes->parallelPacked;
+  if (drawsRandom && parallelPacked && format == RenderFormat::kPacked)
+    cv::setNumThreads(1);
+  else if (common.threads > 0) cv::setNumThreads(common.threads);
+  return drawsRandom ? 1 : WorkerCount(common);
 }
 
 // The clip header for what we write: the rate and aspect of the first input
@@ -42,6 +56,128 @@ Y4mStream OutputStream(const FrameSource& a, const FrameSource& b) {
   if (a.IsClip()) return a.stream();
   if (b.IsClip()) return b.stream();
   return a.stream();
+}
+
+// Rates as y4m writes them, "30:1" and "60:2" alike: compared in lowest
+// terms, so no product can overflow.
+bool SameRate(const std::string& a, const std::string& b) {
+  const auto lowest = [](const std::string& rate) {
+    const size_t colon = rate.find(':');
+    long long num = std::atoll(rate.substr(0, colon).c_str());
+    long long den =
+        colon == std::string::npos ? 1 : std::atoll(rate.substr(colon + 1).c_str());
+    if (num <= 0 || den <= 0) return std::pair{num, den};
+    const long long divisor = std::gcd(num, den);
+    return std::pair{num / divisor, den / divisor};
+  };
+  return lowest(a) == lowest(b);
+}
+
+std::string RateText(const std::string& rate) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.6g fps (%s)", FramesPerSecond(rate),
+                rate.c_str());
+  return text;
+}
+
+// Brings the second input to the first's size, frame rate and colour when
+// --fit or --fps asks for it, and says so; refuses a mismatch otherwise,
+// naming both values and the option that converts.
+void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
+                 const std::string& secondPath, const MediaOptions& media) {
+  const Y4mStream& a = first.stream();
+  const Y4mStream& b = second->stream();
+  const bool convertible = second->IsClip();
+  const bool bothClips = first.IsClip() && second->IsClip();
+  Conversion conversion;
+  std::vector<std::string> done;
+  if (a.width != b.width || a.height != b.height) {
+    if (!convertible || !media.fit)
+      throw Failure("the inputs differ in size: " + first.name() + " is " +
+                    SizeText(a.width, a.height) + ", " + second->name() + " is " +
+                    SizeText(b.width, b.height) +
+                    (convertible
+                         ? "; --fit scales and pads the second to the first's size"
+                         : ""));
+    done.push_back("scaled and padded to " + SizeText(a.width, a.height));
+  }
+  if (bothClips && !SameRate(a.rate, b.rate)) {
+    if (!media.fps)
+      throw Failure("the inputs differ in frame rate: " + first.name() + " is " +
+                    RateText(a.rate) + ", " + second->name() + " is " +
+                    RateText(b.rate) +
+                    "; --fps resamples the second to the first's rate");
+    conversion.rate = a.rate;
+    done.push_back("resampled to " + RateText(a.rate));
+  }
+  const ColourTags& colourA = first.facts().colour;
+  const ColourTags& colourB = second->facts().colour;
+  if (bothClips && colourA.ConflictsWith(colourB)) {
+    if (!media.fit)
+      throw Failure(
+          "the inputs differ in colour (primaries/transfer/matrix/range): " +
+          first.name() + " is " + colourA.Text() + ", " + second->name() + " is " +
+          colourB.Text() + "; --fit converts the second to the first's");
+    conversion.colour = colourA;
+    done.push_back("converted from " + colourB.Text() + " to " + colourA.Text());
+  }
+  if (done.empty()) return;
+  // The scaler does the size and the colour together.
+  if (a.width != b.width || a.height != b.height || conversion.colour.Known()) {
+    conversion.width = a.width;
+    conversion.height = a.height;
+  }
+  std::string said;
+  for (const std::string& step : done) said += (said.empty() ? "" : ", ") + step;
+  Note(second->name() + " is " + said);
+  second.reset();
+  second = FrameSource::OpenConverted(secondPath, conversion);
+}
+
+// Both inputs are read with the matrix of the clips' tags: BT.709 for HD
+// material, BT.601 for pictures and everything else.
+void ChooseMatrix(FrameSource& first, FrameSource& second) {
+  const ColourTags tags = first.facts().colour.Or(second.facts().colour);
+  const ColourMatrix matrix =
+      tags.IsBt709() ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
+  first.UseMatrix(matrix);
+  second.UseMatrix(matrix);
+}
+
+// An output that is one of the inputs, by any path or link, would be
+// destroyed while it is read.
+void RefuseOutputOverInput(const std::string& out,
+                           const std::vector<std::string>& inputs) {
+  struct stat output;
+  if (out == "-" || stat(out.c_str(), &output) != 0) return;
+  for (const std::string& input : inputs) {
+    struct stat in;
+    if (input != "-" && stat(input.c_str(), &in) == 0 &&
+        in.st_dev == output.st_dev && in.st_ino == output.st_ino)
+      throw UsageError("the output " + out + " is the input " + input +
+                       "; choose another name for -o");
+  }
+}
+
+EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
+                          const ColourTags& colour) {
+  EncodeSettings settings;
+  settings.codec = media.codec;
+  settings.crf = media.crf;
+  settings.preset = media.preset;
+  settings.extraArguments = SplitArguments(media.ffmpegOutputArgs);
+  settings.colour = colour;
+  const bool asked =
+      !(media.codec + media.crf + media.preset + media.ffmpegOutputArgs).empty();
+  if (asked && !FrameSink::IsEncoded(out))
+    throw UsageError(
+        "--codec, --crf, --preset and --ffmpeg-output-args set ffmpeg's encoder; " +
+        out + " is not encoded by ffmpeg (use .mp4, .mkv, .mov...)");
+  return settings;
+}
+
+void RefuseStdinTwice(const std::string& a, const std::string& b) {
+  if (a == "-" && b == "-") throw UsageError("only one input can be standard input");
 }
 
 std::string JsonString(const std::string& text) {
@@ -78,13 +214,23 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
   const auto yesNo = [](bool available) { return available ? "yes" : "no"; };
   if (options.json) {
     std::printf("{\n  \"plugin\": %s,\n  \"category\": %s,\n  \"transitions\": [",
-                JsonString(plugin.path()).c_str(), JsonString(plugin.category()).c_str());
+                JsonString(plugin.path()).c_str(),
+                JsonString(plugin.category()).c_str());
     const char* separator = "\n";
     for (const Transition& t : plugin.transitions()) {
-      std::printf("%s    {\"index\": %d, \"name\": %s, \"identifier\": %s, \"planar\": %s, "
-                  "\"packed\": %s}",
-                  separator, t.index, JsonString(t.name).c_str(), JsonString(t.identifier).c_str(),
-                  t.planar ? "true" : "false", t.packed ? "true" : "false");
+      std::printf(
+          "%s    {\"index\": %d, \"name\": %s, \"identifier\": %s, \"planar\": %s, "
+          "\"packed\": %s",
+          separator, t.index, JsonString(t.name).c_str(),
+          JsonString(t.identifier).c_str(), t.planar ? "true" : "false",
+          t.packed ? "true" : "false");
+      const TransitionNotes* notes =
+          options.details ? FindNotes(t.identifier) : nullptr;
+      if (notes != nullptr)
+        std::printf(", \"description\": %s, \"renderers\": %s",
+                    JsonString(notes->description).c_str(),
+                    JsonString(notes->renderers).c_str());
+      std::printf("}");
       separator = ",\n";
     }
     std::printf("\n  ]\n}\n");
@@ -92,22 +238,40 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
   }
   std::printf("%s: category \"%s\", %zu transitions\n", plugin.path().c_str(),
               plugin.category().c_str(), plugin.transitions().size());
-  std::printf("%-5s  %-16s  %-36s  %-6s  %-6s\n", "index", "name", "identifier", "planar", "packed");
-  for (const Transition& t : plugin.transitions())
-    std::printf("%5d  %-16s  %-36s  %-6s  %-6s\n", t.index, t.name.c_str(), t.identifier.c_str(),
-                yesNo(t.planar != nullptr), yesNo(t.packed != nullptr));
+  std::printf("%-5s  %-16s  %-36s  %-6s  %-6s\n", "index", "name", "identifier",
+              "planar", "packed");
+  for (const Transition& t : plugin.transitions()) {
+    std::printf("%5d  %-16s  %-36s  %-6s  %-6s\n", t.index, t.name.c_str(),
+                t.identifier.c_str(), yesNo(t.planar != nullptr),
+                yesNo(t.packed != nullptr));
+    if (!options.details) continue;
+    // A record of another library has no notes here.
+    if (const TransitionNotes* notes = FindNotes(t.identifier)) {
+      std::printf("       %s\n       Renderers: %s\n", notes->description,
+                  notes->renderers);
+    } else {
+      std::printf("       (no description: not a transition of this library)\n");
+    }
+  }
 }
 
 void RunRender(const CommonOptions& common, const RenderOptions& options) {
   if (options.at.has_value() == (options.frames != 0))
     throw UsageError("render needs exactly one of --at FRACTION and --frames N");
+  if (options.at && !(*options.at >= 0 && *options.at <= 1))
+    throw UsageError("--at needs a fraction from 0 to 1, not " +
+                     std::to_string(*options.at));
   if (!options.at && FrameSink::IsSingleStill(options.out))
-    throw UsageError("--frames " + std::to_string(options.frames) + " needs a numbered-file pattern "
-                     "(frame-%04d.png) or a clip (.y4m) for -o, not the single picture " + options.out);
-  if (options.from == "-" && options.to == "-")
-    throw UsageError("only one input can be standard input");
+    throw UsageError(
+        "--frames " + std::to_string(options.frames) +
+        " needs a numbered-file pattern "
+        "(frame-%04d.png) or a clip (.y4m) for -o, not the single picture " +
+        options.out);
+  RefuseStdinTwice(options.from, options.to);
   if (options.out.find('%') != std::string::npos && IsStillName(options.out))
     FrameSink::CheckPattern(options.out);
+  RefuseOutputOverInput(options.out, {options.from, options.to});
+  const Ease ease = ParseEase(options.ease);
 
   const PluginLibrary plugin = LoadPlugin(common);
   const Transition& transition = plugin.Find(options.transition);
@@ -115,36 +279,37 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
 
   auto from = FrameSource::Open(options.from);
   auto to = FrameSource::Open(options.to);
-  RequireSameSize(*from, *to);
-  auto sink = FrameSink::Open(options.out, OutputStream(*from, *to));
+  MatchInputs(*from, to, options.to, options.media);
+  ChooseMatrix(*from, *to);
+  const EncodeSettings settings =
+      EncoderFor(options.out, options.media,
+                 from->facts().colour.Or(to->facts().colour));
+  const int workers = PlanDrawing(common, transition, options.format);
+  auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
 
   const int frames = options.at ? 1 : options.frames;
+  const double duration = options.at ? 1.0 : frames - 1;
   int read = 0;
   const auto readInputs = [&](FrameJob& job) {
     if (read == frames) return false;
-    for (auto [source, picture] : {std::pair{from.get(), &job.from}, std::pair{to.get(), &job.to}})
+    for (auto [source, picture] :
+         {std::pair{from.get(), &job.from}, std::pair{to.get(), &job.to}})
       if (!source->Next(*picture))
-        throw Failure(source->name() + " has only " + std::to_string(read) + " frames; " +
-                      std::to_string(frames) + " are needed");
+        throw Failure(source->name() + " has only " + std::to_string(read) +
+                      " frames; " + std::to_string(frames) + " are needed");
     job.draw = true;
-    job.position = options.at ? *options.at : read;
+    job.position = options.at ? EaseFraction(ease, *options.at)
+                              : FramePosition(ease, read, duration);
     ++read;
     return true;
   };
-  const double duration = options.at ? 1.0 : frames - 1;
 
-  if (options.at) {
-    FrameJob job;
-    readInputs(job);
-    sink->Write(RenderFrame(transition, options.format, job.from, job.to, job.position, duration));
-    sink->Commit();
-    return;
-  }
-  ProgressBar progress(frames, common.quiet);
+  ProgressBar progress(frames, common.quiet || options.at.has_value());
   OrderedPipeline<FrameJob>::Run(
-      WorkerCount(common), readInputs,
+      workers, readInputs,
       [&](FrameJob& job) {
-        job.result = RenderFrame(transition, options.format, job.from, job.to, job.position, duration);
+        job.result = RenderFrame(transition, options.format, job.from, job.to,
+                                 job.position, duration);
         job.from = job.to = Picture{};
       },
       [&](FrameJob& job) {
@@ -157,8 +322,18 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
 
 void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   if (options.overlap < 2) throw UsageError("--overlap must be at least 2 frames");
-  if (options.first == "-" && options.second == "-")
-    throw UsageError("only one input can be standard input");
+  RefuseStdinTwice(options.first, options.second);
+  if (FrameSink::IsSingleStill(options.out))
+    throw UsageError(
+        "splice writes many frames: -o needs a numbered-file pattern "
+        "(frame-%04d.png) or a clip "
+        "(.y4m), not the single picture " +
+        options.out);
+  if (options.out.find('%') != std::string::npos && IsStillName(options.out))
+    FrameSink::CheckPattern(options.out);
+  RefuseOutputOverInput(options.out, {options.first, options.second});
+  const Ease ease = ParseEase(options.ease);
+
   const PluginLibrary plugin = LoadPlugin(common);
   const Transition& transition = plugin.Find(options.transition);
   RequireRenderer(transition, options.format);
@@ -166,57 +341,139 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   auto first = FrameSource::Open(options.first);
   auto second = FrameSource::Open(options.second);
   for (const FrameSource* source : {first.get(), second.get()})
-    if (!source->IsClip()) throw UsageError("splice joins two clips; " + source->name() + " is a still picture");
-  RequireSameSize(*first, *second);
+    if (!source->IsClip())
+      throw UsageError("splice joins two clips; " + source->name() +
+                       " is a still picture");
+  MatchInputs(*first, second, options.second, options.media);
+  ChooseMatrix(*first, *second);
+  const ColourTags colour = first->facts().colour.Or(second->facts().colour);
+  EncodeSettings settings = EncoderFor(options.out, options.media, colour);
 
-  const size_t overlap = static_cast<size_t>(options.overlap);
+  const int64_t overlap = options.overlap;
+  const double framesPerSecond = FramesPerSecond(first->stream().rate);
+  // The transition's first frame in A: given, or A's last `overlap` frames.
+  std::optional<int64_t> start;
+  if (!options.offset.empty()) start = OffsetFrame(options.offset, framesPerSecond);
+  const bool withSound = FrameSink::IsEncoded(options.out) && !options.noAudio &&
+                         (first->facts().audio || second->facts().audio);
+  const ClipFacts& factsA = first->facts();
+  int64_t exactA = factsA.framesExact ? factsA.frames : -1;
+  // The sound's cut must fall on the transition's first frame.
+  if (withSound && !start && exactA < 0 && options.first != "-")
+    exactA = CountFrames(options.first);
+  const auto tooFew = [&](int64_t have) {
+    return UsageError(
+        "--offset " + options.offset + " starts the transition at frame " +
+        std::to_string(*start) + " of " + first->name() + ", which needs " +
+        std::to_string(*start + overlap) + " frames for an overlap of " +
+        std::to_string(overlap) + "; it has " + std::to_string(have));
+  };
+  if (start && exactA >= 0 && *start + overlap > exactA) throw tooFew(exactA);
+  const bool knownStart = start.has_value();
+  if (!start && exactA >= overlap) start = exactA - overlap;
+
+  if (withSound && start && framesPerSecond > 0) {
+    const FrameSource& voiced = first->facts().audio ? *first : *second;
+    AudioPlan plan;
+    plan.first = first->facts().audio ? options.first : "";
+    plan.second = second->facts().audio ? options.second : "";
+    plan.firstSeconds = static_cast<double>(*start + overlap) / framesPerSecond;
+    plan.overlapSeconds = static_cast<double>(overlap) / framesPerSecond;
+    if (voiced.facts().sampleRate > 0) plan.sampleRate = voiced.facts().sampleRate;
+    if (!voiced.facts().channelLayout.empty())
+      plan.channelLayout = voiced.facts().channelLayout;
+    settings.audio = plan;
+  } else if (withSound) {
+    Note("the inputs' sound is not written: where the transition starts in " +
+         first->name() + " is not known before its end (give --offset)");
+  } else if (!options.noAudio && (first->facts().audio || second->facts().audio)) {
+    Note("the inputs' sound is not written: " + options.out + " carries video only");
+  }
+
   const auto tooShort = [&](const FrameSource& source, size_t frames) {
-    return Failure(source.name() + " has " + std::to_string(frames) + " frames, fewer than the overlap of " +
-                   std::to_string(overlap));
+    return Failure(source.name() + " has " + std::to_string(frames) +
+                   " frames, fewer than the overlap of " + std::to_string(overlap));
   };
   // The first frames of the second clip are read before anything is written,
   // so a clip shorter than the overlap never leaves a partial output, even on
   // standard output.
-  std::vector<Picture> head(overlap);
-  for (size_t i = 0; i < overlap; ++i)
+  std::vector<Picture> head(static_cast<size_t>(overlap));
+  for (size_t i = 0; i < head.size(); ++i)
     if (!second->Next(head[i])) throw tooShort(*second, i);
 
-  auto sink = FrameSink::Open(options.out, first->stream());
+  const int workers = PlanDrawing(common, transition, options.format);
+  auto sink = FrameSink::Open(options.out, first->stream(), settings);
   std::deque<Picture> tail;  // the first clip's frames not yet passed on
   enum class Phase { kFirst, kTransition, kSecond } phase = Phase::kFirst;
+  int64_t passed = 0;  // A's frames passed on untouched
   size_t step = 0;
+  // With a known start, A's frames before it pass on, the next `overlap`
+  // are the transition's and the rest of A is never read.
+  const auto readKnownStart = [&]() -> std::optional<Picture> {
+    if (passed < *start) {
+      Picture picture;
+      if (!first->Next(picture)) throw tooFew(passed);
+      ++passed;
+      return picture;
+    }
+    while (tail.size() < head.size()) {
+      Picture picture;
+      if (!first->Next(picture))
+        throw tooFew(passed + static_cast<int64_t>(tail.size()));
+      tail.push_back(std::move(picture));
+    }
+    first.reset();
+    return std::nullopt;
+  };
+  // Otherwise A is read `overlap` + 1 frames ahead to find its last ones.
+  const auto readToTheEnd = [&]() -> std::optional<Picture> {
+    while (tail.size() <= head.size()) {
+      Picture picture;
+      if (!first->Next(picture)) break;
+      tail.push_back(std::move(picture));
+    }
+    if (tail.size() > head.size()) {
+      Picture picture = std::move(tail.front());
+      tail.pop_front();
+      return picture;
+    }
+    if (tail.size() < head.size()) throw tooShort(*first, tail.size());
+    return std::nullopt;
+  };
   const auto next = [&](FrameJob& job) -> bool {
     if (phase == Phase::kFirst) {
-      while (tail.size() <= overlap) {
-        Picture picture;
-        if (!first->Next(picture)) break;
-        tail.push_back(std::move(picture));
-      }
-      if (tail.size() > overlap) {
-        job.result = std::move(tail.front());
-        tail.pop_front();
+      std::optional<Picture> untouched =
+          knownStart ? readKnownStart() : readToTheEnd();
+      if (untouched) {
+        job.result = std::move(*untouched);
         return true;
       }
-      if (tail.size() < overlap) throw tooShort(*first, tail.size());
       phase = Phase::kTransition;
     }
     if (phase == Phase::kTransition) {
       job.draw = true;
       job.from = std::move(tail[step]);
       job.to = std::move(head[step]);
-      job.position = static_cast<double>(step);
-      if (++step == overlap) phase = Phase::kSecond;
+      job.position = FramePosition(ease, static_cast<int64_t>(step),
+                                   static_cast<double>(overlap - 1));
+      if (++step == head.size()) phase = Phase::kSecond;
       return true;
     }
     return second->Next(job.result);
   };
   const double duration = static_cast<double>(overlap - 1);
-  ProgressBar progress(0, common.quiet);
+  const int64_t secondFrames = second->facts().frames;
+  const int64_t untouchedA = start ? *start : factsA.frames - overlap;
+  ProgressBar progress(untouchedA >= 0 && secondFrames >= 0
+                           ? untouchedA + secondFrames
+                           : 0,
+                       common.quiet);
   OrderedPipeline<FrameJob>::Run(
-      WorkerCount(common), next,
+      workers, next,
       [&](FrameJob& job) {
         if (!job.draw) return;
-        job.result = RenderFrame(transition, options.format, job.from, job.to, job.position, duration);
+        job.result = RenderFrame(transition, options.format, job.from, job.to,
+                                 job.position, duration);
         job.from = job.to = Picture{};
       },
       [&](FrameJob& job) {
@@ -229,16 +486,21 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
 
 void RunDemo(const CommonOptions& common, const DemoOptions& options) {
   if (!FrameSink::IsSingleStill(options.out))
-    throw UsageError("the demo writes one picture (like erasefx-demo.png), not " + options.out);
+    throw UsageError("the demo writes one picture (like erasefx-demo.png), not " +
+                     options.out);
   const PluginLibrary plugin = LoadPlugin(common);
+  // Wind and CrossZoom draw from this thread's generator only, in the same
+  // order every run.
+  cv::setNumThreads(1);
   const cv::Mat sheet = DrawContactSheet(plugin);
   Picture picture;
   picture.bgr = sheet;
   auto sink = FrameSink::Open(options.out, Y4mStream{});
   sink->Write(picture);
   sink->Commit();
-  std::printf("wrote %s (%dx%d contact sheet of %zu transitions)\n", options.out.c_str(), sheet.cols,
-              sheet.rows, plugin.transitions().size());
+  std::printf("wrote %s (%dx%d contact sheet of %zu transitions)\n",
+              options.out.c_str(), sheet.cols, sheet.rows,
+              plugin.transitions().size());
 }
 
 }  // namespace erasefx::cli

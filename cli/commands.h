@@ -12,11 +12,24 @@ namespace erasefx::cli {
 struct CommonOptions {
   std::string plugin;  // empty: the library installed beside the command
   bool quiet = false;
-  int threads = 0;     // 0: every core
+  bool verbose = false;  // ffmpeg's own messages too
+  int threads = 0;       // 0: every core
+};
+
+// How mismatched clips are brought together, and how an encoded output is
+// written.
+struct MediaOptions {
+  bool fit = false;  // scale and pad the second input to the first's size and colour
+  bool fps = false;  // resample the second input to the first's frame rate
+  std::string codec;
+  std::string crf;
+  std::string preset;
+  std::string ffmpegOutputArgs;
 };
 
 struct ListOptions {
   bool json = false;
+  bool details = false;  // --long
 };
 
 struct RenderOptions {
@@ -26,7 +39,9 @@ struct RenderOptions {
   std::string out;
   std::optional<double> at;
   int frames = 0;
+  std::string ease = "linear";
   RenderFormat format = RenderFormat::kPlanar;
+  MediaOptions media;
 };
 
 struct SpliceOptions {
@@ -34,8 +49,12 @@ struct SpliceOptions {
   std::string second;
   std::string transition;
   int overlap = 0;
+  std::string offset;  // "": A's last frames
+  std::string ease = "linear";
+  bool noAudio = false;
   std::string out;
   RenderFormat format = RenderFormat::kPlanar;
+  MediaOptions media;
 };
 
 struct DemoOptions {

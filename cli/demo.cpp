@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cli/picture.h"
+#include "frame/counts.h"
 
 namespace erasefx::cli {
 namespace {
@@ -21,10 +22,13 @@ void Label(cv::Mat& image, const std::string& text, cv::Point origin, double sca
 }
 
 // A gradient along the rows (vertical) or the columns between two colours.
-cv::Mat Gradient(int width, int height, cv::Scalar start, cv::Scalar end, bool vertical) {
+cv::Mat Gradient(int width, int height, cv::Scalar start, cv::Scalar end,
+                 bool vertical) {
   cv::Mat ramp(vertical ? height : 1, vertical ? 1 : width, CV_32FC1);
   const int steps = vertical ? height : width;
-  for (int i = 0; i < steps; ++i) ramp.at<float>(vertical ? i : 0, vertical ? 0 : i) = float(i) / float(steps > 1 ? steps - 1 : 1);
+  for (int i = 0; i < steps; ++i)
+    ramp.at<float>(vertical ? i : 0, vertical ? 0 : i) =
+        float(i) / float(steps > 1 ? steps - 1 : 1);
   cv::Mat weight;
   cv::resize(ramp, weight, cv::Size(width, height), 0, 0, cv::INTER_NEAREST);
   cv::Mat a(height, width, CV_32FC3, start), b(height, width, CV_32FC3, end);
@@ -36,30 +40,41 @@ cv::Mat Gradient(int width, int height, cv::Scalar start, cv::Scalar end, bool v
   return picture;
 }
 
-int Scaled(int size, double part) { return static_cast<int>(size * part); }
+int Scaled(int size, double part) { return TruncToInt32(size * part); }
 
 }  // namespace
 
 cv::Mat DemoFromPicture(int width, int height) {
-  cv::Mat picture = Gradient(width, height, cv::Scalar(40, 90, 230), cv::Scalar(20, 200, 255), true);
-  for (int x = 0; x < width; x += 24) cv::line(picture, {x, 0}, {x, height}, cv::Scalar(255, 255, 255), 1);
-  for (int y = 0; y < height; y += 24) cv::line(picture, {0, y}, {width, y}, cv::Scalar(255, 255, 255), 1);
+  cv::Mat picture = Gradient(width, height, cv::Scalar(40, 90, 230),
+                             cv::Scalar(20, 200, 255), true);
+  for (int x = 0; x < width; x += 24)
+    cv::line(picture, {x, 0}, {x, height}, cv::Scalar(255, 255, 255), 1);
+  for (int y = 0; y < height; y += 24)
+    cv::line(picture, {0, y}, {width, y}, cv::Scalar(255, 255, 255), 1);
   const double scale = height / 40.0;
-  Label(picture, "A", {Scaled(width, 0.42), Scaled(height, 0.78)}, scale, cv::Scalar(30, 30, 120), 3);
-  cv::arrowedLine(picture, {Scaled(width, 0.12), Scaled(height, 0.85)}, {Scaled(width, 0.12), Scaled(height, 0.15)},
+  Label(picture, "A", {Scaled(width, 0.42), Scaled(height, 0.78)}, scale,
+        cv::Scalar(30, 30, 120), 3);
+  cv::arrowedLine(picture, {Scaled(width, 0.12), Scaled(height, 0.85)},
+                  {Scaled(width, 0.12), Scaled(height, 0.15)},
                   cv::Scalar(255, 255, 255), 3, cv::LINE_AA, 0, 0.25);
-  Label(picture, "from", {Scaled(width, 0.70), Scaled(height, 0.18)}, scale / 5, cv::Scalar(0, 0, 0), 1);
+  Label(picture, "from", {Scaled(width, 0.70), Scaled(height, 0.18)}, scale / 5,
+        cv::Scalar(0, 0, 0), 1);
   return picture;
 }
 
 cv::Mat DemoToPicture(int width, int height) {
-  cv::Mat picture = Gradient(width, height, cv::Scalar(120, 160, 20), cv::Scalar(230, 60, 40), false);
+  cv::Mat picture = Gradient(width, height, cv::Scalar(120, 160, 20),
+                             cv::Scalar(230, 60, 40), false);
   const cv::Point centre(Scaled(width, 0.7), Scaled(height, 0.55));
-  for (int radius = 6; radius < width; radius += 14) cv::circle(picture, centre, radius, cv::Scalar(250, 250, 200), 1, cv::LINE_AA);
-  cv::line(picture, {0, height}, {Scaled(width, 0.5), 0}, cv::Scalar(0, 220, 255), Scaled(height, 0.06) + 1, cv::LINE_AA);
+  for (int radius = 6; radius < width; radius += 14)
+    cv::circle(picture, centre, radius, cv::Scalar(250, 250, 200), 1, cv::LINE_AA);
+  cv::line(picture, {0, height}, {Scaled(width, 0.5), 0}, cv::Scalar(0, 220, 255),
+           Scaled(height, 0.06) + 1, cv::LINE_AA);
   const double scale = height / 40.0;
-  Label(picture, "B", {Scaled(width, 0.20), Scaled(height, 0.78)}, scale, cv::Scalar(255, 255, 255), 3);
-  Label(picture, "to", {Scaled(width, 0.05), Scaled(height, 0.18)}, scale / 5, cv::Scalar(255, 255, 255), 1);
+  Label(picture, "B", {Scaled(width, 0.20), Scaled(height, 0.78)}, scale,
+        cv::Scalar(255, 255, 255), 3);
+  Label(picture, "to", {Scaled(width, 0.05), Scaled(height, 0.18)}, scale / 5,
+        cv::Scalar(255, 255, 255), 1);
   return picture;
 }
 
@@ -75,16 +90,19 @@ cv::Mat DrawContactSheet(const PluginLibrary& plugin) {
   from.bgr = DemoFromPicture(kDemoCellWidth, kDemoCellHeight);
   to.bgr = DemoToPicture(kDemoCellWidth, kDemoCellHeight);
   const RenderFormat formats[2] = {RenderFormat::kPlanar, RenderFormat::kPacked};
-  const char* const formatTitles[2] = {"planar (YUV 4:2:0)", "packed (BGRA, bottom row first)"};
+  const char* const formatTitles[2] = {"planar (YUV 4:2:0)",
+                                       "packed (BGRA, bottom row first)"};
 
   const auto columnX = [&](int format, int column) {
-    return kDemoLabelWidth + format * (kDemoPositions * pitchX + kDemoFormatGap) + column * pitchX;
+    return kDemoLabelWidth + format * (kDemoPositions * pitchX + kDemoFormatGap) +
+           column * pitchX;
   };
   for (int format = 0; format < 2; ++format) {
     Label(sheet, formatTitles[format], {columnX(format, 0), 18}, 0.55);
     for (int column = 0; column < kDemoPositions; ++column) {
       char title[32];
-      std::snprintf(title, sizeof(title), "at %.2f", column / double(kDemoPositions - 1));
+      std::snprintf(title, sizeof(title), "at %.2f",
+                    column / double(kDemoPositions - 1));
       Label(sheet, title, {columnX(format, column) + 4, 38}, 0.45);
     }
   }
@@ -95,16 +113,19 @@ cv::Mat DrawContactSheet(const PluginLibrary& plugin) {
     Label(sheet, std::to_string(transition.index) + " " + transition.name,
           {6, top + kDemoCellHeight / 2 + 5}, 0.5);
     for (int format = 0; format < 2; ++format) {
-      const bool available = format == 0 ? transition.planar != nullptr : transition.packed != nullptr;
+      const bool available =
+          format == 0 ? transition.planar != nullptr : transition.packed != nullptr;
       for (int column = 0; column < kDemoPositions; ++column) {
-        cv::Mat cell = sheet(cv::Rect(columnX(format, column), top, kDemoCellWidth, kDemoCellHeight));
+        cv::Mat cell = sheet(
+            cv::Rect(columnX(format, column), top, kDemoCellWidth, kDemoCellHeight));
         if (!available) {
           cell.setTo(kMissingColour);
           Label(cell, "not available", {42, kDemoCellHeight / 2 + 5}, 0.45);
           continue;
         }
         const double fraction = column / double(kDemoPositions - 1);
-        AsBgr(RenderFrame(transition, formats[format], from, to, fraction, 1.0)).copyTo(cell);
+        AsBgr(RenderFrame(transition, formats[format], from, to, fraction, 1.0))
+            .copyTo(cell);
       }
     }
   }

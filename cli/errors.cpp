@@ -1,9 +1,14 @@
 #include "cli/errors.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace erasefx::cli {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+void Note(const std::string& text) {
+  std::fprintf(stderr, "erasefx: note: %s\n", text.c_str());
+}
 
 }  // namespace erasefx::cli

@@ -23,6 +23,10 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// One line on standard error about something done on the user's behalf
+// ("erasefx: note: ...").
+void Note(const std::string& text);
+
 // The text of errno, for messages about files and processes.
 std::string ErrnoText(int error);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -11,40 +12,93 @@
 
 #include "cli/commands.h"
 #include "cli/errors.h"
+#include "cli/interrupt.h"
+#include "cli/subprocess.h"
+#include "cli/timing.h"
 #include "qor_logger.h"
 
 namespace erasefx::cli {
 namespace {
 
 constexpr const char* kColourNote =
-    "Colour: pictures are converted to and from YUV 4:2:0 as BT.601, limited range\n"
-    "(Y 16-235, U and V 16-240). Packed renderers get 4-byte pixels in the byte order\n"
-    "B, G, R, A (alpha 255), stored bottom row first; pictures on disk are upright.\n"
-    "Exit codes: 0 success, 1 runtime failure, 2 usage error.";
+    "Colour: pictures and untagged or SD clips are converted to and from YUV 4:2:0 "
+    "as\n"
+    "BT.601, limited range (Y 16-235, U and V 16-240); clips tagged BT.709 (HD) use "
+    "the\n"
+    "BT.709 matrix. Packed renderers get 4-byte pixels in the byte order B, G, R, "
+    "A\n"
+    "(alpha 255), stored bottom row first; pictures on disk are upright. Encoded "
+    "outputs\n"
+    "keep the inputs' colour tags.\n"
+    "Sound: an encoded output (mp4, mkv...) gets A's sound, a cross-fade over the\n"
+    "transition, then B's; y4m files and pipes carry no sound.\n"
+    "Exit codes: 0 success, 1 runtime failure, 2 usage error, 128 + the signal's "
+    "number\n"
+    "when interrupted (130 SIGINT, 143 SIGTERM, 129 SIGHUP).";
+
+// The easing names for --help.
+std::string EaseList() {
+  std::string names;
+  for (const std::string& name : EaseNames())
+    names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
 
 void AddCommonOptions(CLI::App& command, CommonOptions& common) {
   command.add_option("--plugin", common.plugin,
-                     "Transition library to load (default: liberasefx.so installed with the command)");
+                     "Transition library to load (default: liberasefx.so installed "
+                     "with the command)");
   command.add_flag("-q,--quiet", common.quiet, "No progress bar");
-  command.add_option("--threads", common.threads, "Frames drawn at once (default: every core)")
-      ->check(CLI::PositiveNumber);
+  command.add_flag("-v,--verbose", common.verbose, "Show ffmpeg's own messages");
+  command
+      .add_option("--threads", common.threads,
+                  "Frames drawn at once, and OpenCV's workers (default: every core)")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return std::atoi(text.c_str()) >= 1 ? std::string()
+                                                : std::string("must be at least 1");
+          },
+          "N >= 1"));
+}
+
+void AddMediaOptions(CLI::App& command, MediaOptions& media) {
+  command.add_flag("--fit", media.fit,
+                   "Scale and pad the second input to the first's size, and convert "
+                   "it to its colour");
+  command.add_flag("--fps", media.fps,
+                   "Resample the second input to the first's frame rate");
+  command.add_option(
+      "--codec", media.codec,
+      "Video encoder of an encoded output (ffmpeg's name: libx264...)");
+  command.add_option("--crf", media.crf,
+                     "The encoder's constant quality (libx264: 0-51)");
+  command.add_option("--preset", media.preset,
+                     "The encoder's speed preset (libx264: ultrafast...veryslow)");
+  command.add_option(
+      "--ffmpeg-output-args", media.ffmpegOutputArgs,
+      "More ffmpeg output options, split at blanks without a shell (\"-b:a 192k\")");
 }
 
 void AddFormatOption(CLI::App& command, RenderFormat& format) {
-  command.add_option_function<std::string>(
-             "--format",
-             [&format](const std::string& name) {
-               format = name == "rgb" ? RenderFormat::kPacked : RenderFormat::kPlanar;
-             },
-             "Renderer: yuv (planar 4:2:0, default) or rgb (packed 4-byte pixels)")
+  command
+      .add_option_function<std::string>(
+          "--format",
+          [&format](const std::string& name) {
+            format = name == "rgb" ? RenderFormat::kPacked : RenderFormat::kPlanar;
+          },
+          "Renderer: yuv (planar 4:2:0, default) or rgb (packed 4-byte pixels)")
       ->check(CLI::IsMember({"yuv", "rgb"}));
 }
 
 // The first line of a CLI11 message, so every usage error is one line.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 int Run(int argc, char** argv) {
-  CLI::App app{"erasefx: draws the transitions of a transition library on pictures and clips."};
+  CLI::App app{
+      "erasefx: draws the transitions of a transition library on pictures and "
+      "clips."};
   app.footer(kColourNote);
   app.require_subcommand(1);
   app.set_version_flag("--version", "erasefx 1.0.0");
@@ -55,52 +109,95 @@ int Run(int argc, char** argv) {
   SpliceOptions splice;
   DemoOptions demo;
 
-  CLI::App* listCommand = app.add_subcommand("list", "Show every transition of the library");
+  CLI::App* listCommand =
+      app.add_subcommand("list", "Show every transition of the library");
   AddCommonOptions(*listCommand, common);
   listCommand->add_flag("--json", list.json, "Print JSON for scripts");
+  listCommand->add_flag("--long", list.details,
+                        "Describe each transition and how its two renderers differ");
 
-  CLI::App* renderCommand = app.add_subcommand("render", "Draw a transition between two pictures or clips");
+  CLI::App* renderCommand =
+      app.add_subcommand("render",
+                         "Draw a transition between two pictures or clips");
   AddCommonOptions(*renderCommand, common);
-  renderCommand->add_option("TRANSITION", render.transition,
-                            "Name (as stored, or any case with blanks and underscores alike) or index")
+  renderCommand
+      ->add_option(
+          "TRANSITION", render.transition,
+          "Name (as stored, or any case with blanks and underscores alike) or index")
       ->required();
-  renderCommand->add_option("--from", render.from, "Outgoing picture or clip (PNG, JPEG, .y4m, or - for y4m on stdin)")
+  renderCommand
+      ->add_option(
+          "--from", render.from,
+          "Outgoing picture or clip (PNG, JPEG, .y4m, or - for y4m on stdin)")
       ->required();
-  renderCommand->add_option("--to", render.to, "Incoming picture or clip")->required();
-  renderCommand->add_option("-o,--output", render.out,
-                            "A picture for one frame; a pattern (frame-%04d.png) or a clip (.y4m, - for stdout, "
-                            "other containers through ffmpeg) for many")
+  renderCommand->add_option("--to", render.to, "Incoming picture or clip")
       ->required();
-  CLI::Option* at = renderCommand->add_option("--at", render.at, "Draw one frame at this fraction (0 = from, 1 = to)");
-  renderCommand->add_option("--frames", render.frames, "Draw the whole transition in N frames (N >= 2)")
+  renderCommand
+      ->add_option("-o,--output", render.out,
+                   "A picture for one frame; a pattern (frame-%04d.png) or a clip "
+                   "(.y4m, - for stdout, "
+                   "other containers through ffmpeg) for many")
+      ->required();
+  CLI::Option* at = renderCommand->add_option(
+      "--at", render.at, "Draw one frame at this fraction (0 = from, 1 = to)");
+  renderCommand
+      ->add_option("--frames", render.frames,
+                   "Draw the whole transition in N frames (N >= 2)")
       ->check(CLI::Range(2, 1 << 24))
       ->excludes(at);
+  renderCommand
+      ->add_option("--ease", render.ease,
+                   "Progress curve of the frames: " + EaseList())
+      ->capture_default_str();
   AddFormatOption(*renderCommand, render.format);
+  AddMediaOptions(*renderCommand, render.media);
 
   CLI::App* spliceCommand = app.add_subcommand(
-      "splice", "Join clip A to clip B with a transition over their last and first N frames (y4m, - for stdin/stdout)");
+      "splice",
+      "Join clip A to clip B with a transition over A's last (or --offset) and B's "
+      "first N frames "
+      "(y4m, - for stdin/stdout, other containers through ffmpeg)");
   AddCommonOptions(*spliceCommand, common);
   spliceCommand->add_option("A", splice.first, "Outgoing clip")->required();
   spliceCommand->add_option("B", splice.second, "Incoming clip")->required();
-  spliceCommand->add_option("--transition", splice.transition, "Name or index")->required();
-  spliceCommand->add_option("--overlap", splice.overlap, "Frames of the transition (N >= 2)")
+  spliceCommand->add_option("--transition", splice.transition, "Name or index")
+      ->required();
+  spliceCommand
+      ->add_option("--overlap", splice.overlap, "Frames of the transition (N >= 2)")
       ->required()
       ->check(CLI::Range(2, 1 << 24));
+  spliceCommand->add_option(
+      "--offset", splice.offset,
+      "Start the transition here in A: seconds (2.5) or frames (75f); A's frames "
+      "after "
+      "the transition are not shown (default: A's last N frames)");
+  spliceCommand
+      ->add_option("--ease", splice.ease,
+                   "Progress curve of the transition: " + EaseList())
+      ->capture_default_str();
+  spliceCommand->add_flag("--no-audio", splice.noAudio,
+                          "Write no sound (y4m files and pipes never carry any)");
   spliceCommand->add_option("-o,--output", splice.out, "Output clip")->required();
   AddFormatOption(*spliceCommand, splice.format);
+  AddMediaOptions(*spliceCommand, splice.media);
 
-  CLI::App* demoCommand = app.add_subcommand("demo", "Draw a contact sheet of every transition on built-in pictures");
+  CLI::App* demoCommand = app.add_subcommand(
+      "demo", "Draw a contact sheet of every transition on built-in pictures");
   AddCommonOptions(*demoCommand, common);
-  demoCommand->add_option("-o,--output", demo.out, "Sheet to write (PNG)")->capture_default_str();
+  demoCommand->add_option("-o,--output", demo.out, "Sheet to write (PNG)")
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
-    std::fprintf(stderr, "erasefx: %s (see erasefx --help)\n", FirstLine(error.what()).c_str());
+    std::fprintf(stderr, "erasefx: %s (see erasefx --help)\n",
+                 FirstLine(error.what()).c_str());
     return kExitUsage;
   }
-  if (render.at && !std::isfinite(*render.at)) throw UsageError("--at needs a finite fraction");
+  if (render.at && !std::isfinite(*render.at))
+    throw UsageError("--at needs a finite fraction");
+  SetHelperMessagesShown(common.verbose);
 
   if (*listCommand) RunList(common, list);
   if (*renderCommand) RunRender(common, render);
@@ -114,6 +211,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace erasefx::cli;
+  // Before any thread: the signals go to the watcher alone.
+  InstallInterruptHandling();
   // A closed pipe downstream is a write error to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   // The plug-in logs through the host's default logger: ours, on stderr.
@@ -121,20 +220,27 @@ int main(int argc, char** argv) {
   QorSetDefaultLogger(&logger);
   try {
     return Run(argc, argv);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "erasefx: %s\n", error.what());
-    return kExitUsage;
-  } catch (const Failure& error) {
-    std::fprintf(stderr, "erasefx: %s\n", error.what());
-    return kExitFailure;
-  } catch (const cv::Exception& error) {
-    std::fprintf(stderr, "erasefx: image library error: %s\n", FirstLine(error.err).c_str());
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "erasefx: out of memory\n");
-    return kExitFailure;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "erasefx: %s\n", error.what());
-    return kExitFailure;
+  } catch (...) {
+    // A child that died of the same signal is no failure to report.
+    if (Interrupted()) AwaitInterruptExit();
+    try {
+      throw;
+    } catch (const UsageError& error) {
+      std::fprintf(stderr, "erasefx: %s\n", error.what());
+      return kExitUsage;
+    } catch (const Failure& error) {
+      std::fprintf(stderr, "erasefx: %s\n", error.what());
+      return kExitFailure;
+    } catch (const cv::Exception& error) {
+      std::fprintf(stderr, "erasefx: image library error: %s\n",
+                   FirstLine(error.err).c_str());
+      return kExitFailure;
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "erasefx: out of memory\n");
+      return kExitFailure;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "erasefx: %s\n", error.what());
+      return kExitFailure;
+    }
   }
 }

@@ -1,9 +1,13 @@
 #include "cli/media.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,23 +15,147 @@
 #include "cli/errors.h"
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
+#include "frame/counts.h"
 
 namespace erasefx::cli {
 namespace {
 
-const char* const kStillExtensions[] = {".png", ".jpg",  ".jpeg", ".bmp", ".tif", ".tiff",
-                                        ".webp", ".ppm", ".pgm",  ".pnm", ".jp2"};
+const char* const kStillExtensions[] = {".png", ".jpg",  ".jpeg", ".bmp",
+                                        ".tif", ".tiff", ".webp", ".ppm",
+                                        ".pgm", ".pnm",  ".jp2"};
 
 std::string FfmpegPath(const std::string& forWhat) {
   const std::string ffmpeg = FindProgram("ffmpeg");
   if (ffmpeg.empty())
-    throw Failure(forWhat + " needs the ffmpeg program, which is not installed (not found on PATH); "
-                  "use .y4m clips or images instead");
+    throw Failure(
+        forWhat +
+        " needs the ffmpeg program, which is not installed (not found on PATH); "
+        "use .y4m clips or images instead");
   return ffmpeg;
 }
 
+const char* HelperLogLevel() { return HelperMessagesShown() ? "info" : "error"; }
+
+// ffmpeg's last word on a failure, naming the output as the user gave it.
+std::string HelperReason(const ChildProcess& child, const std::string& hidden,
+                         const std::string& shown) {
+  std::string reason = child.LastMessage();
+  for (size_t at;
+       !hidden.empty() && (at = reason.find(hidden)) != std::string::npos;)
+    reason.replace(at, hidden.size(), shown);
+  return reason.empty() ? "" : ": " + reason;
+}
+
 void RequireReadable(const std::string& path) {
-  if (access(path.c_str(), R_OK) != 0) throw Failure("cannot read " + path + ": " + ErrnoText(errno));
+  if (access(path.c_str(), R_OK) != 0)
+    throw Failure("cannot read " + path + ": " + ErrnoText(errno));
+}
+
+std::string Known(const std::string& value) {
+  return value == "unknown" || value == "unspecified" || value == "N/A" ? "" : value;
+}
+
+int64_t WholeNumber(const std::string& text) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  return text.empty() || *end != '\0' || value < 0 ? -1 : value;
+}
+
+// "30000/1001" or "30000:1001" as a double; 0 when not a rate.
+double RateValue(const std::string& rate) {
+  const size_t split = rate.find_first_of("/:");
+  if (split == std::string::npos) return 0;
+  const double num = std::atof(rate.substr(0, split).c_str());
+  const double den = std::atof(rate.substr(split + 1).c_str());
+  return num > 0 && den > 0 ? num / den : 0;
+}
+
+std::string ReadAll(ChildProcess& child) {
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), child.stream())) > 0)
+    text.append(buffer, got);
+  return text;
+}
+
+// ffprobe's description of the first video and the first audio stream.
+// Without ffprobe nothing is known beyond what the frames themselves show.
+ClipFacts Probe(const std::string& path) {
+  ClipFacts facts;
+  facts.pixelFormat.clear();
+  const std::string ffprobe = FindProgram("ffprobe");
+  if (ffprobe.empty()) return facts;
+  ChildProcess child(
+      {ffprobe, "-v", "error", "-show_entries",
+       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,color_range,color_"
+       "space,"
+       "color_transfer,color_primaries,sample_rate,channel_layout:format=duration",
+       "-of", "default=nw=0", path},
+      ChildProcess::Pipe::kFromChild);
+  const std::string text = ReadAll(child);
+  if (!child.Finish()) return facts;
+
+  std::istringstream lines(text);
+  std::string line, section;
+  std::map<std::string, std::string> fields;
+  bool video = false;
+  double rate = 0, videoSeconds = -1, fileSeconds = -1;
+  while (std::getline(lines, line)) {
+    if (line.size() > 2 && line[0] == '[' && line[1] != '/') {
+      section = line;
+      fields.clear();
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      fields[line.substr(0, equals)] = line.substr(equals + 1);
+      continue;
+    }
+    if (line == "[/FORMAT]" && Known(fields["duration"]) != "")
+      fileSeconds = std::atof(fields["duration"].c_str());
+    if (line != "[/STREAM]") continue;
+    // Only the first stream of each kind counts: the one ffmpeg picks.
+    if (fields["codec_type"] == "video" && !video) {
+      video = true;
+      facts.pixelFormat = fields["pix_fmt"];
+      facts.colour = {Known(fields["color_primaries"]),
+                      Known(fields["color_transfer"]), Known(fields["color_space"]),
+                      Known(fields["color_range"])};
+      rate = RateValue(fields["r_frame_rate"]);
+      facts.frames = WholeNumber(fields["nb_frames"]);
+      facts.framesExact = facts.frames > 0;
+      if (Known(fields["duration"]) != "")
+        videoSeconds = std::atof(fields["duration"].c_str());
+    }
+    if (fields["codec_type"] == "audio" && !facts.audio) {
+      facts.audio = true;
+      facts.sampleRate = static_cast<int>(WholeNumber(fields["sample_rate"]));
+      facts.channelLayout = Known(fields["channel_layout"]);
+    }
+  }
+  if (facts.frames <= 0) {
+    const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
+    facts.frames = rate > 0 && seconds > 0 ? ToCount(seconds * rate) : -1;
+  }
+  return facts;
+}
+
+// The y4m chroma tag as ffmpeg names the layout, for messages.
+std::string Y4mPixelFormat(const std::string& chroma) {
+  if (Y4mReader::IsPlain420(chroma)) return "yuv420p";
+  if (chroma == "mono") return "gray";
+  // 444 is yuv444p; 444p10 is yuv444p10le.
+  if (chroma.find_first_not_of("0123456789") == std::string::npos)
+    return "yuv" + chroma + "p";
+  if (chroma.rfind("4", 0) == 0) return "yuv" + chroma + "le";
+  return "C" + chroma;
+}
+
+void NoteConversionTo420(const std::string& name, const std::string& pixelFormat) {
+  Note(name + " is " + pixelFormat +
+       "; it is converted to 8-bit 4:2:0 (yuv420p), the only form the "
+       "renderers draw");
 }
 
 class StillSource final : public FrameSource {
@@ -36,7 +164,8 @@ class StillSource final : public FrameSource {
     name_ = path;
     RequireReadable(path);
     picture_.bgr = cv::imread(path, cv::IMREAD_COLOR);
-    if (picture_.bgr.empty()) throw Failure("cannot read " + path + ": not a picture that can be decoded");
+    if (picture_.bgr.empty())
+      throw Failure("cannot read " + path + ": not a picture that can be decoded");
     stream_.width = picture_.bgr.cols;
     stream_.height = picture_.bgr.rows;
   }
@@ -44,6 +173,7 @@ class StillSource final : public FrameSource {
   const Y4mStream& stream() const override { return stream_; }
   bool Next(Picture& picture) override {
     picture = picture_;
+    picture.matrix = matrix_;
     return true;
   }
 
@@ -58,6 +188,7 @@ class ClipSource : public FrameSource {
   const Y4mStream& stream() const override { return reader_->stream(); }
   bool Next(Picture& picture) override {
     picture = Picture{};
+    picture.matrix = matrix_;
     return reader_->Next(picture.yuv);
   }
 
@@ -68,15 +199,27 @@ class ClipSource : public FrameSource {
 class Y4mFileSource final : public ClipSource {
  public:
   explicit Y4mFileSource(const std::string& path) {
-    name_ = path;
+    name_ = path == "-" ? "standard input" : path;
+    facts_.frames = -1;
     if (path == "-") {
-      reader_ = std::make_unique<Y4mReader>(stdin, "standard input");
+      reader_ = std::make_unique<Y4mReader>(stdin, name_);
       return;
     }
     RequireReadable(path);
     file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) throw Failure("cannot read " + path + ": " + ErrnoText(errno));
+    if (file_ == nullptr)
+      throw Failure("cannot read " + path + ": " + ErrnoText(errno));
     reader_ = std::make_unique<Y4mReader>(file_, path);
+    // Frames without parameters: the size gives the count.
+    const long header = std::ftell(file_);
+    struct stat status;
+    const Y4mStream& s = reader_->stream();
+    if (header > 0 && fstat(fileno(file_), &status) == 0 &&
+        S_ISREG(status.st_mode)) {
+      facts_.frames = (static_cast<int64_t>(status.st_size) - header) /
+                      static_cast<int64_t>(6 + Yuv420::ByteCount(s.width, s.height));
+      facts_.framesExact = true;
+    }
   }
   ~Y4mFileSource() override {
     reader_.reset();
@@ -87,34 +230,97 @@ class Y4mFileSource final : public ClipSource {
   std::FILE* file_ = nullptr;
 };
 
+// The ffmpeg filters of a conversion: the scaler keeps the aspect, pads to
+// the size and converts the matrix and range; the rate filter drops or
+// repeats frames.
+std::string ConversionFilters(const Conversion& conversion) {
+  std::vector<std::string> filters;
+  if (conversion.width > 0) {
+    const std::string w = std::to_string(conversion.width),
+                      h = std::to_string(conversion.height);
+    std::string scale =
+        "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease";
+    if (!conversion.colour.matrix.empty())
+      scale += ":out_color_matrix=" + conversion.colour.matrix;
+    if (!conversion.colour.range.empty())
+      scale += ":out_range=" + conversion.colour.range;
+    filters.push_back(scale);
+    filters.push_back("format=yuv444p");  // pads to any size, odd ones too
+    filters.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black");
+    filters.push_back("setsar=1");
+  }
+  if (!conversion.rate.empty()) {
+    std::string rate = conversion.rate;
+    rate[rate.find(':')] = '/';
+    filters.push_back("fps=" + rate);
+  }
+  std::string chain;
+  for (const std::string& filter : filters)
+    chain += (chain.empty() ? "" : ",") + filter;
+  return chain;
+}
+
 // Any container ffmpeg reads, decoded to 8-bit 4:2:0 y4m through a pipe.
 class FfmpegSource final : public ClipSource {
  public:
-  explicit FfmpegSource(const std::string& path) {
+  FfmpegSource(const std::string& path, const Conversion* conversion,
+               const std::string& pixelFormat = "") {
     name_ = path;
     RequireReadable(path);
     const std::string ffmpeg = FfmpegPath("reading " + path);
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{ffmpeg, "-nostdin", "-v", "error", "-i", path, "-f",
-                                 "yuv4mpegpipe", "-pix_fmt", "yuv420p", "-"},
-        ChildProcess::Pipe::kFromChild);
+    facts_ = Probe(path);
+    if (!pixelFormat.empty()) facts_.pixelFormat = pixelFormat;
+    std::vector<std::string> args{ffmpeg, "-nostdin", "-v",  HelperLogLevel(),
+                                  "-i",   path,       "-an", "-sn"};
+    if (conversion != nullptr) {
+      args.insert(args.end(), {"-vf", ConversionFilters(*conversion)});
+      if (conversion->colour.Known()) facts_.colour = conversion->colour;
+      if (!conversion->rate.empty()) {
+        facts_.frames = -1;
+        facts_.framesExact = false;
+      }
+    }
+    args.insert(args.end(), {"-f", "yuv4mpegpipe", "-pix_fmt", "yuv420p", "-"});
+    if (conversion == nullptr && !facts_.pixelFormat.empty() &&
+        facts_.pixelFormat != "yuv420p")
+      NoteConversionTo420(path, facts_.pixelFormat);
+    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kFromChild);
     try {
       reader_ = std::make_unique<Y4mReader>(child_->stream(), path);
     } catch (const Failure&) {
       child_->Finish();
-      throw Failure("ffmpeg could not decode " + path);
+      throw Failure("ffmpeg could not decode " + path +
+                    HelperReason(*child_, "", ""));
     }
   }
   bool Next(Picture& picture) override {
     if (ClipSource::Next(picture)) return true;
     reader_.reset();
-    if (!child_->Finish()) throw Failure("ffmpeg failed while decoding " + name_);
+    if (!child_->Finish())
+      throw Failure("ffmpeg failed while decoding " + name_ +
+                    HelperReason(*child_, "", ""));
     return false;
   }
 
  private:
   std::unique_ptr<ChildProcess> child_;
 };
+
+// A y4m file's header, read without taking its frames.
+Y4mStream PeekY4m(const std::string& path) {
+  RequireReadable(path);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    throw Failure("cannot read " + path + ": " + ErrnoText(errno));
+  try {
+    const Y4mStream stream = Y4mReader::ReadHeader(file, path);
+    std::fclose(file);
+    return stream;
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+}
 
 std::vector<uint8_t> EncodeStill(const Picture& picture, const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -158,7 +364,8 @@ class PatternSink final : public FrameSink {
   explicit PatternSink(const std::string& pattern) : pattern_(pattern) {}
   void Write(const Picture& picture) override {
     char name[4096];
-    std::snprintf(name, sizeof(name), pattern_.c_str(), static_cast<int>(files_.size()));
+    std::snprintf(name, sizeof(name), pattern_.c_str(),
+                  static_cast<int>(files_.size()));
     const std::vector<uint8_t> bytes = EncodeStill(picture, name);
     files_.push_back(std::make_unique<OutputFile>(name));
     WriteStillFile(*files_.back(), bytes);
@@ -202,27 +409,104 @@ class Y4mFileSink final : public Y4mSink {
   std::unique_ptr<OutputFile> file_;
 };
 
+// The audio part of the encoder's command: the clips' sound as extra
+// inputs (after the video on standard input) and the filters that trim,
+// cross-fade and pad it.
+void AddAudio(const AudioPlan& plan, std::vector<std::string>& args) {
+  int input = 1;
+  const std::string format = "aresample=" + std::to_string(plan.sampleRate) +
+                             ",aformat=channel_layouts=" + plan.channelLayout;
+  const std::string silence =
+      "anullsrc=r=" + std::to_string(plan.sampleRate) + ":cl=" + plan.channelLayout;
+  const auto part = [&](const std::string& file) {
+    if (file.empty()) return silence;
+    args.insert(args.end(), {"-vn", "-i", file});
+    return "[" + std::to_string(input++) + ":a:0]asetpts=PTS-STARTPTS," + format;
+  };
+  char first[64], overlap[64];
+  std::snprintf(first, sizeof(first), "%.6f", plan.firstSeconds);
+  std::snprintf(overlap, sizeof(overlap), "%.6f", plan.overlapSeconds);
+  // A's part is padded with silence and cut to the end of the transition;
+  // B's runs on in silence until the video ends.
+  const std::string a = part(plan.first) + ",apad,atrim=end=" + first + "[a1]";
+  const std::string b =
+      part(plan.second) + (plan.second.empty() ? "" : ",apad") + "[a2]";
+  args.insert(args.end(),
+              {"-filter_complex",
+               a + ";" + b + ";[a1][a2]acrossfade=d=" + overlap + "[aout]", "-map",
+               "0:v", "-map", "[aout]", "-shortest"});
+}
+
+void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
+  const std::pair<const char*, const std::string*> tags[] = {
+      {"-color_primaries", &colour.primaries},
+      {"-color_trc", &colour.transfer},
+      {"-colorspace", &colour.matrix},
+      {"-color_range", &colour.range}};
+  for (const auto& [option, value] : tags)
+    if (!value->empty()) args.insert(args.end(), {option, *value});
+}
+
 // Any container ffmpeg writes, encoded from y4m streamed through a pipe into
 // a temporary file that is renamed into place once ffmpeg succeeds.
 class FfmpegSink final : public Y4mSink {
  public:
-  FfmpegSink(const std::string& path, const Y4mStream& stream) : path_(path) {
+  FfmpegSink(const std::string& path, const Y4mStream& stream,
+             const EncodeSettings& settings)
+      : path_(path) {
     const std::string ffmpeg = FfmpegPath("writing " + path);
+    std::vector<std::string> args{ffmpeg,           "-nostdin", "-v",
+                                  HelperLogLevel(), "-y",       "-f",
+                                  "yuv4mpegpipe",   "-i",       "-"};
+    if (settings.audio) AddAudio(*settings.audio, args);
+    // Encoders of 4:2:0 video take even sizes only: an odd one is padded
+    // by one column or row of black rather than refused mid-run.
+    if ((stream.width | stream.height) & 1) {
+      const int width = stream.width + (stream.width & 1),
+                height = stream.height + (stream.height & 1);
+      Note(std::to_string(stream.width) + "x" + std::to_string(stream.height) +
+           " is padded to " + std::to_string(width) + "x" + std::to_string(height) +
+           " for the encoder of " + path +
+           " (4:2:0 video needs even sizes); a .y4m output keeps the size");
+      args.insert(args.end(), {"-vf", "pad=" + std::to_string(width) + ":" +
+                                          std::to_string(height)});
+    }
+    if (!settings.codec.empty()) args.insert(args.end(), {"-c:v", settings.codec});
+    if (!settings.crf.empty()) args.insert(args.end(), {"-crf", settings.crf});
+    if (!settings.preset.empty())
+      args.insert(args.end(), {"-preset", settings.preset});
+    AddColourTags(settings.colour, args);
+    args.insert(args.end(), settings.extraArguments.begin(),
+                settings.extraArguments.end());
     file_ = std::make_unique<OutputFile>(path);
     file_->Close();
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{ffmpeg, "-nostdin", "-v", "error", "-y", "-f", "yuv4mpegpipe",
-                                 "-i", "-", file_->temporaryPath()},
-        ChildProcess::Pipe::kToChild);
-    writer_ = std::make_unique<Y4mWriter>(child_->stream(), stream, "ffmpeg for " + path);
+    args.push_back(file_->temporaryPath());
+    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
+    writer_ =
+        std::make_unique<Y4mWriter>(child_->stream(), stream, "ffmpeg for " + path);
+  }
+  void Write(const Picture& picture) override {
+    try {
+      Y4mSink::Write(picture);
+    } catch (const Failure&) {
+      // ffmpeg stopped reading: its own reason is the one to give.
+      writer_.reset();
+      child_->Finish();
+      throw Failure("ffmpeg failed while encoding " + path_ + Reason());
+    }
   }
   void Commit() override {
     writer_.reset();
-    if (!child_->Finish()) throw Failure("ffmpeg failed while encoding " + path_);
+    if (!child_->Finish())
+      throw Failure("ffmpeg failed while encoding " + path_ + Reason());
     file_->Commit();
   }
 
  private:
+  std::string Reason() const {
+    return HelperReason(*child_, file_->temporaryPath(), path_);
+  }
+
   std::string path_;
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ChildProcess> child_;
@@ -238,9 +522,97 @@ bool IsStillName(const std::string& path) {
 }
 
 std::unique_ptr<FrameSource> FrameSource::Open(const std::string& path) {
-  if (path == "-" || LowerExtension(path) == ".y4m") return std::make_unique<Y4mFileSource>(path);
+  if (path != "-" && LowerExtension(path) == ".y4m") {
+    // A y4m clip of another layout takes the way of the same content in
+    // any other container: through ffmpeg, said on standard error.
+    const Y4mStream header = PeekY4m(path);
+    if (!Y4mReader::IsPlain420(header.chroma) && !FindProgram("ffmpeg").empty()) {
+      NoteConversionTo420(path, Y4mPixelFormat(header.chroma));
+      return std::make_unique<FfmpegSource>(path, nullptr, "yuv420p");
+    }
+  }
+  if (path == "-" || LowerExtension(path) == ".y4m")
+    return std::make_unique<Y4mFileSource>(path);
   if (IsStillName(path)) return std::make_unique<StillSource>(path);
-  return std::make_unique<FfmpegSource>(path);
+  return std::make_unique<FfmpegSource>(path, nullptr);
+}
+
+std::unique_ptr<FrameSource> FrameSource::OpenConverted(
+    const std::string& path, const Conversion& conversion) {
+  if (path == "-")
+    throw Failure(
+        "standard input cannot be converted; convert the clip before the pipe");
+  return std::make_unique<FfmpegSource>(path, &conversion);
+}
+
+int64_t CountFrames(const std::string& path) {
+  const std::string ffprobe = FindProgram("ffprobe");
+  if (ffprobe.empty()) return -1;
+  ChildProcess child({ffprobe, "-v", "error", "-select_streams", "v:0",
+                      "-count_packets", "-show_entries", "stream=nb_read_packets",
+                      "-of", "csv=p=0", path},
+                     ChildProcess::Pipe::kFromChild);
+  std::string text = ReadAll(child);
+  if (!child.Finish()) return -1;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ','))
+    text.pop_back();
+  return WholeNumber(text);
+}
+
+bool FrameSink::IsEncoded(const std::string& path) {
+  return path != "-" && LowerExtension(path) != ".y4m" && !IsStillName(path);
+}
+
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> args;
+  std::string current;
+  bool inArgument = false;
+  char quote = 0;
+  for (char c : text) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      else current += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      inArgument = true;
+    } else if (c == ' ' || c == '\t' || c == '\n') {
+      if (inArgument) args.push_back(current);
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (quote != 0)
+    throw UsageError("unclosed quote in --ffmpeg-output-args: " + text);
+  if (inArgument) args.push_back(current);
+  return args;
+}
+
+bool ColourTags::ConflictsWith(const ColourTags& other) const {
+  const auto differ = [](const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && a != b;
+  };
+  return differ(primaries, other.primaries) || differ(transfer, other.transfer) ||
+         differ(matrix, other.matrix) || differ(range, other.range);
+}
+
+ColourTags ColourTags::Or(const ColourTags& other) const {
+  const auto pick = [](const std::string& a, const std::string& b) {
+    return a.empty() ? b : a;
+  };
+  return {pick(primaries, other.primaries), pick(transfer, other.transfer),
+          pick(matrix, other.matrix), pick(range, other.range)};
+}
+
+std::string ColourTags::Text() const {
+  if (!Known()) return "untagged";
+  const auto field = [](const std::string& value) {
+    return value.empty() ? std::string("?") : value;
+  };
+  return field(primaries) + "/" + field(transfer) + "/" + field(matrix) + "/" +
+         field(range);
 }
 
 bool FrameSink::IsSingleStill(const std::string& path) {
@@ -258,22 +630,27 @@ void FrameSink::CheckPattern(const std::string& path) {
     size_t j = i + 1;
     while (j < path.size() && j < i + 4 && path[j] >= '0' && path[j] <= '9') ++j;
     if (j >= path.size() || path[j] != 'd')
-      throw UsageError("the output pattern " + path + " needs one %d (like frame-%04d.png)");
+      throw UsageError("the output pattern " + path +
+                       " needs one %d (like frame-%04d.png)");
     ++conversions;
     i = j;
   }
   if (conversions != 1)
-    throw UsageError("the output pattern " + path + " needs exactly one %d (like frame-%04d.png)");
+    throw UsageError("the output pattern " + path +
+                     " needs exactly one %d (like frame-%04d.png)");
 }
 
-std::unique_ptr<FrameSink> FrameSink::Open(const std::string& path, const Y4mStream& stream) {
-  if (path == "-" || LowerExtension(path) == ".y4m") return std::make_unique<Y4mFileSink>(path, stream);
+std::unique_ptr<FrameSink> FrameSink::Open(const std::string& path,
+                                           const Y4mStream& stream,
+                                           const EncodeSettings& settings) {
+  if (path == "-" || LowerExtension(path) == ".y4m")
+    return std::make_unique<Y4mFileSink>(path, stream);
   if (path.find('%') != std::string::npos && IsStillName(path)) {
     CheckPattern(path);
     return std::make_unique<PatternSink>(path);
   }
   if (IsStillName(path)) return std::make_unique<StillSink>(path);
-  return std::make_unique<FfmpegSink>(path, stream);
+  return std::make_unique<FfmpegSink>(path, stream, settings);
 }
 
 }  // namespace erasefx::cli

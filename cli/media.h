@@ -3,30 +3,104 @@
 // the ffmpeg program.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/picture.h"
 #include "cli/y4m.h"
 
 namespace erasefx::cli {
 
+// A clip's colour description as ffmpeg names it ("bt709", "tv"); an empty
+// field is unknown.
+struct ColourTags {
+  std::string primaries;
+  std::string transfer;
+  std::string matrix;
+  std::string range;
+
+  bool Known() const { return !(primaries + transfer + matrix + range).empty(); }
+  // Two descriptions conflict when a field is known in both and differs.
+  bool ConflictsWith(const ColourTags& other) const;
+  // Each field from this one where known, else from `other`.
+  ColourTags Or(const ColourTags& other) const;
+  // "bt709/bt709/bt709/tv" (primaries/transfer/matrix/range), "untagged".
+  std::string Text() const;
+  // HD material: the BT.709 matrix.
+  bool IsBt709() const { return matrix == "bt709"; }
+};
+
+// What is known of an input before its frames are read.
+struct ClipFacts {
+  std::string pixelFormat = "yuv420p";  // as ffmpeg names it
+  ColourTags colour;
+  int64_t frames = -1;       // -1: not known before the end
+  bool framesExact = false;  // stored, not estimated from the duration
+  bool audio = false;
+  int sampleRate = 0;
+  std::string channelLayout;
+};
+
+// How an input is converted on its way in (through ffmpeg): scaled and
+// padded to a size and described as `colour`, and/or resampled to a rate.
+struct Conversion {
+  int width = 0;  // 0: keep the size
+  int height = 0;
+  ColourTags colour;
+  std::string rate;  // y4m form "30000:1001"; "": keep the rate
+};
+
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
   // "-" is a y4m clip on standard input; .y4m a clip; PNG, JPEG and the
   // other image types OpenCV decodes a still; anything else a container
-  // decoded by ffmpeg. Throws Failure for an unreadable input.
+  // decoded by ffmpeg. A clip that is not 8-bit 4:2:0 (10-bit, 4:4:4, full
+  // range) is converted to it by ffmpeg, with a note on standard error.
+  // Throws Failure for an unreadable input.
   static std::unique_ptr<FrameSource> Open(const std::string& path);
+  // The clip at `path` through ffmpeg's scaler and rate converter.
+  static std::unique_ptr<FrameSource> OpenConverted(const std::string& path,
+                                                    const Conversion& conversion);
 
   virtual bool IsClip() const = 0;
   virtual const Y4mStream& stream() const = 0;
+  const ClipFacts& facts() const { return facts_; }
+  // The matrix its frames are converted with, BT.601 unless told.
+  void UseMatrix(ColourMatrix matrix) { matrix_ = matrix; }
   // The next frame of a clip, or the still again; false at a clip's end.
   virtual bool Next(Picture& picture) = 0;
   const std::string& name() const { return name_; }
 
  protected:
   std::string name_;
+  ClipFacts facts_;
+  ColourMatrix matrix_ = ColourMatrix::kBt601;
+};
+
+// The audio of a splice: A's sound up to the end of the transition, a
+// cross-fade over the transition, then B's sound; a clip without sound
+// contributes silence.
+struct AudioPlan {
+  std::string first;  // the files whose sound is used; "" for silence
+  std::string second;
+  double firstSeconds = 0;    // A's part, the transition included
+  double overlapSeconds = 0;  // the cross-fade
+  int sampleRate = 48000;
+  std::string channelLayout = "stereo";
+};
+
+// What the encoder is told; empty fields leave ffmpeg's defaults.
+struct EncodeSettings {
+  std::string codec;
+  std::string crf;
+  std::string preset;
+  std::vector<std::string> extraArguments;  // passed through as given
+  ColourTags colour;                        // written on the output
+  std::optional<AudioPlan> audio;
 };
 
 class FrameSink {
@@ -35,9 +109,13 @@ class FrameSink {
   // "-" is a y4m clip on standard output; .y4m a clip; a name with a %d
   // conversion numbered image files (frame-%04d.png); another image name a
   // single still; anything else a container encoded by ffmpeg.
-  static std::unique_ptr<FrameSink> Open(const std::string& path, const Y4mStream& stream);
+  static std::unique_ptr<FrameSink> Open(const std::string& path,
+                                         const Y4mStream& stream,
+                                         const EncodeSettings& settings = {});
   // True when the name takes one picture only.
   static bool IsSingleStill(const std::string& path);
+  // True when the output goes through ffmpeg (and can carry sound).
+  static bool IsEncoded(const std::string& path);
   // Throws UsageError for a pattern that is not a single %d conversion.
   static void CheckPattern(const std::string& path);
 
@@ -47,5 +125,14 @@ class FrameSink {
 };
 
 bool IsStillName(const std::string& path);
+
+// The video frames of a container, counted by reading it through (ffprobe);
+// -1 when that fails.
+int64_t CountFrames(const std::string& path);
+
+// Splits a pass-through argument text at blanks, without a shell: single
+// or double quotes keep blanks inside an argument. Throws UsageError for an
+// unclosed quote.
+std::vector<std::string> SplitArguments(const std::string& text);
 
 }  // namespace erasefx::cli

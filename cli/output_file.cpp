@@ -10,34 +10,45 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 
 namespace erasefx::cli {
 
 std::string Extension(const std::string& path) {
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
   if (dot == 0 || (slash != std::string::npos && dot == slash + 1)) return "";
   return path.substr(dot);
 }
 
 std::string LowerExtension(const std::string& path) {
   std::string extension = Extension(path);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string extension = Extension(base);
   std::string pattern = folder + "." + base + ".XXXXXX" + extension;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
-  if (fd < 0) throw Failure("cannot write " + path + ": " + ErrnoText(errno));
-  temporary_ = name.data();
+  int fd = -1;
+  int error = 0;
+  // Recorded as it is made, so an interrupted run removes it.
+  temporary_ = MakeTemporary([&]() -> std::string {
+    fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    error = errno;
+    return fd < 0 ? "" : name.data();
+  });
+  if (fd < 0) throw Failure("cannot write " + path + ": " + ErrnoText(error));
   // mkstemps makes the file private; give it the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
@@ -46,13 +57,17 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (file_ == nullptr) {
     close(fd);
     unlink(temporary_.c_str());
+    ForgetTemporary(temporary_);
     throw Failure("cannot write " + path + ": " + ErrnoText(errno));
   }
 }
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_) unlink(temporary_.c_str());
+  if (!committed_) {
+    unlink(temporary_.c_str());
+    ForgetTemporary(temporary_);
+  }
 }
 
 void OutputFile::Close() {
@@ -61,7 +76,8 @@ void OutputFile::Close() {
   const int error = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed) throw Failure("cannot write " + path_ + ": " + ErrnoText(error));
+  if (!flushed || !closed)
+    throw Failure("cannot write " + path_ + ": " + ErrnoText(error));
 }
 
 void OutputFile::Commit() {
@@ -69,6 +85,7 @@ void OutputFile::Commit() {
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
     throw Failure("cannot write " + path_ + ": " + ErrnoText(errno));
   committed_ = true;
+  ForgetTemporary(temporary_);
 }
 
 }  // namespace erasefx::cli

@@ -1,5 +1,6 @@
 #include "cli/picture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -25,12 +26,14 @@ Yuv420 Yuv420::Blank(int width, int height) {
 
 Yuv420 BgrToYuv(const cv::Mat& bgr) {
   cv::Mat even;
-  cv::copyMakeBorder(bgr, even, 0, bgr.rows & 1, 0, bgr.cols & 1, cv::BORDER_REPLICATE);
+  cv::copyMakeBorder(bgr, even, 0, bgr.rows & 1, 0, bgr.cols & 1,
+                     cv::BORDER_REPLICATE);
   cv::Mat i420;  // (3/2 x rows) x cols: Y, then U, then V, each contiguous
   cv::cvtColor(even, i420, cv::COLOR_BGR2YUV_I420);
   Yuv420 frame = Yuv420::Blank(bgr.cols, bgr.rows);
   for (int row = 0; row < frame.height; ++row)
-    std::memcpy(frame.y() + size_t(row) * frame.width, i420.ptr(row), size_t(frame.width));
+    std::memcpy(frame.y() + size_t(row) * frame.width, i420.ptr(row),
+                size_t(frame.width));
   // The chroma planes of the padded picture are exactly the used chroma area.
   const size_t chroma = size_t(frame.chromaWidth()) * frame.chromaHeight();
   const uint8_t* planes = i420.ptr(even.rows);
@@ -55,12 +58,88 @@ cv::Mat YuvToBgr(const Yuv420& yuv) {
   return bgr(cv::Rect(0, 0, yuv.width, yuv.height)).clone();
 }
 
+namespace {
+
+// BT.709 weights x 65536: luma scaled to 16..235, chroma to 16..240.
+constexpr int kShift = 16;
+constexpr int kHalf = 1 << (kShift - 1);
+constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
+constexpr int kUr = -6596, kUg = -22189, kUb = 28785;
+constexpr int kVr = 28784, kVg = -26145, kVb = -2639;
+constexpr int kLuma = 76309;  // 255 / 219
+constexpr int kRv = 117489, kGu = -13975, kGv = -34925, kBu = 138438;
+
+uint8_t Clamp255(int value) {
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+}  // namespace
+
+Yuv420 BgrToYuv709(const cv::Mat& bgr) {
+  Yuv420 frame = Yuv420::Blank(bgr.cols, bgr.rows);
+  for (int y = 0; y < frame.height; ++y) {
+    const uint8_t* row = bgr.ptr(y);
+    uint8_t* luma = frame.y() + size_t(y) * size_t(frame.width);
+    for (int x = 0; x < frame.width; ++x) {
+      const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      luma[x] = static_cast<uint8_t>(
+          (kYr * r + kYg * g + kYb * b + (16 << kShift) + kHalf) >> kShift);
+    }
+  }
+  // Each chroma sample from the average colour of its 2 x 2 block; at an odd
+  // edge the last column or row stands in for the missing one.
+  for (int cy = 0; cy < frame.chromaHeight(); ++cy) {
+    const uint8_t* top = bgr.ptr(2 * cy);
+    const uint8_t* bottom = bgr.ptr(std::min(2 * cy + 1, frame.height - 1));
+    for (int cx = 0; cx < frame.chromaWidth(); ++cx) {
+      const int left = 3 * (2 * cx),
+                right = 3 * std::min(2 * cx + 1, frame.width - 1);
+      int sum[3];
+      for (int c = 0; c < 3; ++c)
+        sum[c] =
+            top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
+      const int b = sum[0], g = sum[1], r = sum[2];
+      const size_t at = size_t(cy) * size_t(frame.chromaWidth()) + size_t(cx);
+      frame.u()[at] =
+          Clamp255((kUr * r + kUg * g + kUb * b + (512 << kShift) + (kHalf << 2)) >>
+                   (kShift + 2));
+      frame.v()[at] =
+          Clamp255((kVr * r + kVg * g + kVb * b + (512 << kShift) + (kHalf << 2)) >>
+                   (kShift + 2));
+    }
+  }
+  return frame;
+}
+
+cv::Mat Yuv709ToBgr(const Yuv420& yuv) {
+  Yuv420& source = const_cast<Yuv420&>(yuv);
+  cv::Mat bgr(yuv.height, yuv.width, CV_8UC3);
+  for (int y = 0; y < yuv.height; ++y) {
+    const uint8_t* luma = source.y() + size_t(y) * size_t(yuv.width);
+    const uint8_t* u = source.u() + size_t(y / 2) * size_t(yuv.chromaWidth());
+    const uint8_t* v = source.v() + size_t(y / 2) * size_t(yuv.chromaWidth());
+    uint8_t* out = bgr.ptr(y);
+    for (int x = 0; x < yuv.width; ++x) {
+      const int l = (luma[x] - 16) * kLuma + kHalf, cu = u[x / 2] - 128,
+                cv = v[x / 2] - 128;
+      out[3 * x] = Clamp255((l + kBu * cu) >> kShift);
+      out[3 * x + 1] = Clamp255((l + kGu * cu + kGv * cv) >> kShift);
+      out[3 * x + 2] = Clamp255((l + kRv * cv) >> kShift);
+    }
+  }
+  return bgr;
+}
+
 Yuv420 AsYuv(const Picture& picture) {
-  return picture.IsPlanar() ? picture.yuv : BgrToYuv(picture.bgr);
+  if (picture.IsPlanar()) return picture.yuv;
+  return picture.matrix == ColourMatrix::kBt709 ? BgrToYuv709(picture.bgr)
+                                                : BgrToYuv(picture.bgr);
 }
 
 cv::Mat AsBgr(const Picture& picture) {
-  return picture.IsPlanar() ? YuvToBgr(picture.yuv) : picture.bgr;
+  if (!picture.IsPlanar()) return picture.bgr;
+  return picture.matrix == ColourMatrix::kBt709 ? Yuv709ToBgr(picture.yuv)
+                                                : YuvToBgr(picture.yuv);
 }
 
 void RequireRenderer(const Transition& transition, RenderFormat format) {
@@ -103,7 +182,8 @@ Image PackedImage(const cv::Mat& bgr) {
 }
 
 cv::Mat UprightBgr(TarnImage* image) {
-  cv::Mat memory(ImageGetHeight(image), ImageGetWidth(image), CV_8UC4, ImageGetBits(image));
+  cv::Mat memory(ImageGetHeight(image), ImageGetWidth(image), CV_8UC4,
+                 ImageGetBits(image));
   cv::Mat upright, bgr;
   cv::flip(memory, upright, 0);
   cv::cvtColor(upright, bgr, cv::COLOR_BGRA2BGR);
@@ -120,6 +200,7 @@ Picture RenderFrame(const Transition& transition, RenderFormat format,
   params.duration = duration;
   params.position = position;
   Picture result;
+  result.matrix = from.matrix;
   if (format == RenderFormat::kPlanar) {
     Yuv420 fromYuv = AsYuv(from);
     Yuv420 toYuv = AsYuv(to);

@@ -28,10 +28,15 @@ struct Yuv420 {
   static size_t ByteCount(int width, int height);
 };
 
+// The matrix between YUV and BGR: BT.601 for pictures and SD or untagged
+// clips, BT.709 for clips tagged as HD.
+enum class ColourMatrix { kBt601, kBt709 };
+
 // A picture in whichever form it came: exactly one of the two is set.
 struct Picture {
   cv::Mat bgr;  // CV_8UC3, top row first
   Yuv420 yuv;
+  ColourMatrix matrix = ColourMatrix::kBt601;  // for converting it
 
   bool IsPlanar() const { return bgr.empty(); }
   int width() const { return IsPlanar() ? yuv.width : bgr.cols; }
@@ -44,6 +49,11 @@ struct Picture {
 Yuv420 BgrToYuv(const cv::Mat& bgr);
 cv::Mat YuvToBgr(const Yuv420& yuv);
 
+// The same in BT.709, limited range, with 16-bit fixed-point weights.
+Yuv420 BgrToYuv709(const cv::Mat& bgr);
+cv::Mat Yuv709ToBgr(const Yuv420& yuv);
+
+// Conversions by the picture's own matrix.
 Yuv420 AsYuv(const Picture& picture);
 cv::Mat AsBgr(const Picture& picture);
 
@@ -51,7 +61,7 @@ enum class RenderFormat { kPlanar, kPacked };
 
 // Draws one frame of `transition` at `position` of `duration` with the
 // chosen renderer. "from" and "to" must have the same size. Planar output
-// comes back as YUV, packed output as BGR.
+// comes back as YUV, packed output as BGR; either keeps "from"'s matrix.
 Picture RenderFrame(const Transition& transition, RenderFormat format,
                     const Picture& from, const Picture& to, double position,
                     double duration);

@@ -46,7 +46,8 @@ class OrderedPipeline {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || nextRead_ - nextWrite_ < window_; });
+        changed_.wait(lock,
+                      [&] { return stop_ || nextRead_ - nextWrite_ < window_; });
         if (stop_) return;
       }
       auto job = std::make_unique<Job>();
@@ -96,7 +97,8 @@ class OrderedPipeline {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] {
-          return stop_ || done_.count(nextWrite_) != 0 || (readerDone_ && nextWrite_ == nextRead_);
+          return stop_ || done_.count(nextWrite_) != 0 ||
+                 (readerDone_ && nextWrite_ == nextRead_);
         });
         if (stop_ || done_.count(nextWrite_) == 0) return;
         auto found = done_.find(nextWrite_);

@@ -25,13 +25,15 @@ std::string FieldText(const char16_t* field, int units) {
 // Lower case, with blanks and underscores alike.
 std::string Loose(const std::string& name) {
   std::string loose;
-  for (unsigned char c : name) loose.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
+  for (unsigned char c : name)
+    loose.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
   return loose;
 }
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.size() < 10 &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+         std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isdigit(c); });
 }
 
 std::string Directory(const std::string& path) {
@@ -45,14 +47,17 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = dlerror();
-    throw Failure("cannot load the plug-in library " + path + ": " + (why ? why : "unknown error"));
+    throw Failure("cannot load the plug-in library " + path + ": " +
+                  (why ? why : "unknown error"));
   }
   auto getType = reinterpret_cast<const char* (*)()>(dlsym(handle_, "GetTransType"));
   auto getCount = reinterpret_cast<int32_t (*)()>(dlsym(handle_, "GetTransCount"));
-  auto getInfo = reinterpret_cast<const TransInfo* (*)(int32_t)>(dlsym(handle_, "GetTransInfo"));
+  auto getInfo = reinterpret_cast<const TransInfo* (*)(int32_t)>(
+      dlsym(handle_, "GetTransInfo"));
   if (getType == nullptr || getCount == nullptr || getInfo == nullptr) {
     dlclose(handle_);
-    throw Failure(path + " is not a transition library (it lacks GetTransType, "
+    throw Failure(path +
+                  " is not a transition library (it lacks GetTransType, "
                   "GetTransCount or GetTransInfo)");
   }
   const char* category = getType();
@@ -86,14 +91,16 @@ const Transition& PluginLibrary::Find(const std::string& wanted) const {
   }
   for (const Transition& t : transitions_)
     if (Loose(t.name) == Loose(wanted)) return t;
-  throw UsageError("unknown transition \"" + wanted + "\" (\"erasefx list\" shows the names)");
+  throw UsageError("unknown transition \"" + wanted +
+                   "\" (\"erasefx list\" shows the names)");
 }
 
 std::string DefaultPluginPath() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   if (length <= 0) return "liberasefx.so";
-  const std::string folder = Directory(std::string(buffer, static_cast<size_t>(length)));
+  const std::string folder =
+      Directory(std::string(buffer, static_cast<size_t>(length)));
   const std::string installed = folder + "/../lib/liberasefx.so";
   if (access(installed.c_str(), F_OK) == 0) return installed;
   return folder + "/liberasefx.so";

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/counts.h"
+
 namespace erasefx::cli {
 
 ProgressBar::ProgressBar(int64_t total, bool quiet)
@@ -37,7 +39,8 @@ void ProgressBar::Finish() {
 void ProgressBar::Draw(bool last) {
   if (!enabled_) return;
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_)
+          .count();
   const double rate = seconds > 0 ? done_ / seconds : 0.0;
   constexpr int kBarWidth = 30;
   std::string bar;
@@ -47,14 +50,17 @@ void ProgressBar::Draw(bool last) {
     bar = "[" + std::string(static_cast<size_t>(filled), '#') +
           std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
     if (rate > 0 && done_ < total_) {
-      const long remaining = static_cast<long>((total_ - done_) / rate + 0.5);
-      std::snprintf(left, sizeof(left), ", %ld:%02ld left", remaining / 60, remaining % 60);
+      const long remaining = ToCount(static_cast<double>(total_ - done_) / rate);
+      std::snprintf(left, sizeof(left), ", %ld:%02ld left", remaining / 60,
+                    remaining % 60);
     }
   }
   const std::string count =
-      total_ > 0 ? std::to_string(done_) + "/" + std::to_string(total_) : std::to_string(done_);
-  std::fprintf(stderr, "\r%s%s frames, %.1f fps%s\033[K%s", bar.c_str(), count.c_str(), rate, left,
-               last ? "\n" : "");
+      total_ > 0 ? std::to_string(100 * (done_ < total_ ? done_ : total_) / total_) +
+                       "% " + std::to_string(done_) + "/" + std::to_string(total_)
+                 : std::to_string(done_);
+  std::fprintf(stderr, "\r%s%s frames, %.1f fps%s\033[K%s", bar.c_str(),
+               count.c_str(), rate, left, last ? "\n" : "");
   std::fflush(stderr);
 }
 

@@ -24,6 +24,11 @@ class Y4mReader {
   // Reads the header from `stream` (not owned); `name` is used in messages.
   // Throws Failure for a header that is not y4m or not 4:2:0.
   Y4mReader(std::FILE* stream, std::string name);
+  // Only the header, of any chroma layout; the stream is left at the first
+  // frame. Throws Failure for a header that is not y4m.
+  static Y4mStream ReadHeader(std::FILE* stream, const std::string& name);
+  // The chroma layout is the renderers' own: 8-bit 4:2:0.
+  static bool IsPlain420(const std::string& chroma);
 
   const Y4mStream& stream() const { return header_; }
   // The next frame; false at the end of the clip. Throws Failure for a

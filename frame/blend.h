@@ -19,13 +19,14 @@ inline uint8_t BlendDiv255(int32_t a, int32_t b, int32_t w) {
 // Div255 in 16-bit lanes, so that eight samples fit one vector register:
 // the high half of n * 32897 (one vector instruction), shifted by 7.
 constexpr uint16_t Div255Narrow(uint16_t n) {
-  return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t{n} * 32897u) >> 16) >> 7);
+  return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t{n} * 32897u) >> 16) >>
+                               7);
 }
 
 // The /255 blend over a run of samples, each with its own weight of A.
 inline void BlendRowDiv255(uint8_t* __restrict out, const uint8_t* __restrict a,
-                           const uint8_t* __restrict b, const uint8_t* __restrict weights,
-                           int32_t count) {
+                           const uint8_t* __restrict b,
+                           const uint8_t* __restrict weights, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t w = weights[i];
     const uint16_t fromA = static_cast<uint16_t>(a[i] * w);

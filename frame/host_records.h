@@ -48,7 +48,7 @@ static_assert(offsetof(TransParams, position) == 216, "TransParams layout");
 static_assert(sizeof(TransParams) == 224, "TransParams layout");
 
 // The two renderer contracts. Both fill the whole output and return nothing.
-typedef void (*YuvRenderFn)(YuvFrame* out, const YuvFrame* from,
-                            const YuvFrame* to, const TransParams* params);
+typedef void (*YuvRenderFn)(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                            const TransParams* params);
 typedef void (*RgbRenderFn)(ImageHandle out, ImageHandle from, ImageHandle to,
                             const TransParams* params);

@@ -12,8 +12,8 @@ bool PackedSizeUsable(int32_t width, int32_t height) {
          height <= kMaxDimension;
 }
 
-bool OpenPackedBits(int32_t width, int32_t height, ImageHandle out,
-                    ImageHandle from, ImageHandle to, PackedImages* images) {
+bool OpenPackedBits(int32_t width, int32_t height, ImageHandle out, ImageHandle from,
+                    ImageHandle to, PackedImages* images) {
   if (!PackedSizeUsable(width, height)) return false;
   uint8_t* outBits = ImageGetBits(out);
   const uint8_t* fromBits = ImageGetBits(from);

@@ -25,9 +25,7 @@ struct PackedImages {
   const uint8_t* FromRow(int32_t memoryRow) const {
     return from + rowSize * memoryRow;
   }
-  const uint8_t* ToRow(int32_t memoryRow) const {
-    return to + rowSize * memoryRow;
-  }
+  const uint8_t* ToRow(int32_t memoryRow) const { return to + rowSize * memoryRow; }
   // The memory row that holds picture row y.
   int32_t MemoryRow(int32_t pictureRow) const { return height - 1 - pictureRow; }
 };
@@ -48,8 +46,8 @@ bool OpenPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                 PackedImages* images);
 
 // The second half of OpenPacked, for renderers that read sizes themselves.
-bool OpenPackedBits(int32_t width, int32_t height, ImageHandle out,
-                    ImageHandle from, ImageHandle to, PackedImages* images);
+bool OpenPackedBits(int32_t width, int32_t height, ImageHandle out, ImageHandle from,
+                    ImageHandle to, PackedImages* images);
 
 // 0 in every byte of row size x height.
 void ClearPacked(const PackedImages& images);

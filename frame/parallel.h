@@ -60,8 +60,7 @@ inline PixelPosition PixelAt(int32_t index, int32_t cols) {
 // pixels are drawn, in index order, with one division per range instead of
 // one per pixel.
 template <typename Draw>
-inline void ForEachRowPiece(int32_t first, int32_t last, int32_t cols,
-                            Draw&& draw) {
+inline void ForEachRowPiece(int32_t first, int32_t last, int32_t cols, Draw&& draw) {
   if (first >= last || cols <= 0) return;
   int32_t y = first / cols;
   int32_t x0 = first - y * cols;

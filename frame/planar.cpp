@@ -12,8 +12,8 @@ Plane<Sample> MakePlane(Sample* data, int32_t stride) {
 }
 
 bool HasPlanes(const YuvFrame* frame) {
-  return frame != nullptr && frame->planeY != nullptr &&
-         frame->planeU != nullptr && frame->planeV != nullptr;
+  return frame != nullptr && frame->planeY != nullptr && frame->planeU != nullptr &&
+         frame->planeV != nullptr;
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ bool OpenPlanar(const YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void ClearPlanar(const PlanarFrames& frames) {
   const size_t lumaBytes =
       static_cast<size_t>(frames.strideY) * static_cast<size_t>(frames.height);
-  const size_t chromaBytes = static_cast<size_t>(frames.strideU) *
-                             static_cast<size_t>(frames.chromaHeight);
+  const size_t chromaBytes =
+      static_cast<size_t>(frames.strideU) * static_cast<size_t>(frames.chromaHeight);
   std::memset(frames.outY.data, kVideoBlackY, lumaBytes);
   std::memset(frames.outU.data, kVideoBlackChroma, chromaBytes);
   std::memset(frames.outV.data, kVideoBlackChroma, chromaBytes);

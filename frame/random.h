@@ -12,4 +12,8 @@ inline constexpr int32_t kRandMax = 32767;
 
 int32_t RuntimeRand();
 
+// count draws of RuntimeRand, in order, into out: the same values and the
+// same state afterwards as count calls, without a call per draw.
+void RuntimeRandDraws(int32_t count, int32_t* out);
+
 }  // namespace erasefx

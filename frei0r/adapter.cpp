@@ -51,14 +51,16 @@ struct LoadedRecord {
 
 std::string Utf8Name(const char16_t* name) {
   std::string text;
-  for (; *name != 0; ++name) text.push_back(static_cast<char>(*name));  // names are ASCII
+  for (; *name != 0; ++name)
+    text.push_back(static_cast<char>(*name));  // names are ASCII
   return text;
 }
 
 // The folder that holds this plugin, with a trailing slash.
 std::string OwnFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 ||
+      info.dli_fname == nullptr) {
     return "./";
   }
   std::string path = info.dli_fname;
@@ -75,7 +77,8 @@ void* OpenLibrary() {
     return dlopen(path, RTLD_NOW | RTLD_LOCAL);
   }
   const std::string folder = OwnFolder();
-  for (const char* relative : {"../lib/liberasefx.so", "../liberasefx.so", "liberasefx.so"}) {
+  for (const char* relative :
+       {"../lib/liberasefx.so", "../liberasefx.so", "liberasefx.so"}) {
     if (void* library = dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL)) {
       return library;
     }
@@ -96,8 +99,9 @@ LoadedRecord Load() {
   if (record == nullptr || record->rgbEntry == nullptr) return loaded;
   loaded.record = record;
   loaded.name = Utf8Name(record->name);
-  loaded.explanation = "The \"" + loaded.name + "\" transition of the " + getType() +
-                       " category, from the erasefx plug-in. Animate progress from 0 to 1.";
+  loaded.explanation =
+      "The \"" + loaded.name + "\" transition of the " + getType() +
+      " category, from the erasefx plug-in. Animate progress from 0 to 1.";
   return loaded;
 }
 
@@ -132,8 +136,8 @@ constexpr bool RowOrderIsIrrelevant(int32_t index) {
 }
 
 // Renders straight on the editor's frames (see RowOrderIsIrrelevant).
-void RenderInPlace(const Instance& self, const TransParams& params, const uint32_t* first,
-                   const uint32_t* second, uint32_t* out) {
+void RenderInPlace(const Instance& self, const TransParams& params,
+                   const uint32_t* first, const uint32_t* second, uint32_t* out) {
   auto wrap = [&](const uint32_t* frame) {
     // The renderer only reads its "from" and "to" images.
     return ImageWrap(self.width, self.height,
@@ -150,7 +154,8 @@ void RenderInPlace(const Instance& self, const TransParams& params, const uint32
 
 // Copies `height` rows of `rowBytes` from `source` to `target` in reverse
 // row order: top-down to bottom-up and back.
-void CopyRowsReversed(const uint8_t* source, uint8_t* target, int32_t height, size_t rowBytes) {
+void CopyRowsReversed(const uint8_t* source, uint8_t* target, int32_t height,
+                      size_t rowBytes) {
   for (int32_t row = 0; row < height; ++row) {
     std::memcpy(target + rowBytes * static_cast<size_t>(height - 1 - row),
                 source + rowBytes * static_cast<size_t>(row), rowBytes);
@@ -181,12 +186,15 @@ ERASEFX_FREI0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index)
   if (info == nullptr || index != 0) return;
   info->name = "progress";
   info->type = F0R_PARAM_DOUBLE;
-  info->explanation = "How far the transition has gone: 0 shows the first clip, 1 the second";
+  info->explanation =
+      "How far the transition has gone: 0 shows the first clip, 1 the second";
 }
 
-ERASEFX_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
+ERASEFX_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width,
+                                                   unsigned int height) {
   if (Record().record == nullptr) return nullptr;
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+    return nullptr;
   Instance* instance = new (std::nothrow) Instance;
   if (instance == nullptr) return nullptr;
   instance->width = static_cast<int32_t>(width);
@@ -200,9 +208,12 @@ ERASEFX_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned 
     delete instance;
     return nullptr;
   }
-  instance->fromImage = ImageWrap(instance->width, instance->height, instance->from.data(), 0);
-  instance->toImage = ImageWrap(instance->width, instance->height, instance->to.data(), 0);
-  instance->outImage = ImageWrap(instance->width, instance->height, instance->out.data(), 0);
+  instance->fromImage =
+      ImageWrap(instance->width, instance->height, instance->from.data(), 0);
+  instance->toImage =
+      ImageWrap(instance->width, instance->height, instance->to.data(), 0);
+  instance->outImage =
+      ImageWrap(instance->width, instance->height, instance->out.data(), 0);
   if (!instance->fromImage || !instance->toImage || !instance->outImage) {
     delete instance;
     return nullptr;
@@ -214,25 +225,31 @@ ERASEFX_FREI0R_EXPORT void f0r_destruct(f0r_instance_t instance) {
   delete static_cast<Instance*>(instance);
 }
 
-ERASEFX_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param,
-                                               int index) {
+ERASEFX_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t instance,
+                                               f0r_param_t param, int index) {
   if (instance == nullptr || param == nullptr || index != 0) return;
   const double value = *static_cast<const f0r_param_double*>(param);
   // frei0r doubles lie in [0, 1]; anything else (NaN too) is held to it.
-  static_cast<Instance*>(instance)->progress = value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
+  static_cast<Instance*>(instance)->progress =
+      value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
 }
 
-ERASEFX_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param,
-                                               int index) {
+ERASEFX_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance,
+                                               f0r_param_t param, int index) {
   if (instance == nullptr || param == nullptr || index != 0) return;
-  *static_cast<f0r_param_double*>(param) = static_cast<Instance*>(instance)->progress;
+  *static_cast<f0r_param_double*>(param) =
+      static_cast<Instance*>(instance)->progress;
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
-                                       const uint32_t* inframe1, const uint32_t* inframe2,
-                                       const uint32_t* /*inframe3*/, uint32_t* outframe) {
+                                       const uint32_t* inframe1,
+                                       const uint32_t* inframe2,
+                                       const uint32_t* /*inframe3*/,
+                                       uint32_t* outframe) {
   Instance* self = static_cast<Instance*>(instance);
-  if (self == nullptr || inframe1 == nullptr || inframe2 == nullptr || outframe == nullptr) return;
+  if (self == nullptr || inframe1 == nullptr || inframe2 == nullptr ||
+      outframe == nullptr)
+    return;
   TransParams params{};
   params.duration = kDuration;
   params.position = self->progress * kDuration;
@@ -241,12 +258,16 @@ ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
     return;
   }
   const size_t rowBytes = self->RowBytes();
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe1), self->from.data(), self->height, rowBytes);
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe2), self->to.data(), self->height, rowBytes);
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe1), self->from.data(),
+                   self->height, rowBytes);
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe2), self->to.data(),
+                   self->height, rowBytes);
   Record().record->rgbEntry(self->outImage, self->fromImage, self->toImage, &params);
-  CopyRowsReversed(self->out.data(), reinterpret_cast<uint8_t*>(outframe), self->height, rowBytes);
+  CopyRowsReversed(self->out.data(), reinterpret_cast<uint8_t*>(outframe),
+                   self->height, rowBytes);
 }
 
-ERASEFX_FREI0R_EXPORT void f0r_update(f0r_instance_t, double, const uint32_t*, uint32_t*) {
+ERASEFX_FREI0R_EXPORT void f0r_update(f0r_instance_t, double, const uint32_t*,
+                                      uint32_t*) {
   // A mixer draws from two inputs only: see f0r_update2.
 }

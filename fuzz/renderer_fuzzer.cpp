@@ -34,14 +34,30 @@ void Check(bool ok, const char* what) {
 }
 
 double FuzzedTime(FuzzedDataProvider& data) {
-  static const double kSpecial[] = {
-      0.0, -0.0, 1.0, -1.0, 0.5, 0.25, 40.0, 30.0, 0.1, 1.5, -0.5, 2.0,
-      std::numeric_limits<double>::quiet_NaN(),
-      std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(),
-      std::numeric_limits<double>::denorm_min(),
-      -std::numeric_limits<double>::denorm_min(),
-      DBL_MIN, DBL_MAX, -DBL_MAX, 1e-300, 1e300, 2147483648.0, -2147483649.0};
+  static const double kSpecial[] = {0.0,
+                                    -0.0,
+                                    1.0,
+                                    -1.0,
+                                    0.5,
+                                    0.25,
+                                    40.0,
+                                    30.0,
+                                    0.1,
+                                    1.5,
+                                    -0.5,
+                                    2.0,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::denorm_min(),
+                                    -std::numeric_limits<double>::denorm_min(),
+                                    DBL_MIN,
+                                    DBL_MAX,
+                                    -DBL_MAX,
+                                    1e-300,
+                                    1e300,
+                                    2147483648.0,
+                                    -2147483649.0};
   if (data.ConsumeBool()) return data.PickValueInArray(kSpecial);
   return data.ConsumeFloatingPoint<double>();
 }
@@ -76,8 +92,10 @@ void FuzzPlanar(FuzzedDataProvider& data, YuvRenderFn render, int32_t width,
   }
   const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
   render(out.frame(), from.frame(), to.frame(), &params);
-  Check(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact(), "guard overwritten");
-  Check(from.AllBytes() == fromBefore && to.AllBytes() == toBefore, "input frame changed");
+  Check(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact(),
+        "guard overwritten");
+  Check(from.AllBytes() == fromBefore && to.AllBytes() == toBefore,
+        "input frame changed");
 }
 
 // Packed geometry: three images of one size with a reported stride that may
@@ -114,7 +132,8 @@ void FuzzPacked(FuzzedDataProvider& data, int32_t index, RgbRenderFn render,
   out.FillPattern(seed + 2);
   const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
   render(out.handle(), from.handle(), to.handle(), &params);
-  Check(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact(), "guard overwritten");
+  Check(out.GuardsIntact() && from.GuardsIntact() && to.GuardsIntact(),
+        "guard overwritten");
   Check(from.Bytes() == fromBefore && to.Bytes() == toBefore, "input image changed");
 }
 
@@ -129,7 +148,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
-  const int32_t index = data.ConsumeIntegralInRange<int32_t>(0, erasefx::kTransitionCount - 1);
+  const int32_t index =
+      data.ConsumeIntegralInRange<int32_t>(0, erasefx::kTransitionCount - 1);
   const bool packed = data.ConsumeBool();
   const int32_t width = data.ConsumeIntegralInRange<int32_t>(0, kMaxSide);
   const int32_t height = data.ConsumeIntegralInRange<int32_t>(0, kMaxSide);

@@ -19,18 +19,18 @@
 
 class HostLogger {
  public:
-  virtual const char16_t* Name() const = 0;                       // slot 0
-  virtual int32_t Threshold() const = 0;                          // slot 1
-  virtual void SetThreshold(int32_t level) = 0;                   // slot 2
+  virtual const char16_t* Name() const = 0;                         // slot 0
+  virtual int32_t Threshold() const = 0;                            // slot 1
+  virtual void SetThreshold(int32_t level) = 0;                     // slot 2
   virtual void WriteText(int32_t level, const char16_t* text) = 0;  // slot 3
   virtual void WriteFormattedV(int32_t level, const char16_t* format,
-                               va_list args) = 0;                 // slot 4
-  virtual void Flush() = 0;                                       // slot 5
+                               va_list args) = 0;  // slot 4
+  virtual void Flush() = 0;                        // slot 5
   // Non-zero when messages of `level` are written.
-  virtual int32_t IsEnabled(int32_t level) = 0;                   // slot 6
+  virtual int32_t IsEnabled(int32_t level) = 0;  // slot 6
   // printf-style write; the format is UTF-16 and %ls takes a char16_t string.
   virtual void WriteFormatted(int32_t level, const char16_t* format,
-                              ...) = 0;                           // slot 7
+                              ...) = 0;  // slot 7
 
  protected:
   ~HostLogger() = default;

@@ -9,9 +9,9 @@ namespace erasefx {
 // One record: kind, name, the two renderers, identifier; every other byte
 // is zero.
 constexpr TransInfo kTransitionTable[kTransitionCount] = {
-#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree, parallelPacked, \
-                           drawsRandom, description, renderers)                         \
-  TransInfo{kTransitionKind, u"" name, k##Symbol##Renderers.planar,                     \
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
+  TransInfo{kTransitionKind, u"" name, k##Symbol##Renderers.planar,             \
             k##Symbol##Renderers.packed, u"" identifier},
 #include "transitions/transitions.def"
 #undef ERASEFX_TRANSITION

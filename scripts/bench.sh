@@ -6,6 +6,10 @@
 #
 #   scripts/bench.sh [--markdown] [--min-time=SECONDS] [--repetitions=N]
 #                    [benchmark flags...]
+#   scripts/bench.sh --pipeline [bench/pipeline.sh flags...]
+#
+# --pipeline runs the whole-pipeline benchmark instead (a 1080p CrossZoom
+# splice against ffmpeg's xfade; see bench/pipeline.sh).
 #
 # Builds the Release tree (build/release, or $ERASEFX_BENCH_BUILD) first when
 # needed. Every case runs N times (3) for at least SECONDS (0.07) each and
@@ -16,6 +20,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ ${1:-} == --pipeline ]]; then
+  shift
+  exec "$root/bench/pipeline.sh" "$@"
+fi
 build=${ERASEFX_BENCH_BUILD:-$root/build/release}
 min_time=0.07
 repetitions=3

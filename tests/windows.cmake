@@ -16,9 +16,10 @@ add_subdirectory(${ERASEFX_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/windows-run.sh)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Tests that need what a Windows machine here lacks: melt, ffmpeg, the
-# command-line host and the frei0r plugins.
-set(ERASEFX_LINUX_ONLY_TEST_FOLDERS cli frei0r)
+# Tests that need what a Windows machine here lacks: the command-line host,
+# melt, ffmpeg and the frei0r plugins, the Python module, GStreamer and
+# Kdenlive's transition files.
+set(ERASEFX_LINUX_ONLY_TEST_FOLDERS cli frei0r python gstreamer kdenlive)
 
 # The DLLs a MinGW program needs at run time, beside the programs.
 set(runtime_dlls $<TARGET_FILE:OpenCV::core>)

@@ -31,8 +31,9 @@ struct BarStaircase {
   static BarStaircase From(int32_t width, int32_t height, double progress,
                            double duration) {
     const int32_t travel = Travel(width, height);
-    const int32_t lead = ClampInt(
-        ToCount(static_cast<double>(travel) * progress / duration), 0, travel);
+    const int32_t lead =
+        ClampInt(ToCount(static_cast<double>(travel) * progress / duration), 0,
+                 travel);
     return BarStaircase{lead, width};
   }
   // Columns of "to" in picture row y: the edge of y's bar, within 0..W.
@@ -42,8 +43,8 @@ struct BarStaircase {
   }
 };
 
-void SplitRow(int32_t toSamples, int32_t samples, uint8_t* out,
-              const uint8_t* from, const uint8_t* to) {
+void SplitRow(int32_t toSamples, int32_t samples, uint8_t* out, const uint8_t* from,
+              const uint8_t* to) {
   std::memcpy(out, to, static_cast<size_t>(toSamples));
   std::memcpy(out + toSamples, from + toSamples,
               static_cast<size_t>(samples - toSamples));
@@ -58,8 +59,9 @@ void TrBarYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
               const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const BarStaircase stairs = BarStaircase::From(
-      frames.width, frames.height, EasedPosition(*params), params->duration);
+  const BarStaircase stairs =
+      BarStaircase::From(frames.width, frames.height, EasedPosition(*params),
+                         params->duration);
 
   for (int32_t y = 0; y < frames.height; ++y) {
     SplitRow(stairs.ToColumns(y), frames.width, frames.outY.Row(y),
@@ -81,8 +83,8 @@ void TrBarRGB(ImageHandle out, ImageHandle from, ImageHandle to,
               const TransParams* params) {
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
-  const BarStaircase stairs = BarStaircase::From(
-      images.width, images.height, params->position, params->duration);
+  const BarStaircase stairs = BarStaircase::From(images.width, images.height,
+                                                 params->position, params->duration);
 
   const int32_t rowBytes = static_cast<int32_t>(images.rowSize);
   for (int32_t y = 0; y < images.height; ++y) {

@@ -12,6 +12,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -24,9 +25,9 @@ constexpr double kLastPercentage = 99.999;
 // "from", so both are clamped (G to H, F to 0..G) without changing a row,
 // which keeps the band walk in range for saturated counts.
 struct BlindBands {
-  bool allTo = false;     // the whole output is the "to" frame
-  int32_t bandRows = 0;   // G
-  int32_t fromRows = 0;   // F, the "from" rows at the bottom of each band
+  bool allTo = false;    // the whole output is the "to" frame
+  int32_t bandRows = 0;  // G
+  int32_t fromRows = 0;  // F, the "from" rows at the bottom of each band
 
   static BlindBands From(int32_t height, const TransParams& params) {
     const double percentage = EasedPosition(params) / params.duration * 100;
@@ -64,14 +65,6 @@ void ForEachBandRun(int32_t height, const BlindBands& bands, DrawRun draw) {
   }
 }
 
-// Plane rows [first, first + count), padding included, as one block.
-void CopyPlaneRows(const Plane<uint8_t>& out, const Plane<const uint8_t>& source,
-                   int32_t first, int32_t count) {
-  if (count <= 0) return;
-  std::memcpy(out.Row(first), source.Row(first),
-              static_cast<size_t>(out.stride) * static_cast<size_t>(count));
-}
-
 void CopyPlanarTo(const PlanarFrames& frames) {
   CopyPlaneRows(frames.outY, frames.toY, 0, frames.height);
   CopyPlaneRows(frames.outU, frames.toU, 0, frames.chromaHeight);
@@ -80,8 +73,8 @@ void CopyPlanarTo(const PlanarFrames& frames) {
 
 // Picture rows [firstRow, lastRow] from one source. Chroma row k follows luma
 // row 2k, so the run carries the chroma rows of its even luma rows.
-void CopyPlanarRun(const PlanarFrames& frames, bool fromSource,
-                   int32_t firstRow, int32_t lastRow) {
+void CopyPlanarRun(const PlanarFrames& frames, bool fromSource, int32_t firstRow,
+                   int32_t lastRow) {
   const Plane<const uint8_t>& y = fromSource ? frames.fromY : frames.toY;
   const Plane<const uint8_t>& u = fromSource ? frames.fromU : frames.toU;
   const Plane<const uint8_t>& v = fromSource ? frames.fromV : frames.toV;
@@ -126,9 +119,10 @@ void TrBlindRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   // The distance from the bottom picture row is the memory row.
   ForEachBandRun(images.height, bands,
                  [&](int32_t firstRow, int32_t endRow, bool fromSource) {
-                   const uint8_t* source =
-                       fromSource ? images.FromRow(firstRow) : images.ToRow(firstRow);
+                   const uint8_t* source = fromSource ? images.FromRow(firstRow)
+                                                      : images.ToRow(firstRow);
                    std::memcpy(images.OutRow(firstRow), source,
-                               images.rowSize * static_cast<size_t>(endRow - firstRow));
+                               images.rowSize *
+                                   static_cast<size_t>(endRow - firstRow));
                  });
 }

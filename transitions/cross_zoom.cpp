@@ -1,15 +1,20 @@
 // CrossZoom. Per pixel: one jitter draw, then J samples on the segment from
 // the pixel to 30 % of the way to the blur centre, each a cross-fade of the
-// two frames, weighted (o - o^2) * 4 by its offset o along the line.
+// two frames, weighted (o - o^2) * 4 by its offset o along the line. The
+// draws of a run of pixels (the planar renderer: of the whole picture) are
+// made first, in pixel order, then the run's pixels are drawn together.
 #include "transitions/cross_zoom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
-#include "frame/counts.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/random.h"
+#include "frame/zoom_blur.h"
 #include "host/image_proc.h"
 
 namespace erasefx {
@@ -17,175 +22,234 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// The line of one pixel towards the blur centre, with its jitter.
-struct ZoomLine {
-  int32_t width;
-  int32_t height;
-  int32_t x;
-  int32_t y;
-  float dx;
-  float dy;
-  float jitter;  // r * 0.01
-};
+// Pixels whose jitter draws are held at once: a run of a row.
+constexpr int32_t kJitterRun = 256;
 
-// dy is H * 0.5 - y; formed in float or in double it is exact for every
-// size a renderer draws, so all paths share this.
-ZoomLine LineOf(const CrossZoomValues& v, int32_t width, int32_t height,
-                int32_t x, int32_t y, int32_t r) {
-  return ZoomLine{
-      width,
-      height,
-      x,
-      y,
-      static_cast<float>(width) * v.centerFactor - static_cast<float>(x),
-      static_cast<float>(height * 0.5 - y),
-      static_cast<float>(r * 0.01)};
-}
-
-// Outside h in [-0.5, 1.5] the centre leaves the picture and a sample could
-// too: its position is clamped to the picture's edge. Inside that range the
-// clamp never changes a position.
-ZoomSample SampleOf(const CrossZoomValues& v, const ZoomLine& line, int32_t j) {
-  const float o =
-      static_cast<float>((static_cast<float>(j) + line.jitter) * 0.1);
-  const float weight = static_cast<float>((o - o * o) * 4.0);
-  const float tx = o * line.dx * v.blur + static_cast<float>(line.x);
-  const float ty = o * line.dy * v.blur + static_cast<float>(line.y);
-  return ZoomSample{ClampInt(TruncToInt32(tx), 0, line.width - 1),
-                    ClampInt(TruncToInt32(ty), 0, line.height - 1), weight};
-}
-
-// The cross-fade of one component, with "to" * mix in float.
-float CrossFade(uint8_t to, uint8_t from, float mix) {
-  return static_cast<float>(static_cast<float>(to) * mix +
-                            (1.0 - mix) * static_cast<double>(from));
-}
-
-uint8_t Average(float sum, float weightSum) {
-  return static_cast<uint8_t>(
-      ClampInt(TruncToInt32(sum / weightSum), 0, 255));
-}
-
-// Averages kComponents components over the pixel's samples. `fetch(sample,
-// k, &to, &from)` reads component k of both frames at a sample.
-template <int32_t kComponents, typename Fetch>
-void AverageSamples(const CrossZoomValues& v, const ZoomLine& line,
-                    int32_t samples, Fetch fetch, uint8_t* result) {
-  float sums[kComponents] = {};
-  float weightSum = 0;
-  for (int32_t j = 0; j < samples; ++j) {
-    const ZoomSample sample = SampleOf(v, line, j);
-    for (int32_t k = 0; k < kComponents; ++k) {
-      uint8_t to = 0;
-      uint8_t from = 0;
-      fetch(sample, k, &to, &from);
-      sums[k] += CrossFade(to, from, v.mix) * sample.weight;
+// count pixels' draws r = rand() % 100, in pixel order.
+void DrawJitter(uint8_t* jitter, int32_t count) {
+  constexpr int32_t kBatch = 256;
+  int32_t draws[kBatch];
+  for (int32_t first = 0; first < count; first += kBatch) {
+    const int32_t n = std::min(kBatch, count - first);
+    RuntimeRandDraws(n, draws);
+    for (int32_t k = 0; k < n; ++k) {
+      // (the draws are never negative)
+      jitter[first + k] =
+          static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
     }
-    weightSum += sample.weight;
-  }
-  for (int32_t k = 0; k < kComponents; ++k) {
-    result[k] = Average(sums[k], weightSum);
   }
 }
 
-int32_t JitterDraw() { return RuntimeRand() % 100; }
+ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
+                        int32_t samples) {
+  ZoomBlurCall call;
+  call.width = width;
+  call.height = height;
+  call.samples = samples;
+  call.centreX = static_cast<float>(width) * v.centerFactor;
+  call.blur = v.blur;
+  call.mix = v.mix;
+  call.fromShare = 1.0 - static_cast<double>(v.mix);
+  return call;
+}
 
-// One packed pixel: four bytes treated alike.
-void DrawPackedPixel(const CrossZoomValues& v, int32_t width, int32_t height,
-                     int32_t x, int32_t y, int32_t samples, const uint8_t* from,
-                     const uint8_t* to, size_t rowSize, uint8_t* target) {
-  const ZoomLine line = LineOf(v, width, height, x, y, JitterDraw());
-  AverageSamples<kBytesPerPixel>(
-      v, line, samples,
-      [&](const ZoomSample& s, int32_t k, uint8_t* toByte, uint8_t* fromByte) {
-        const size_t offset = rowSize * static_cast<size_t>(s.row) +
-                              static_cast<size_t>(s.col) * kBytesPerPixel + k;
-        *toByte = to[offset];
-        *fromByte = from[offset];
-      },
-      target);
+// Pixels first to last - 1 of memory row y of packed images, drawn a run at
+// a time; `out` is the row's first pixel.
+void DrawPackedPiece(const ZoomBlurCall& call, const uint8_t* from,
+                     const uint8_t* to, size_t rowSize, int32_t y, int32_t first,
+                     int32_t last, uint8_t* out) {
+  uint8_t jitter[kJitterRun];
+  for (int32_t x0 = first; x0 < last; x0 += kJitterRun) {
+    const int32_t count = std::min(kJitterRun, last - x0);
+    DrawJitter(jitter, count);
+    ZoomBlurPackedRun(call, to, from, rowSize, y, x0, count, jitter,
+                      out + static_cast<size_t>(x0) * kBytesPerPixel);
+  }
 }
 
 void DrawPackedSerial(const PackedImages& images, const CrossZoomValues& v) {
+  const ZoomBlurCall call =
+      BlurCallOf(v, images.width, images.height, kCrossZoomSamples);
   for (int32_t y = 0; y < images.height; ++y) {
-    uint8_t* row = images.OutRow(y);
-    for (int32_t x = 0; x < images.width; ++x) {
-      DrawPackedPixel(v, images.width, images.height, x, y, kCrossZoomSamples,
-                      images.from, images.to, images.rowSize,
-                      row + static_cast<size_t>(x) * kBytesPerPixel);
-    }
+    DrawPackedPiece(call, images.from, images.to, images.rowSize, y, 0, images.width,
+                    images.OutRow(y));
   }
 }
 
 // Every pixel of a 2 x 2 block overwrites the block's chroma sample, so
-// only the last one in visiting order matters: the bottom-right pixel, or
-// the last present one at an odd right or bottom edge.
-bool DecidesChroma(int32_t x, int32_t y, int32_t width, int32_t height) {
-  return (x % 2 == 1 || x == width - 1) && (y % 2 == 1 || y == height - 1);
+// only the last one in visiting order matters: on the block's second row
+// (or the picture's last), the odd columns and, at an odd width, the last.
+bool RowDecidesChroma(int32_t y, int32_t height) {
+  return y % 2 == 1 || y == height - 1;
 }
 
-void DrawPlanarPixel(const PlanarFrames& f, const CrossZoomValues& v,
-                     int32_t x, int32_t y) {
-  const ZoomLine line = LineOf(v, f.width, f.height, x, y, JitterDraw());
-  if (!DecidesChroma(x, y, f.width, f.height)) {
-    AverageSamples<1>(
-        v, line, kCrossZoomSamples,
-        [&](const ZoomSample& s, int32_t, uint8_t* to, uint8_t* from) {
-          *to = f.toY.Row(s.row)[s.col];
-          *from = f.fromY.Row(s.row)[s.col];
-        },
-        &f.outY.Row(y)[x]);
-    return;
+// The planar picture's samples: either the frames' bytes or, when the call
+// could hold them, the three planes faded once (the same results, with one
+// read per sample instead of two and a fade).
+struct PlanarSources {
+  ZoomPlanes luma, chroma;
+  ZoomFadedPlanes fadedLuma, fadedChroma;
+  std::unique_ptr<float[]> faded;
+
+  bool IsFaded() const { return faded != nullptr; }
+};
+
+PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
+  PlanarSources s;
+  s.luma.to[0] = f.toY.data;
+  s.luma.from[0] = f.fromY.data;
+  s.luma.stride = f.strideY;
+  s.chroma.count = 2;
+  s.chroma.to[0] = f.toU.data;
+  s.chroma.to[1] = f.toV.data;
+  s.chroma.from[0] = f.fromU.data;
+  s.chroma.from[1] = f.fromV.data;
+  s.chroma.stride = f.strideU;
+  s.chroma.shift = 1;
+  const size_t lumaFloats =
+      static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  const size_t chromaFloats =
+      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
+  s.faded.reset(new (std::nothrow) float[lumaFloats + 2 * chromaFloats]);
+  if (!s.IsFaded()) return s;  // drawn from the bytes instead
+  float* fadedY = s.faded.get();
+  float* fadedU = fadedY + lumaFloats;
+  float* fadedV = fadedU + chromaFloats;
+  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
+                fadedY);
+  ZoomFadePlane(call, f.toU.data, f.fromU.data, f.strideU, f.chromaWidth,
+                f.chromaHeight, fadedU);
+  ZoomFadePlane(call, f.toV.data, f.fromV.data, f.strideU, f.chromaWidth,
+                f.chromaHeight, fadedV);
+  s.fadedLuma.faded[0] = fadedY;
+  s.fadedLuma.width = f.width;
+  s.fadedChroma.count = 2;
+  s.fadedChroma.faded[0] = fadedU;
+  s.fadedChroma.faded[1] = fadedV;
+  s.fadedChroma.width = f.chromaWidth;
+  s.fadedChroma.shift = 1;
+  return s;
+}
+
+// Results k of a run go to out[0][k] (and out[1][k]).
+void DrawRun(const ZoomBlurCall& call, PlanarSources* s, bool chroma,
+             uint8_t* const* out, int32_t y, int32_t firstX, int32_t step,
+             int32_t count, const uint8_t* jitter) {
+  if (s->IsFaded()) {
+    ZoomFadedPlanes& planes = chroma ? s->fadedChroma : s->fadedLuma;
+    planes.out[0] = out[0];
+    planes.out[1] = out[1];
+    ZoomBlurFadedRun(call, planes, y, firstX, step, count, jitter);
+  } else {
+    ZoomPlanes& planes = chroma ? s->chroma : s->luma;
+    planes.out[0] = out[0];
+    planes.out[1] = out[1];
+    ZoomBlurPlanarRun(call, planes, y, firstX, step, count, jitter);
   }
-  const Plane<const uint8_t>* toPlanes[3] = {&f.toY, &f.toU, &f.toV};
-  const Plane<const uint8_t>* fromPlanes[3] = {&f.fromY, &f.fromU, &f.fromV};
-  uint8_t result[3];
-  AverageSamples<3>(
-      v, line, kCrossZoomSamples,
-      [&](const ZoomSample& s, int32_t k, uint8_t* to, uint8_t* from) {
-        const int32_t row = k == 0 ? s.row : s.row / 2;
-        const int32_t col = k == 0 ? s.col : s.col / 2;
-        *to = toPlanes[k]->Row(row)[col];
-        *from = fromPlanes[k]->Row(row)[col];
-      },
-      result);
-  f.outY.Row(y)[x] = result[0];
-  f.outU.Row(y / 2)[x / 2] = result[1];
-  f.outV.Row(y / 2)[x / 2] = result[2];
+}
+
+// The chroma of the deciding pixels of the run [x0, x1) of row y, x0 even.
+void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
+                     PlanarSources* s, int32_t y, int32_t x0, int32_t x1,
+                     const uint8_t* jitter) {
+  uint8_t* outU = f.outU.Row(y / 2);
+  uint8_t* outV = f.outV.Row(y / 2);
+  uint8_t oddJitter[kJitterRun / 2];
+  const int32_t odd = (x1 - x0) / 2;
+  for (int32_t k = 0; k < odd; ++k) oddJitter[k] = jitter[2 * k + 1];
+  uint8_t* const oddOut[2] = {outU + x0 / 2, outV + x0 / 2};
+  DrawRun(call, s, true, oddOut, y, x0 + 1, 2, odd, oddJitter);
+  const int32_t last = f.width - 1;
+  if (last % 2 == 0 && last >= x0 && last < x1) {
+    uint8_t* const lastOut[2] = {outU + last / 2, outV + last / 2};
+    DrawRun(call, s, true, lastOut, y, last, 1, 1, jitter + (last - x0));
+  }
+}
+
+void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSources* s,
+                   int32_t y) {
+  uint8_t* outY = f.outY.Row(y);
+  uint8_t jitter[kJitterRun];
+  for (int32_t x0 = 0; x0 < f.width; x0 += kJitterRun) {
+    const int32_t x1 = std::min(f.width, x0 + kJitterRun);
+    DrawJitter(jitter, x1 - x0);
+    uint8_t* const out[2] = {outY + x0, nullptr};
+    DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
+    if (RowDecidesChroma(y, f.height))
+      DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+  }
+}
+
+// Samples lie between a pixel and 30 % of the way to the blur centre, so
+// the samples of a strip of 128 columns, drawn row after row, come from a
+// band of rows and columns that the processor's caches hold; row after
+// row across the whole width they would not fit. The jitter draws are all
+// made first, in pixel order, so each pixel keeps its draw.
+constexpr int32_t kStripWidth = 128;
+
+bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
+                      PlanarSources* s) {
+  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
+  if (draws == nullptr) return false;
+  for (int32_t y = 0; y < f.height; ++y) {
+    DrawJitter(&draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)],
+               f.width);
+  }
+  for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
+    const int32_t x1 = std::min(f.width, x0 + kStripWidth);
+    for (int32_t y = 0; y < f.height; ++y) {
+      const uint8_t* jitter =
+          &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y) + x0];
+      uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
+      DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
+      if (RowDecidesChroma(y, f.height))
+        DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
+// The curve's precision is the one it is defined with: the quotient and
+// both powers are formed in double from the widened floats, with the
+// integer constants taken as doubles too.
 float ExpoInOut(float b, float c, float d, float t) {
-  if (t == 0) return b;
+  if (t == 0.0f) return b;
   if (t == d) return b + c;
-  const float q = static_cast<float>(t / (d * 0.5));
-  if (q < 1) {
-    return static_cast<float>(std::pow(2.0, (q - 1.0) * 10) * (c * 0.5) + b);
+  const double half = static_cast<double>(c) * 0.5;
+  const float q =
+      static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
+  const double exponent = static_cast<double>(q) - 1.0;
+  if (q < 1.0f) {
+    return static_cast<float>(std::pow(2.0, exponent * 10.0) * half +
+                              static_cast<double>(b));
   }
-  return static_cast<float>((2 - std::pow(2.0, (q - 1.0) * -10)) * (c * 0.5) +
-                            b);
+  return static_cast<float>((2.0 - std::pow(2.0, exponent * -10.0)) * half +
+                            static_cast<double>(b));
 }
 
 CrossZoomValues CrossZoomValues::For(const TransParams& params) {
-  return ForProgress(
-      static_cast<float>(SmoothPosition(params) / params.duration));
+  return ForProgress(static_cast<float>(SmoothPosition(params) / params.duration));
 }
 
 CrossZoomValues CrossZoomValues::ForProgress(float h) {
   CrossZoomValues v;
   v.h = h;
   v.centerFactor = v.h * 0.5f + 0.25f;
-  v.mix = ExpoInOut(0, 1, 1, v.h);
+  v.mix = ExpoInOut(0.0f, 1.0f, 1.0f, v.h);
   v.blur = static_cast<float>(
-      0 - (std::cos(static_cast<double>(v.h) * kPi * 2) - 1) * 0.25);
+      0.0 - (std::cos(static_cast<double>(v.h) * kPi * 2.0) - 1.0) * 0.25);
   return v;
 }
 
 ZoomSample CrossZoomSampleAt(const CrossZoomValues& values, int32_t width,
                              int32_t height, int32_t x, int32_t y, int32_t r,
                              int32_t j) {
-  return SampleOf(values, LineOf(values, width, height, x, y, r), j);
+  const ZoomBlurCall call = BlurCallOf(values, width, height, kCrossZoomSamples);
+  const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+  return ZoomSample{s.col, s.row, s.weight};
 }
 
 ParallelCrossZoom::ParallelCrossZoom(const PackedViews& views,
@@ -201,13 +265,14 @@ void ParallelCrossZoom::operator()(const cv::Range& range) const {
   v.mix = mix;
   v.blur = blur;
   const int32_t width = fromView->cols;
-  const int32_t height = fromView->rows;
-  for (int32_t i = range.start; i < range.end; ++i) {
-    const PixelPosition at = PixelAt(i, width);
-    DrawPackedPixel(v, width, height, at.x, at.y, kCrossZoomBodySamples,
-                    fromView->data, toView->data, fromView->step[0],
-                    ViewPixel(*outView, at.x, at.y));
-  }
+  const ZoomBlurCall call =
+      BlurCallOf(v, width, fromView->rows, kCrossZoomBodySamples);
+  ForEachRowPiece(range.start, range.end, width,
+                  [&](int32_t y, int32_t x0, int32_t x1) {
+                    DrawPackedPiece(call, fromView->data, toView->data,
+                                    fromView->step[0], y, x0, x1,
+                                    ViewPixel(*outView, 0, y));
+                  });
 }
 
 }  // namespace erasefx
@@ -219,11 +284,13 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
+  const ZoomBlurCall call =
+      BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
   ClearPlanar(frames);
+  PlanarSources sources = SourcesOf(frames, call);
+  if (DrawPlanarStrips(frames, call, &sources)) return;
   for (int32_t y = 0; y < frames.height; ++y) {
-    for (int32_t x = 0; x < frames.width; ++x) {
-      DrawPlanarPixel(frames, values, x, y);
-    }
+    DrawPlanarRow(frames, call, &sources, y);
   }
 }
 
@@ -232,15 +299,18 @@ void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
-  ClearPacked(images);
   // The loop runs over the "from" image's pixels while every image is
   // addressed with the output's geometry. Unless the two counts agree the
   // loop would leave the output or the "from" image, so the output then
-  // stays cleared.
+  // stays cleared. When they agree every output byte is drawn below, and
+  // clearing it first would change none of them.
   const int64_t outPixels = static_cast<int64_t>(images.width) * images.height;
   const int64_t fromPixels =
       static_cast<int64_t>(ImageGetWidth(from)) * ImageGetHeight(from);
-  if (fromPixels != outPixels) return;
+  if (fromPixels != outPixels) {
+    ClearPacked(images);
+    return;
+  }
   if (GoesParallel(fromPixels, kCrossZoomParallelThreshold) &&
       fromPixels <= INT32_MAX) {
     if (DrawInParallel<ParallelCrossZoom>(images, values,

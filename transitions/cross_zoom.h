@@ -19,8 +19,7 @@ void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
 
 namespace erasefx {
 
-inline constexpr RendererPair kCrossZoomRenderers{&TrCrossZoomYUV,
-                                                  &TrCrossZoomRGB};
+inline constexpr RendererPair kCrossZoomRenderers{&TrCrossZoomYUV, &TrCrossZoomRGB};
 
 // The packed renderer goes parallel above this many "from" pixels.
 inline constexpr int64_t kCrossZoomParallelThreshold = 1000;

@@ -3,184 +3,453 @@
 // shows the "to" frame reduced by `zoom` about the centre; beyond the edge
 // of that picture that faces row 0 lies its reflection, compressed 1.2 times
 // and fading from 0.4; everything else keeps the cleared background.
+//
+// Of the rule's values only the leaf's source row sy depends on both the
+// column and the row. Everything else depends on one of them and is worked
+// out once per call (DoorWayTables). A row is drawn as a few segments: runs
+// of "from" pixels that share their source row, found by one vector pass
+// over sy (ScaledIndices) and one over its breaks (FindRunBreaks), are block
+// copies; the "to" picture and its reflection read one source row through
+// the column table.
 #include "transitions/door_way.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "frame/byte_table.h"
 #include "frame/counts.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/run_breaks.h"
+#include "frame/scaled_index.h"
+#include "frame/short_copy.h"
 
 namespace erasefx {
 namespace {
-
-enum class DoorWaySource { kBackground, kFrom, kTo, kReflection };
-
-// Where an output pixel takes its value from.
-struct DoorWayPixel {
-  DoorWaySource source = DoorWaySource::kBackground;
-  int32_t col = 0;
-  int32_t row = 0;
-  float weight = 0;  // the reflection's weight
-  cv::Point2f zoomed;  // (mX, mY), kept for the reflection step
-};
-
-// The values the per-pixel rule reads, however the caller holds them.
-struct DoorWayRule {
-  float gap;
-  float tiltWidth;
-  float tilt;
-  float zoom;
-  float centerX;
-  int32_t cols;
-  int32_t rows;
-  int32_t halfCols;
-  int32_t halfRows;
-};
 
 // A NaN fails every test, so it falls through to the next step.
 bool Within(float v, int32_t count) {
   return v >= 0.0f && v <= static_cast<float>(count - 1);
 }
 
-// Step 6 of the rule: the mirrored "to" row rY and the reflection's weight.
-bool FindReflection(float mX, float mY, int32_t rows, int32_t cols,
-                    float opacity, DoorWayPixel* pixel) {
-  const float rY = static_cast<float>(mY * -1.2 - rows * 0.02);
-  if (!Within(mX, cols) || !Within(rY, rows)) return false;
-  const float t = rY / static_cast<float>(rows);
-  pixel->source = DoorWaySource::kReflection;
-  pixel->col = TruncToInt32(mX);
-  pixel->row = TruncToInt32(rY);
-  pixel->weight = static_cast<float>(1.0 - t + t * 0.0) * opacity;
-  return true;
+// rY, from the float mY in double, then converted.
+float ReflectedRow(float mY, int32_t rows) {
+  return static_cast<float>(static_cast<double>(mY) * -1.2 -
+                            static_cast<double>(rows) * 0.02);
 }
 
-// Steps 1 to 5 of the rule; `leafShift(e, x)` forms the leaf column x + e*h
-// in the precision of the caller's path. A pixel that is neither leaf nor
-// "to" comes back as background with its zoomed position, for step 6.
-template <typename LeafShift>
-DoorWayPixel Locate(const DoorWayRule& rule, int32_t x, int32_t y,
-                    LeafShift leafShift) {
-  DoorWayPixel pixel;
-  const float d =
-      std::fabs(static_cast<float>(x) - rule.centerX) * 2.0f - rule.gap;
+// The reflection's weight at rY: 1 - t + t x 0 formed in double from the
+// float t and converted, then multiplied by the float opacity.
+float ReflectionWeight(float rY, int32_t rows, float opacity) {
+  const double t = static_cast<double>(rY / static_cast<float>(rows));
+  return static_cast<float>(1.0 - t + t * 0.0) * opacity;
+}
+
+// Steps 3, 5 and 6 of the rule for a row: mY, and when it lies outside the
+// picture, the mirrored row rY and its weight.
+DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
+  DoorWayRow row;
+  const float mY =
+      static_cast<float>(y - v.halfRows) * v.zoom + static_cast<float>(v.halfRows);
+  if (Within(mY, v.rows)) {
+    row.kind = DoorWayRowKind::kTo;
+    row.sourceRow = TruncFloatToInt32(mY);
+    return row;
+  }
+  const float rY = ReflectedRow(mY, v.rows);
+  if (Within(rY, v.rows)) {
+    row.kind = DoorWayRowKind::kReflection;
+    row.sourceRow = TruncFloatToInt32(rY);
+    row.weight = ReflectionWeight(rY, v.rows, kDoorWayFactor);
+  }
+  return row;
+}
+
+// Steps 1 to 3 of the rule for a column.
+void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x,
+               DoorWayTables* t) {
+  float scale = 0.0f;
+  float centre = -1.0f;
+  int32_t leafCol = 0;
+  bool mayShowFrom = false;
+  const float d = std::fabs(static_cast<float>(x) - v.centerX) * 2.0f - v.gap;
   if (d > 0.0f) {
-    const float width = static_cast<float>(rule.cols);
-    const float s = width / (width + rule.tiltWidth - d * rule.tilt);
-    const int32_t e = x > rule.halfCols ? -rule.halfCols : rule.halfCols;
-    const float sx = leafShift(e, x);
-    const float centre = static_cast<float>(rule.halfRows) * s;
-    const float sy = (static_cast<float>(y) - centre) * s + centre;
-    if (Within(sx, rule.cols) && Within(sy, rule.rows)) {
-      pixel.source = DoorWaySource::kFrom;
-      pixel.col = TruncToInt32(sx);
-      pixel.row = TruncToInt32(sy);
-      return pixel;
+    const float width = static_cast<float>(v.cols);
+    const float s = width / (width + v.tiltWidth - d * v.tilt);
+    const int32_t e = x > v.halfCols ? -v.halfCols : v.halfCols;
+    const float sx =
+        shift == DoorWayTables::LeafShift::kDouble
+            ? static_cast<float>(static_cast<double>(e) * v.h +
+                                 static_cast<double>(x))
+            : static_cast<float>(e) * v.progress + static_cast<float>(x);
+    if (Within(sx, v.cols)) {
+      scale = s;
+      centre = static_cast<float>(v.halfRows) * s;
+      leafCol = TruncFloatToInt32(sx);
+      mayShowFrom = true;
     }
   }
-  const float mX = static_cast<float>(x - rule.halfCols) * rule.zoom +
-                   static_cast<float>(rule.halfCols);
-  const float mY = static_cast<float>(y - rule.halfRows) * rule.zoom +
-                   static_cast<float>(rule.halfRows);
-  if (Within(mX, rule.cols) && Within(mY, rule.rows)) {
-    pixel.source = DoorWaySource::kTo;
-    pixel.col = TruncToInt32(mX);
-    pixel.row = TruncToInt32(mY);
-    return pixel;
+  const float mX =
+      static_cast<float>(x - v.halfCols) * v.zoom + static_cast<float>(v.halfCols);
+  t->leafScale.push_back(scale);
+  t->leafCentre.push_back(centre);
+  const int32_t zoomCol = Within(mX, v.cols) ? TruncFloatToInt32(mX) : -1;
+  t->leafCol.push_back(leafCol);
+  t->leafOffset.push_back(leafCol - x);
+  t->zoomCol.push_back(zoomCol);
+  const DoorWayColumnKind kind = mayShowFrom    ? DoorWayColumnKind::kLeaf
+                                 : zoomCol >= 0 ? DoorWayColumnKind::kZoom
+                                                : DoorWayColumnKind::kNone;
+  if (t->spans.empty() || t->spans.back().kind != kind) {
+    t->spans.push_back(DoorWayColumnSpan{x, x, kind});
   }
-  pixel.zoomed = cv::Point2f(mX, mY);
-  return pixel;
+  t->spans.back().end = x + 1;
 }
 
-// Steps 1 to 6, for the paths that perform the reflection step inline.
-template <typename LeafShift>
-DoorWayPixel LocateWithReflection(const DoorWayRule& rule, int32_t x,
-                                  int32_t y, LeafShift leafShift) {
-  DoorWayPixel pixel = Locate(rule, x, y, leafShift);
-  if (pixel.source == DoorWaySource::kBackground) {
-    FindReflection(pixel.zoomed.x, pixel.zoomed.y, rule.rows, rule.cols,
-                   kDoorWayFactor, &pixel);
+// Leaf rows are found this many columns at a time, on the stack.
+constexpr int32_t kChunk = 512;
+
+// trunc(v x w + base) for every byte value v, the reflection of one row;
+// `offset` is taken from v first (the planar chroma reflects about 128).
+ByteTable ReflectionTable(float weight, int32_t offset, float base) {
+  ByteTable table;
+  FillScaledByteTable(weight, offset, base, &table);
+  return table;
+}
+
+// Columns start .. end - 1 of a row that take their value from one source.
+enum class SegmentSource : uint8_t { kFrom, kTo, kReflection };
+
+struct Segment {
+  int32_t start;
+  int32_t end;
+  SegmentSource source;
+  int32_t sourceRow;  // the "from" row of a run, or the row's "to" row
+};
+
+// The segments of columns x0 .. x1 - 1 of row y, left to right; columns
+// between them keep the background. A "from" segment is a run of pixels
+// with one source row whose columns follow one another (leafCol - x
+// agrees); "to" and reflection segments read their columns through zoomCol.
+class RowSegments {
+ public:
+  void Find(const DoorWayTables& t, int32_t rows, int32_t y, int32_t x0,
+            int32_t x1) {
+    items_.clear();
+    const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
+    for (const DoorWayColumnSpan& span : t.spans) {
+      const int32_t start = std::max(span.start, x0);
+      const int32_t end = std::min(span.end, x1);
+      if (start >= end) continue;
+      if (span.kind == DoorWayColumnKind::kZoom) {
+        AddZoomed(row, start, end);
+      } else if (span.kind == DoorWayColumnKind::kLeaf) {
+        for (int32_t c = start; c < end; c += kChunk) {
+          AddLeafChunk(t, row, rows, y, c, std::min(kChunk, end - c));
+        }
+      }
+    }
   }
-  return pixel;
+
+  const std::vector<Segment>& items() const { return items_; }
+
+ private:
+  // Pixels that are not "from" show the "to" row or its reflection where
+  // mX lies inside the picture; neighbours of that kind form one segment.
+  void AddZoomed(const DoorWayRow& row, int32_t start, int32_t end) {
+    if (row.kind == DoorWayRowKind::kNone) return;
+    const SegmentSource source = row.kind == DoorWayRowKind::kTo
+                                     ? SegmentSource::kTo
+                                     : SegmentSource::kReflection;
+    if (!items_.empty() && items_.back().end == start &&
+        items_.back().source == source) {
+      items_.back().end = end;
+      return;
+    }
+    Add(start, end, source, row.sourceRow);
+  }
+
+  // Leaf columns c .. c + count - 1: runs of "from" pixels, and single
+  // pixels whose sy lies outside the picture, which fall through to the
+  // zoomed "to" position like any other column.
+  void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row, int32_t rows,
+                    int32_t y, int32_t c, int32_t count) {
+    ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
+                  t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
+                  leafRow_);
+    // A run ends where the leaf row or leafCol - x changes.
+    const int32_t breaks =
+        FindRunBreaks(leafRow_, t.leafOffset.data() + c, count, breaks_);
+    breaks_[breaks] = count;
+    for (int32_t k = 0, i = 0; k <= breaks; i = breaks_[k++]) {
+      const int32_t end = breaks_[k];
+      if (leafRow_[i] >= 0) {
+        Add(c + i, c + end, SegmentSource::kFrom, leafRow_[i]);
+        continue;
+      }
+      for (int32_t j = i; j < end; ++j) {
+        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0)
+          AddZoomed(row, c + j, c + j + 1);
+      }
+    }
+  }
+
+  // Fields are written in place: a segment built aside and copied in as a
+  // whole would be read back before its parts have left the store queue.
+  void Add(int32_t start, int32_t end, SegmentSource source, int32_t sourceRow) {
+    items_.emplace_back();
+    Segment& s = items_.back();
+    s.start = start;
+    s.end = end;
+    s.source = source;
+    s.sourceRow = sourceRow;
+  }
+
+  std::vector<Segment> items_;
+  int32_t leafRow_[kChunk];
+  int32_t breaks_[kChunk];  // the run breaks of a chunk, then its end
+};
+
+// ---- Packed ------------------------------------------------------------------
+
+// Columns x0 .. x1 - 1 of memory row y; every pixel is written, the
+// background as 0 and the reflection over the cleared 0.
+void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images, int32_t y,
+                     int32_t x0, int32_t x1, RowSegments* segments) {
+  const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
+  ByteTable reflect{};
+  if (row.kind == DoorWayRowKind::kReflection) {
+    reflect = ReflectionTable(row.weight, 0, 0.0f);
+  }
+  uint8_t* out = images.out + images.rowSize * static_cast<size_t>(y);
+  const auto pixel = [](auto* base, int32_t x) {
+    return base + static_cast<size_t>(x) * kBytesPerPixel;
+  };
+  const auto clear = [&](int32_t from, int32_t to) {
+    std::memset(pixel(out, from), 0,
+                static_cast<size_t>(to - from) * kBytesPerPixel);
+  };
+  segments->Find(t, images.height, y, x0, x1);
+  int32_t drawn = x0;
+  for (const Segment& s : segments->items()) {
+    clear(drawn, s.start);
+    drawn = s.end;
+    if (s.source == SegmentSource::kFrom) {
+      const uint8_t* source =
+          images.from + images.rowSize * static_cast<size_t>(s.sourceRow);
+      CopyShortRun(pixel(out, s.start),
+                   pixel(source, t.leafCol[static_cast<size_t>(s.start)]),
+                   static_cast<size_t>(s.end - s.start) * kBytesPerPixel);
+      continue;
+    }
+    const uint8_t* toRow =
+        images.to + images.rowSize * static_cast<size_t>(s.sourceRow);
+    const int32_t* zoomCol = t.zoomCol.data();
+    if (s.source == SegmentSource::kTo) {
+      for (int32_t x = s.start; x < s.end; ++x) {
+        std::memcpy(pixel(out, x), pixel(toRow, zoomCol[x]), kBytesPerPixel);
+      }
+    } else {
+      for (int32_t x = s.start; x < s.end; ++x) {
+        const uint8_t* source = pixel(toRow, zoomCol[x]);
+        uint8_t* target = pixel(out, x);
+        for (int32_t b = 0; b < kBytesPerPixel; ++b) target[b] = reflect[source[b]];
+      }
+    }
+  }
+  clear(drawn, x1);
 }
 
-DoorWayRule RuleOf(const DoorWayValues& v) {
-  return DoorWayRule{v.gap,  v.tiltWidth, v.tilt,     v.zoom,    v.centerX,
-                     v.cols, v.rows,      v.halfCols, v.halfRows};
+// ---- Planar ------------------------------------------------------------------
+
+// out[i] = source[index[i]] for i < count.
+void GatherBytes(const uint8_t* __restrict source, const int32_t* __restrict index,
+                 int32_t count, uint8_t* __restrict out) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    out[i] = source[index[i]];
+    out[i + 1] = source[index[i + 1]];
+    out[i + 2] = source[index[i + 2]];
+    out[i + 3] = source[index[i + 3]];
+  }
+  for (; i < count; ++i) out[i] = source[index[i]];
 }
 
-// Planar and serial paths form the leaf column in double with the double h.
-auto DoubleLeafShift(double h) {
-  return [h](int32_t e, int32_t x) { return static_cast<float>(e * h + x); };
+// bytes[i] = table[bytes[i]] for i < count.
+void MapBytes(const std::array<uint8_t, 256>& table, int32_t count,
+              uint8_t* __restrict bytes) {
+  for (int32_t i = 0; i < count; ++i) bytes[i] = table[bytes[i]];
 }
 
-// Adds the weighted reflection of `source` to the present bytes of `target`.
-void AddReflection(const uint8_t* source, float weight, uint8_t* target) {
-  for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
-    target[byte] = static_cast<uint8_t>(TruncToInt32(
-        static_cast<float>(source[byte]) * weight +
-        static_cast<float>(target[byte])));
+// The reflection tables of a planar row, when it reflects.
+struct PlanarReflection {
+  ByteTable luma{};
+  ByteTable chroma{};
+
+  explicit PlanarReflection(const DoorWayRow& row) {
+    if (row.kind != DoorWayRowKind::kReflection) return;
+    luma = ReflectionTable(row.weight, 0, static_cast<float>(kVideoBlackY));
+    chroma = ReflectionTable(row.weight, kVideoBlackChroma,
+                             static_cast<float>(kVideoBlackChroma));
+  }
+};
+
+// Runs of "from" pixels read short pieces of scattered source rows, which
+// no hardware prefetcher foresees; each run asks for the piece the row pair
+// after next will read.
+constexpr int32_t kPrefetchRows = 2;
+
+inline void PrefetchRead(const uint8_t* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 0, 3);
+#else
+  (void)address;
+#endif
+}
+
+// The luma of one row's segments. Background pixels keep the cleared 16;
+// the reflection adds to it.
+void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                    const std::vector<Segment>& segments,
+                    const PlanarReflection& reflection) {
+  uint8_t* out = f.outY.Row(y);
+  const int32_t* zoomCol = t.zoomCol.data();
+  for (const Segment& s : segments) {
+    if (s.source == SegmentSource::kFrom) {
+      const uint8_t* source =
+          f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)];
+      CopyShortRun(out + s.start, source, static_cast<size_t>(s.end - s.start));
+      // The next row pair reads about two source rows further on.
+      if (s.sourceRow + kPrefetchRows < f.height) {
+        PrefetchRead(source + kPrefetchRows * f.fromY.stride);
+      }
+      continue;
+    }
+    const uint8_t* toRow = f.toY.Row(s.sourceRow);
+    if (s.source == SegmentSource::kTo) {
+      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
+    } else {
+      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
+      MapBytes(reflection.luma, s.end - s.start, out + s.start);
+    }
   }
 }
 
-void DrawPackedPixel(const DoorWayPixel& pixel, const uint8_t* from,
-                     const uint8_t* to, size_t rowSize, uint8_t* target) {
-  const size_t offset = rowSize * static_cast<size_t>(pixel.row) +
-                        static_cast<size_t>(pixel.col) * kBytesPerPixel;
-  switch (pixel.source) {
-    case DoorWaySource::kFrom:
-      std::memcpy(target, from + offset, kBytesPerPixel);
-      break;
-    case DoorWaySource::kTo:
-      std::memcpy(target, to + offset, kBytesPerPixel);
-      break;
-    case DoorWaySource::kReflection:
-      AddReflection(to + offset, pixel.weight, target);
-      break;
-    case DoorWaySource::kBackground:
-      break;
+// Every copied or reflected pixel overwrites its block's chroma sample, so
+// a block shows the last such pixel in visiting order. Painting a row's
+// segments in order over blocks b0 .. b1 - 1 does just that: within a
+// segment each block takes its last pixel there, min(2b + 1, end - 1).
+void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                       const std::vector<Segment>& segments,
+                       const PlanarReflection& reflection, int32_t b0, int32_t b1) {
+  uint8_t* outU = f.outU.Row(y / 2);
+  uint8_t* outV = f.outV.Row(y / 2);
+  for (const Segment& s : segments) {
+    const int32_t first = std::max(s.start / 2, b0);
+    const int32_t last = std::min((s.end - 1) / 2, b1 - 1);
+    if (first > last) continue;
+    if (s.source == SegmentSource::kFrom) {
+      // Source columns follow one another, so the blocks whose odd pixel
+      // lies in the run read consecutive chroma samples.
+      const int32_t row = s.sourceRow / 2;
+      const int32_t offset = t.leafCol[static_cast<size_t>(s.start)] - s.start;
+      // The blocks up to pairsEnd have 2b + 1 <= end - 1.
+      const int32_t pairsEnd = s.end >= 2 ? std::min(last, (s.end - 2) / 2) : -1;
+      if (first <= pairsEnd) {
+        const int32_t col = (offset + 2 * first + 1) / 2;
+        const size_t n = static_cast<size_t>(pairsEnd - first + 1);
+        CopyShortRun(outU + first, f.fromU.Row(row) + col, n);
+        CopyShortRun(outV + first, f.fromV.Row(row) + col, n);
+        // The next row pair reads about one chroma row further on.
+        if (row + 1 < f.chromaHeight) {
+          PrefetchRead(f.fromU.Row(row + 1) + col);
+          PrefetchRead(f.fromV.Row(row + 1) + col);
+        }
+      }
+      for (int32_t b = std::max(first, pairsEnd + 1); b <= last; ++b) {
+        const int32_t col = (offset + s.end - 1) / 2;
+        outU[b] = f.fromU.Row(row)[col];
+        outV[b] = f.fromV.Row(row)[col];
+      }
+      continue;
+    }
+    // The blocks before the segment's last pixel read through the block
+    // table; a last block whose odd pixel lies beyond the segment reads the
+    // segment's last pixel.
+    const int32_t row = s.sourceRow / 2;
+    const int32_t pairsEnd = s.end >= 2 ? std::min(last, (s.end - 2) / 2) : -1;
+    const int32_t pairs = std::max(0, pairsEnd - first + 1);
+    const int32_t* blockCol = t.zoomChromaCol.data() + first;
+    GatherBytes(f.toU.Row(row), blockCol, pairs, outU + first);
+    GatherBytes(f.toV.Row(row), blockCol, pairs, outV + first);
+    for (int32_t b = first + pairs; b <= last; ++b) {
+      const int32_t col = t.zoomCol[static_cast<size_t>(s.end - 1)] / 2;
+      outU[b] = f.toU.Row(row)[col];
+      outV[b] = f.toV.Row(row)[col];
+    }
+    if (s.source == SegmentSource::kReflection) {
+      MapBytes(reflection.chroma, last - first + 1, outU + first);
+      MapBytes(reflection.chroma, last - first + 1, outV + first);
+    }
   }
 }
 
-// The planar reflection. Luma is the cleared 16 plus the weighted source
-// luma. Chroma has no background to add to: the block's sample is set to
-// the source's colour difference from neutral, scaled by the same weight,
-// 128 + w * (C - 128). With w at most 0.4 that stays within 76..179, and
-// like a copied pixel, a reflection pixel overwrites its block's sample.
-uint8_t ReflectedChroma(uint8_t source, float weight) {
-  return static_cast<uint8_t>(TruncToInt32(
-      static_cast<float>(source - kVideoBlackChroma) * weight +
-      static_cast<float>(kVideoBlackChroma)));
-}
-
-void DrawPlanarPixel(const PlanarFrames& f, const DoorWayPixel& pixel,
-                     int32_t x, int32_t y) {
-  if (pixel.source == DoorWaySource::kBackground) return;
-  const bool fromLeaf = pixel.source == DoorWaySource::kFrom;
-  const Plane<const uint8_t>& srcY = fromLeaf ? f.fromY : f.toY;
-  const Plane<const uint8_t>& srcU = fromLeaf ? f.fromU : f.toU;
-  const Plane<const uint8_t>& srcV = fromLeaf ? f.fromV : f.toV;
-  const uint8_t lumaIn = srcY.Row(pixel.row)[pixel.col];
-  const uint8_t uIn = srcU.Row(pixel.row / 2)[pixel.col / 2];
-  const uint8_t vIn = srcV.Row(pixel.row / 2)[pixel.col / 2];
-  uint8_t& luma = f.outY.Row(y)[x];
-  uint8_t& u = f.outU.Row(y / 2)[x / 2];
-  uint8_t& v = f.outV.Row(y / 2)[x / 2];
-  if (pixel.source == DoorWaySource::kReflection) {
-    luma = static_cast<uint8_t>(TruncToInt32(
-        static_cast<float>(lumaIn) * pixel.weight + static_cast<float>(luma)));
-    u = ReflectedChroma(uIn, pixel.weight);
-    v = ReflectedChroma(vIn, pixel.weight);
-    return;
+// Rows y and y + 1 (when there is one), which share their chroma.
+class PlanarRowPair {
+ public:
+  void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
+    const bool hasBottom = y + 1 < f.height;
+    ClearRows(f, y, hasBottom);
+    const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
+    top_.Find(t, f.height, y, 0, f.width);
+    DrawPlanarLuma(f, t, y, top_.items(), topReflection);
+    const int32_t blocks = f.chromaWidth;
+    if (!hasBottom) {
+      PaintPlanarChroma(f, t, y, top_.items(), topReflection, 0, blocks);
+      return;
+    }
+    const PlanarReflection bottomReflection(t.rows[static_cast<size_t>(y + 1)]);
+    bottom_.Find(t, f.height, y + 1, 0, f.width);
+    DrawPlanarLuma(f, t, y + 1, bottom_.items(), bottomReflection);
+    // The bottom row decides every block it has a pixel in; the top row only
+    // the blocks that lie wholly in the bottom row's background.
+    int32_t covered = 0;
+    for (const Segment& s : bottom_.items()) {
+      PaintTopInGap(f, t, y, topReflection, covered, s.start);
+      covered = s.end;
+    }
+    PaintTopInGap(f, t, y, topReflection, covered, f.width);
+    PaintPlanarChroma(f, t, y + 1, bottom_.items(), bottomReflection, 0, blocks);
   }
-  luma = lumaIn;
-  u = uIn;
-  v = vIn;
-}
 
+ private:
+  // The clear of the whole frame, done row by row just before each row is
+  // drawn, while the row is still in the cache: Y 16 over strideY bytes of
+  // each luma row, U and V 128 over strideU bytes of the chroma row.
+  static void ClearRows(const PlanarFrames& f, int32_t y, bool hasBottom) {
+    const size_t lumaBytes = static_cast<size_t>(f.strideY);
+    std::memset(f.outY.Row(y), kVideoBlackY, lumaBytes);
+    if (hasBottom) std::memset(f.outY.Row(y + 1), kVideoBlackY, lumaBytes);
+    const size_t chromaBytes = static_cast<size_t>(f.strideU);
+    std::memset(f.outU.Row(y / 2), kVideoBlackChroma, chromaBytes);
+    std::memset(f.outV.Row(y / 2), kVideoBlackChroma, chromaBytes);
+  }
+
+  // The blocks whose pixels of the bottom row all lie in g0 .. g1 - 1.
+  void PaintTopInGap(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+                     const PlanarReflection& reflection, int32_t g0, int32_t g1) {
+    if (g0 >= g1) return;
+    const int32_t b0 = (g0 + 1) / 2;
+    const int32_t b1 = g1 == f.width ? f.chromaWidth : g1 / 2;
+    if (b0 < b1) PaintPlanarChroma(f, t, y, top_.items(), reflection, b0, b1);
+  }
+
+  RowSegments top_;
+  RowSegments bottom_;
+};
 }  // namespace
 
 DoorWayValues DoorWayValues::For(int32_t width, int32_t height,
@@ -188,11 +457,11 @@ DoorWayValues DoorWayValues::For(int32_t width, int32_t height,
   DoorWayValues v;
   v.h = SmoothPosition(params) / params.duration;
   v.progress = static_cast<float>(v.h);
-  v.gap = static_cast<float>(width * v.h);
+  v.gap = static_cast<float>(static_cast<double>(width) * v.h);
   const double tilt = v.h * static_cast<double>(kDoorWayFactor);
-  v.tiltWidth = static_cast<float>(tilt * width);
+  v.tiltWidth = static_cast<float>(tilt * static_cast<double>(width));
   v.tilt = static_cast<float>(tilt);
-  const float a = static_cast<float>(1 - v.h);
+  const float a = static_cast<float>(1.0 - v.h);
   // 1 - a + a x 3, the sum formed in double from the float a and the float
   // product a x 3 (in float, 1 - a would land a step off for some h).
   v.zoom = static_cast<float>(1.0 - static_cast<double>(a) +
@@ -201,8 +470,28 @@ DoorWayValues DoorWayValues::For(int32_t width, int32_t height,
   v.rows = height;
   v.halfCols = width >> 1;
   v.halfRows = height >> 1;
-  v.centerX = static_cast<float>(width * 0.5);
+  v.centerX = static_cast<float>(static_cast<double>(width) * 0.5);
   return v;
+}
+
+DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
+  DoorWayTables t;
+  const size_t cols = static_cast<size_t>(std::max(values.cols, 0));
+  t.leafScale.reserve(cols);
+  t.leafCentre.reserve(cols);
+  t.leafCol.reserve(cols);
+  t.zoomCol.reserve(cols);
+  t.leafOffset.reserve(cols);
+  for (int32_t x = 0; x < values.cols; ++x) AddColumn(values, shift, x, &t);
+  // The chroma column of each block's odd pixel (only read where that
+  // pixel lies in a "to" or reflection segment, so its mX is inside).
+  t.zoomChromaCol.resize(cols / 2);
+  for (size_t b = 0; b < cols / 2; ++b) {
+    t.zoomChromaCol[b] = t.zoomCol[2 * b + 1] / 2;
+  }
+  t.rows.reserve(static_cast<size_t>(std::max(values.rows, 0)));
+  for (int32_t y = 0; y < values.rows; ++y) t.rows.push_back(RowOf(values, y));
+  return t;
 }
 
 ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
@@ -218,52 +507,47 @@ ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
       step(static_cast<int32_t>(views.out.step[0])),
       halfCols(cols >> 1),
       halfRows(rows >> 1),
-      centerX(static_cast<float>(cols * 0.5)) {}
+      centerX(static_cast<float>(static_cast<double>(cols) * 0.5)),
+      tables(DoorWayTables::For(values, DoorWayTables::LeafShift::kSingle)) {}
 
 void ParallelDoorWay::operator()(const cv::Range& range) const {
-  const DoorWayRule rule{gap,  tiltWidth, tilt,     zoom,    centerX,
-                         cols, rows,      halfCols, halfRows};
-  // The loop body forms the leaf column in single precision.
-  const float shift = progress;
-  const auto leafShift = [shift](int32_t e, int32_t x) {
-    return static_cast<float>(e) * shift + static_cast<float>(x);
-  };
-  for (int32_t i = range.start; i < range.end; ++i) {
-    const PixelPosition at = PixelAt(i, cols);
-    uint8_t* target = ViewPixel(*outView, at.x, at.y);
-    // Each index clears its own pixel before drawing it: the same bytes as
-    // clearing the whole image first, with the clear spread over the workers.
-    std::memset(target, 0, kBytesPerPixel);
-    const DoorWayPixel pixel = Locate(rule, at.x, at.y, leafShift);
-    if (pixel.source == DoorWaySource::kBackground) {
-      BlendReflection(pixel.zoomed, &kDoorWayFactor, rows, cols, step,
-                      toView->data, target);
-    } else {
-      DrawPackedPixel(pixel, fromView->data, toView->data,
-                      static_cast<size_t>(step), target);
-    }
+  PackedImages images;
+  images.width = cols;
+  images.height = rows;
+  images.rowSize = static_cast<size_t>(step);
+  images.out = outView->data;
+  images.from = fromView->data;
+  images.to = toView->data;
+  RowSegments segments;
+  ForEachRowPiece(range.start, range.end, cols,
+                  [&](int32_t y, int32_t x0, int32_t x1) {
+                    DrawPackedPiece(tables, images, y, x0, x1, &segments);
+                  });
+}
+
+void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
+                     int32_t cols, int32_t step, const uint8_t* source,
+                     uint8_t* target) {
+  const float rY = ReflectedRow(point.y, rows);
+  if (!Within(point.x, cols) || !Within(rY, rows)) return;
+  const float weight = ReflectionWeight(rY, rows, *opacity);
+  const uint8_t* pixel =
+      source +
+      static_cast<size_t>(step) * static_cast<size_t>(TruncFloatToInt32(rY)) +
+      static_cast<size_t>(TruncFloatToInt32(point.x)) * kBytesPerPixel;
+  for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
+    target[byte] = static_cast<uint8_t>(
+        TruncFloatToInt32(static_cast<float>(pixel[byte]) * weight +
+                          static_cast<float>(target[byte])));
   }
 }
 
-void BlendReflection(const cv::Point2f& point, const float* opacity,
-                     int32_t rows, int32_t cols, int32_t step,
-                     const uint8_t* source, uint8_t* target) {
-  DoorWayPixel pixel;
-  if (!FindReflection(point.x, point.y, rows, cols, *opacity, &pixel)) return;
-  AddReflection(source + static_cast<size_t>(step) * pixel.row +
-                    static_cast<size_t>(pixel.col) * kBytesPerPixel,
-                pixel.weight, target);
-}
-
 void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values) {
-  const DoorWayRule rule = RuleOf(values);
-  const auto leafShift = DoubleLeafShift(values.h);
+  const DoorWayTables tables =
+      DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
+  RowSegments segments;
   for (int32_t y = 0; y < images.height; ++y) {
-    uint8_t* row = images.OutRow(y);
-    for (int32_t x = 0; x < images.width; ++x) {
-      DrawPackedPixel(LocateWithReflection(rule, x, y, leafShift), images.from, images.to,
-                      images.rowSize, row + static_cast<size_t>(x) * kBytesPerPixel);
-    }
+    DrawPackedPiece(tables, images, y, 0, images.width, &segments);
   }
 }
 
@@ -277,14 +561,10 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   if (!OpenPlanar(out, from, to, &frames)) return;
   const DoorWayValues values =
       DoorWayValues::For(frames.width, frames.height, *params);
-  ClearPlanar(frames);
-  const DoorWayRule rule = RuleOf(values);
-  const auto leafShift = DoubleLeafShift(values.h);
-  for (int32_t y = 0; y < frames.height; ++y) {
-    for (int32_t x = 0; x < frames.width; ++x) {
-      DrawPlanarPixel(frames, LocateWithReflection(rule, x, y, leafShift), x, y);
-    }
-  }
+  const DoorWayTables tables =
+      DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
+  PlanarRowPair pair;  // clears each row pair before drawing it
+  for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 
 void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
@@ -294,15 +574,14 @@ void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   const DoorWayValues values =
       DoorWayValues::For(images.width, images.height, *params);
   const int64_t pixels = static_cast<int64_t>(images.width) * images.height;
-  if (GoesParallel(pixels, kDoorWayParallelThreshold) &&
-      pixels <= INT32_MAX) {
-    // The loop body clears every pixel it draws.
+  if (GoesParallel(pixels, kDoorWayParallelThreshold) && pixels <= INT32_MAX) {
+    // The loop body writes every pixel it draws, background included.
     if (DrawInParallel<ParallelDoorWay>(images, values,
                                         static_cast<int32_t>(pixels))) {
       return;
     }
-    // The loop stopped part way: the reflection adds to the present bytes,
-    // so the serial path below starts again from a cleared image.
+    // The loop stopped part way: the serial path below draws the whole
+    // picture again.
   }
   ClearPacked(images);
   DrawDoorWaySerial(images, values);

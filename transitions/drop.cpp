@@ -13,6 +13,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -53,27 +54,18 @@ struct DropStrips {
 
 // Planar: 32-row strips, the eased fall.
 DropStrips PlanarStrips(int32_t height, const TransParams& params) {
-  return DropStrips::Make(
-      height, kPlanarStripRows,
-      static_cast<double>(2 * height) * EasedPosition(params) / params.duration);
+  return DropStrips::Make(height, kPlanarStripRows,
+                          static_cast<double>(2 * height) * EasedPosition(params) /
+                              params.duration);
 }
 
 // Packed: strips of H * 32 / 360 rows (at least 1), the linear fall.
 DropStrips PackedStrips(int32_t height, const TransParams& params) {
   const int32_t stripRows =
       std::max(1, TruncToInt32(static_cast<double>(height * 32) / 360.0));
-  return DropStrips::Make(
-      height, stripRows,
-      static_cast<double>(2 * height) * params.position / params.duration);
-}
-
-// `count` plane rows, padding included, from source row `first` to output
-// row `first + shift`, as one block.
-void CopyPlaneRows(const Plane<uint8_t>& out, const Plane<const uint8_t>& source,
-                   int32_t first, int32_t count, int32_t shift) {
-  if (count <= 0) return;
-  std::memcpy(out.Row(first + shift), source.Row(first),
-              static_cast<size_t>(out.stride) * static_cast<size_t>(count));
+  return DropStrips::Make(height, stripRows,
+                          static_cast<double>(2 * height) * params.position /
+                              params.duration);
 }
 
 // The picture is "to" wherever no strip lands. The strips land top to bottom

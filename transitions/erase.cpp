@@ -65,7 +65,8 @@ void BlendPlanarRow(const PlanarBand& band, int32_t samples, uint8_t* out,
   std::memcpy(out, to, static_cast<size_t>(band.bandFirst));
   BlendRowDiv255(out + band.bandFirst, to + band.bandFirst, from + band.bandFirst,
                  band.weights, band.bandCount);
-  std::memcpy(out + fromStart, from + fromStart, static_cast<size_t>(samples - fromStart));
+  std::memcpy(out + fromStart, from + fromStart,
+              static_cast<size_t>(samples - fromStart));
 }
 
 // The packed band's weights, per call: measured from E = min(W, L), not
@@ -78,7 +79,8 @@ struct PackedBand {
   PackedBand(int32_t bandStart, int32_t bandEnd) : first(bandStart) {
     count = std::max(0, bandEnd - bandStart);
     for (int32_t i = 0; i < count; ++i) {
-      weights[i] = static_cast<uint8_t>((bandEnd - (bandStart + i)) * 255 / kBandWidth);
+      weights[i] =
+          static_cast<uint8_t>((bandEnd - (bandStart + i)) * 255 / kBandWidth);
     }
   }
 };
@@ -103,10 +105,9 @@ void TrEraseYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                 const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const EraseEdge edge = EraseEdge::From(
-      frames.width,
-      static_cast<double>(frames.width + kBandWidth) * EasedPosition(*params) /
-          params->duration);
+  const EraseEdge edge =
+      EraseEdge::From(frames.width, static_cast<double>(frames.width + kBandWidth) *
+                                        EasedPosition(*params) / params->duration);
 
   const PlanarBand luma(edge, frames.width, 1);
   const PlanarBand chroma(edge, frames.chromaWidth, 2);
@@ -126,9 +127,9 @@ void TrEraseRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 const TransParams* params) {
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
-  const EraseEdge edge = EraseEdge::From(
-      images.width, static_cast<double>(images.width + kBandWidth) *
-                        params->position / params->duration);
+  const EraseEdge edge =
+      EraseEdge::From(images.width, static_cast<double>(images.width + kBandWidth) *
+                                        params->position / params->duration);
 
   if (edge.bandStart <= 0) {
     // No band while its left end is at or left of the border.
@@ -138,14 +139,17 @@ void TrEraseRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   // Past the end the "to" prefix would run beyond the row: it stops at W.
   const int32_t toPixels = std::min(images.width, edge.bandStart);
   const PackedBand band(edge.bandStart, std::min(images.width, edge.edge));
-  const size_t fromStart = static_cast<size_t>(band.first + band.count) * kBytesPerPixel;
+  const size_t fromStart =
+      static_cast<size_t>(band.first + band.count) * kBytesPerPixel;
   // Each row is written once: the "to" prefix, the band, the rest of "from".
   for (int32_t row = 0; row < images.height; ++row) {
     uint8_t* outRow = images.OutRow(row);
-    std::memcpy(outRow, images.ToRow(row), static_cast<size_t>(toPixels) * kBytesPerPixel);
+    std::memcpy(outRow, images.ToRow(row),
+                static_cast<size_t>(toPixels) * kBytesPerPixel);
     BlendPackedBand(band, outRow, images.FromRow(row), images.ToRow(row));
     if (fromStart < images.rowSize) {
-      std::memcpy(outRow + fromStart, images.FromRow(row) + fromStart, images.rowSize - fromStart);
+      std::memcpy(outRow + fromStart, images.FromRow(row) + fromStart,
+                  images.rowSize - fromStart);
     }
   }
 }

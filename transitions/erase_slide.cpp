@@ -9,6 +9,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
@@ -25,22 +26,18 @@ struct SlideEdge {
   int32_t FromColumns() const { return width - toColumns; }
 };
 
-void CopyRun(uint8_t* out, const uint8_t* source, int32_t samples) {
-  std::memcpy(out, source, static_cast<size_t>(samples));
-}
-
 // The sliding "to" frame shows its right-hand end: output column x < S is
 // "to" column W - S + x. "from" keeps its columns.
-void SlidePlanarLumaRow(const SlideEdge& edge, uint8_t* out,
-                        const uint8_t* from, const uint8_t* to) {
+void SlidePlanarLumaRow(const SlideEdge& edge, uint8_t* out, const uint8_t* from,
+                        const uint8_t* to) {
   CopyRun(out, to + edge.FromColumns(), edge.toColumns);
   CopyRun(out + edge.toColumns, from + edge.toColumns, edge.FromColumns());
 }
 
 // Chroma sample c decides from pixel 2c: for 2c < S it is "to" chroma
 // column (W - S + 2c) / 2 = c + (W - S) / 2, a run; otherwise "from" column c.
-void SlidePlanarChromaRow(const SlideEdge& edge, int32_t chromaWidth,
-                          uint8_t* out, const uint8_t* from, const uint8_t* to) {
+void SlidePlanarChromaRow(const SlideEdge& edge, int32_t chromaWidth, uint8_t* out,
+                          const uint8_t* from, const uint8_t* to) {
   const int32_t toSamples = (edge.toColumns + 1) / 2;
   CopyRun(out, to + edge.FromColumns() / 2, toSamples);
   CopyRun(out + toSamples, from + toSamples, chromaWidth - toSamples);
@@ -55,9 +52,9 @@ void TrEraseSlideYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                      const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const SlideEdge edge = SlideEdge::From(
-      frames.width, static_cast<double>(frames.width) * EasedPosition(*params) /
-                        params->duration);
+  const SlideEdge edge =
+      SlideEdge::From(frames.width, static_cast<double>(frames.width) *
+                                        EasedPosition(*params) / params->duration);
 
   for (int32_t y = 0; y < frames.height; ++y) {
     SlidePlanarLumaRow(edge, frames.outY.Row(y), frames.fromY.Row(y),
@@ -78,9 +75,9 @@ void TrEraseSlideRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                      const TransParams* params) {
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
-  const SlideEdge edge = SlideEdge::From(
-      images.width, static_cast<double>(images.width) * EasedPosition(*params) /
-                        params->duration);
+  const SlideEdge edge =
+      SlideEdge::From(images.width, static_cast<double>(images.width) *
+                                        EasedPosition(*params) / params->duration);
 
   if (edge.toColumns == 0) {
     std::memcpy(images.out, images.from, images.ImageBytes());

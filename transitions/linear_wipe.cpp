@@ -11,6 +11,7 @@
 
 #include "frame/blend.h"
 #include "frame/counts.h"
+#include "frame/float_blend.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
@@ -30,20 +31,18 @@ constexpr int32_t kPlanarBandSize = kPlanarBandLast - kPlanarBandFirst + 1;
 
 // Per-call values shared by both renderers.
 struct WipeSweep {
-  float s = 0;         // sin(pi/4) rounded to single precision: 0.70710677
-  float k = 0;         // 400 / s in single precision: 565.68542
-  int32_t e = 0;       // trunc(k): 565
-  int32_t length = 0;  // B, the distance the sweep travels
+  float s = 0;           // sin(pi/4) rounded to single precision: 0.70710677
+  float k = 0;           // 400 / s in single precision: 565.68542
+  int32_t e = 0;         // trunc(k): 565
+  int32_t length = 0;    // B, the distance the sweep travels
   int32_t position = 0;  // F, clamped to where the picture stops changing
 
-  static WipeSweep From(int32_t width, int32_t height,
-                        const TransParams& params) {
+  static WipeSweep From(int32_t width, int32_t height, const TransParams& params) {
     WipeSweep sweep;
     sweep.s = static_cast<float>(std::sin(0.7853981633974483));
     sweep.k = kBandAcross / sweep.s;
-    sweep.e = TruncToInt32(sweep.k);
-    sweep.length =
-        TruncToInt32(static_cast<float>(width + height) + sweep.k);
+    sweep.e = TruncFloatToInt32(sweep.k);
+    sweep.length = TruncFloatToInt32(static_cast<float>(width + height) + sweep.k);
     const int32_t f = TruncToInt32(static_cast<double>(sweep.length) *
                                    (params.position / params.duration));
     // At F <= -2 every pixel of either renderer shows "from"; at
@@ -67,8 +66,9 @@ struct PlanarBandTable {
 
   explicit PlanarBandTable(float s) {
     for (int32_t d = kPlanarBandFirst; d <= kPlanarBandLast; ++d) {
-      const int32_t g = TruncToInt32(static_cast<float>(d) * s);
-      const float l = static_cast<float>(g * 255.0 / 400.0);
+      const int32_t g = TruncFloatToInt32(static_cast<float>(d) * s);
+      // l = g x 255 / 400, the product and quotient formed in double.
+      const float l = static_cast<float>(static_cast<double>(g) * 255.0 / 400.0);
       const int32_t index = kPlanarBandLast - d;
       toWeight[index] = l;
       fromWeight[index] = 255.0f - l;
@@ -81,8 +81,7 @@ struct PlanarBandTable {
   // per sample.
   const float* ToWeights(int32_t d, int32_t step) const {
     const int32_t index = kPlanarBandLast - d;
-    return step == 1 ? &toWeight[index]
-                     : &toWeightByParity[index & 1][index / 2];
+    return step == 1 ? &toWeight[index] : &toWeightByParity[index & 1][index / 2];
   }
   const float* FromWeights(int32_t d, int32_t step) const {
     const int32_t index = kPlanarBandLast - d;
@@ -90,64 +89,6 @@ struct PlanarBandTable {
                      : &fromWeightByParity[index & 1][index / 2];
   }
 };
-
-// The band sample of one pair of weights, in single precision. The bytes
-// widen through int32, whose values are never negative, so the vectorised
-// widening needs no sign.
-float PlanarBandMix(float fromWeight, float toWeight, uint8_t from,
-                    uint8_t to) {
-  return static_cast<float>(static_cast<int32_t>(from)) * fromWeight / 255.0f +
-         static_cast<float>(static_cast<int32_t>(to)) * toWeight / 255.0f;
-}
-
-// The band sample as a byte. The sum lies in 0..255 (a blend of two bytes
-// with weights summing to 255), so its truncation is the byte itself.
-uint8_t PlanarBandSample(float fromWeight, float toWeight, uint8_t from,
-                         uint8_t to) {
-  return static_cast<uint8_t>(
-      TruncFloatToInt32(PlanarBandMix(fromWeight, toWeight, from, to)));
-}
-
-// Band samples are blended kPlanarBlock at a time, a fixed count the
-// compiler vectorises.
-constexpr int32_t kPlanarBlock = 16;
-
-inline void BlendPlanarBlock(const float* __restrict fromWeight,
-                      const float* __restrict toWeight,
-                      uint8_t* __restrict out, const uint8_t* __restrict from,
-                      const uint8_t* __restrict to) {
-  for (int32_t i = 0; i < kPlanarBlock; ++i) {
-    out[i] = PlanarBandSample(fromWeight[i], toWeight[i], from[i], to[i]);
-  }
-}
-
-// The band blend over a run of samples, each with its own pair of weights.
-// A run's last few samples are blended as the last full block of the run,
-// kept aside, of which only the samples not yet written are stored: every
-// input sample is read before its own output sample is written.
-void BlendPlanarBand(const float* fromWeight, const float* toWeight,
-                     int32_t count, uint8_t* out, const uint8_t* from,
-                     const uint8_t* to) {
-  int32_t start = 0;
-  for (; start + kPlanarBlock <= count; start += kPlanarBlock) {
-    BlendPlanarBlock(fromWeight + start, toWeight + start, out + start,
-                     from + start, to + start);
-  }
-  if (start == count) return;
-  if (count >= kPlanarBlock) {
-    const int32_t lastBlock = count - kPlanarBlock;
-    uint8_t blended[kPlanarBlock];
-    BlendPlanarBlock(fromWeight + lastBlock, toWeight + lastBlock, blended,
-                     from + lastBlock, to + lastBlock);
-    std::memcpy(out + start, blended + (start - lastBlock),
-                static_cast<size_t>(count - start));
-    return;
-  }
-  for (; start < count; ++start) {
-    out[start] = PlanarBandSample(fromWeight[start], toWeight[start],
-                                  from[start], to[start]);
-  }
-}
 
 // One planar row whose first sample has diagonal coordinate `d0`; each
 // further sample lies `step` columns on (1 for luma, 2 for chroma, whose
@@ -167,7 +108,7 @@ void DrawPlanarRow(const PlanarBandTable& table, int32_t d0, int32_t step,
   std::memcpy(out, to, static_cast<size_t>(toEnd));
   if (toEnd < fromStart) {
     const int32_t d = d0 - step * toEnd;
-    BlendPlanarBand(table.FromWeights(d, step), table.ToWeights(d, step),
+    BlendBytesFloat(table.FromWeights(d, step), table.ToWeights(d, step),
                     fromStart - toEnd, out + toEnd, from + toEnd, to + toEnd);
   }
   std::memcpy(out + fromStart, from + fromStart,
@@ -242,16 +183,14 @@ void BlendPackedColumns(const PackedBandTable& table, int32_t g, int32_t x0,
   const uint8_t* weight =
       table.byteWeight.data() +
       static_cast<size_t>(kPackedBandTop - (g - x0)) * kBytesPerPixel;
-  BlendPackedBytes(weight, middle - first, out + first, from + first,
-                   to + first);
+  BlendPackedBytes(weight, middle - first, out + first, from + first, to + first);
   BlendPackedBytesAtZero(last - middle, out + middle, from + middle);
 }
 
 // One packed picture row whose column 0 has diagonal coordinate g; every
 // pixel of the row is written.
-void DrawPackedRow(const PackedBandTable& table, int32_t bandEdge,
-                   int32_t width, int32_t g, uint8_t* out, const uint8_t* from,
-                   const uint8_t* to) {
+void DrawPackedRow(const PackedBandTable& table, int32_t bandEdge, int32_t width,
+                   int32_t g, uint8_t* out, const uint8_t* from, const uint8_t* to) {
   const size_t rowBytes = PackedRowSize(width);
   if (g <= 0) {
     std::memcpy(out, from, rowBytes);
@@ -286,8 +225,8 @@ void TrLinearWipeYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const PlanarBandTable table(sweep.s);
 
   for (int32_t y = 0; y < frames.height; ++y) {
-    DrawPlanarRow(table, sweep.position - y, 1, frames.width,
-                  frames.outY.Row(y), frames.fromY.Row(y), frames.toY.Row(y));
+    DrawPlanarRow(table, sweep.position - y, 1, frames.width, frames.outY.Row(y),
+                  frames.fromY.Row(y), frames.toY.Row(y));
   }
   for (int32_t cy = 0; cy < frames.chromaHeight; ++cy) {
     const int32_t d0 = sweep.position - 2 * cy;
@@ -308,15 +247,14 @@ void TrLinearWipeRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
   const int32_t reportedStride = ImageGetStride(out);
-  if (reportedStride < 0 ||
-      static_cast<size_t>(reportedStride) < images.rowSize) {
+  if (reportedStride < 0 || static_cast<size_t>(reportedStride) < images.rowSize) {
     return;
   }
   images.rowSize = static_cast<size_t>(reportedStride);
   // Every row's pixels are written once, "from" where the row keeps it;
   // bytes between rows belong to no pixel and are left alone.
   const WipeSweep sweep = WipeSweep::From(images.width, images.height, *params);
-  const int32_t step = TruncToInt32(sweep.s * 256.0f);  // 181
+  const int32_t step = TruncFloatToInt32(sweep.s * 256.0f);  // 181
   const PackedBandTable table(step);
   for (int32_t y = 0; y < images.height; ++y) {
     const int32_t row = images.MemoryRow(y);

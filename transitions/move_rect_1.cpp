@@ -20,8 +20,8 @@ static_assert(kPackedGrid.columns * kPackedGrid.rows <= kMaxBurstTiles);
 
 }  // namespace
 
-const BurstStyle kMoveRect1Style{9, 7, kPlanarGrid, kPackedGrid,
-                                 &MoveX, &MoveY, &VisibleLengthOfTruncatedSize};
+const BurstStyle kMoveRect1Style{
+    9, 7, kPlanarGrid, kPackedGrid, &MoveX, &MoveY, &VisibleLengthOfTruncatedSize};
 
 }  // namespace erasefx
 

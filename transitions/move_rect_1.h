@@ -16,7 +16,6 @@ namespace erasefx {
 // picture, the packed grid of 9 x 7 fits inside it.
 extern const BurstStyle kMoveRect1Style;
 
-inline constexpr RendererPair kMoveRect1Renderers{&TrMoveRect1YUV,
-                                                  &TrMoveRect1RGB};
+inline constexpr RendererPair kMoveRect1Renderers{&TrMoveRect1YUV, &TrMoveRect1RGB};
 
 }  // namespace erasefx

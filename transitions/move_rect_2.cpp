@@ -23,8 +23,8 @@ static_assert(kPackedGrid.columns * kPackedGrid.rows <= kMaxBurstTiles);
 
 }  // namespace
 
-const BurstStyle kMoveRect2Style{10, 8, kPlanarGrid, kPackedGrid,
-                                 &MoveX, &MoveY, &VisibleLengthOfUnroundedSize};
+const BurstStyle kMoveRect2Style{
+    10, 8, kPlanarGrid, kPackedGrid, &MoveX, &MoveY, &VisibleLengthOfUnroundedSize};
 
 }  // namespace erasefx
 

@@ -18,7 +18,6 @@ namespace erasefx {
 // 10 x 8. The packed clipping keeps the scaled size unrounded.
 extern const BurstStyle kMoveRect2Style;
 
-inline constexpr RendererPair kMoveRect2Renderers{&TrMoveRect2YUV,
-                                                  &TrMoveRect2RGB};
+inline constexpr RendererPair kMoveRect2Renderers{&TrMoveRect2YUV, &TrMoveRect2RGB};
 
 }  // namespace erasefx

@@ -27,10 +27,10 @@ constexpr double kUnitStepFraction = 0.999;
 
 // The sampling of one call: the same for every tile.
 struct PlanarSampling {
-  int32_t stepX = 0;   // sx
-  int32_t stepY = 0;   // sy
-  int64_t columns = 0; // tile columns k with k < m * d
-  int64_t rows = 0;    // tile rows j with j < m * f
+  int32_t stepX = 0;    // sx
+  int32_t stepY = 0;    // sy
+  int64_t columns = 0;  // tile columns k with k < m * d
+  int64_t rows = 0;     // tile rows j with j < m * f
 
   static PlanarSampling From(const BurstMotion& motion);
 };
@@ -85,8 +85,7 @@ struct PlanarTileOrigin {
 };
 
 // Copies `count` samples taken every `step` samples of the source.
-void CopyStepped(uint8_t* out, const uint8_t* from, int64_t step,
-                 int64_t count) {
+void CopyStepped(uint8_t* out, const uint8_t* from, int64_t step, int64_t count) {
   if (step == 1) {
     std::memcpy(out, from, static_cast<size_t>(count));
   } else if (step == 0) {
@@ -112,18 +111,17 @@ void DrawPlanarTileRow(const PlanarFrames& frames, const PlanarSampling& samplin
   const int64_t srcRowOffset = q * strideY;
 
   const int64_t first = std::max<int64_t>(0, -origin.destColumn);
-  const int64_t end = std::min({sampling.columns,
-                                StepsBelow(origin.destColumn, 1, width),
-                                StepsBelow(destRowOffset + origin.destColumn, 1, lumaLimit),
-                                StepsBelow(srcRowOffset + origin.srcColumn,
-                                           sampling.stepX, lumaLimit)});
+  const int64_t end = std::min(
+      {sampling.columns, StepsBelow(origin.destColumn, 1, width),
+       StepsBelow(destRowOffset + origin.destColumn, 1, lumaLimit),
+       StepsBelow(srcRowOffset + origin.srcColumn, sampling.stepX, lumaLimit)});
   if (first >= end) return;
 
   const int64_t destStart = destRowOffset + origin.destColumn;
   const int64_t srcStart = srcRowOffset + origin.srcColumn;
   CopyStepped(frames.outY.data + destStart + first,
-              frames.fromY.data + srcStart + sampling.stepX * first,
-              sampling.stepX, end - first);
+              frames.fromY.data + srcStart + sampling.stepX * first, sampling.stepX,
+              end - first);
 
   if (j % 2 != 0) return;
   const int64_t strideU = frames.strideU;
@@ -135,9 +133,9 @@ void DrawPlanarTileRow(const PlanarFrames& frames, const PlanarSampling& samplin
   // chroma row and, on the last chroma row, the plane. Such chroma is not
   // drawn. Within [0, duration] no drawn sample has such a column.
   const int64_t chromaBytes = strideU * frames.chromaHeight;
-  const int64_t chromaEnd = std::min(
-      end, StepsBelow(origin.srcColumn, sampling.stepX,
-                      2 * (chromaBytes - srcChromaRow)));
+  const int64_t chromaEnd =
+      std::min(end, StepsBelow(origin.srcColumn, sampling.stepX,
+                               2 * (chromaBytes - srcChromaRow)));
   // For even k, (v0 + k) / 2 = v0 / 2 + k / 2 and (u0 + sx k) / 2 =
   // u0 / 2 + sx k / 2: a run of chroma samples taken every sx samples.
   const int64_t firstEven = first + (first & 1);
@@ -234,8 +232,8 @@ void CopyPackedTile(const PackedImages& images, const BurstTile& tile) {
 
 }  // namespace
 
-BurstMotion MakeBurstMotion(int32_t width, int32_t height,
-                            const BurstStyle& style, double progress) {
+BurstMotion MakeBurstMotion(int32_t width, int32_t height, const BurstStyle& style,
+                            double progress) {
   BurstMotion motion;
   motion.width = width;
   motion.height = height;
@@ -250,8 +248,8 @@ BurstMotion MakeBurstMotion(int32_t width, int32_t height,
   return motion;
 }
 
-void PlaceTiles(const BurstMotion& motion, const BurstStyle& style,
-                TileGrid grid, BurstTile* tiles) {
+void PlaceTiles(const BurstMotion& motion, const BurstStyle& style, TileGrid grid,
+                BurstTile* tiles) {
   const int32_t count = grid.TileCount();
   for (int32_t t = 0; t < count; ++t) {
     const int32_t col = t % grid.columns;
@@ -285,13 +283,12 @@ int32_t VisibleLengthOfUnroundedSize(double origin, double scaledSize,
                       std::max(origin + scaledSize - end, 0.0));
 }
 
-void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out,
-                       const YuvFrame* from, const YuvFrame* to,
-                       const TransParams* params) {
+void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out, const YuvFrame* from,
+                       const YuvFrame* to, const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const BurstMotion motion = MakeBurstMotion(frames.width, frames.height, style,
-                                             LinearFraction(*params));
+  const BurstMotion motion =
+      MakeBurstMotion(frames.width, frames.height, style, LinearFraction(*params));
   TileArray tiles;
   PlaceTiles(motion, style, style.planarGrid, tiles.data());
 
@@ -303,13 +300,12 @@ void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out,
   }
 }
 
-void RenderBurstPacked(const BurstStyle& style, ImageHandle out,
-                       ImageHandle from, ImageHandle to,
-                       const TransParams* params) {
+void RenderBurstPacked(const BurstStyle& style, ImageHandle out, ImageHandle from,
+                       ImageHandle to, const TransParams* params) {
   PackedImages images;
   if (!OpenPacked(out, from, to, &images)) return;
-  const BurstMotion motion = MakeBurstMotion(images.width, images.height, style,
-                                             LinearFraction(*params));
+  const BurstMotion motion =
+      MakeBurstMotion(images.width, images.height, style, LinearFraction(*params));
   TileArray tiles;
   const int32_t count = style.packedGrid.TileCount();
   PlaceTiles(motion, style, style.packedGrid, tiles.data());

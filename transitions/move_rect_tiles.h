@@ -28,15 +28,15 @@ struct BurstTile {
 
 // The per-call values every tile path reads.
 struct BurstMotion {
-  int32_t width = 0;       // W
-  int32_t height = 0;      // H
-  double progress = 0.0;   // p, the linear fraction
-  double tileWidth = 0.0;  // d
-  double tileHeight = 0.0; // f
-  double centreX = 0.0;    // e
-  double centreY = 0.0;    // c0
-  double travel = 0.0;     // L = W * p * 0.5
-  double scale = 0.0;      // m = 1 - p
+  int32_t width = 0;        // W
+  int32_t height = 0;       // H
+  double progress = 0.0;    // p, the linear fraction
+  double tileWidth = 0.0;   // d
+  double tileHeight = 0.0;  // f
+  double centreX = 0.0;     // e
+  double centreY = 0.0;     // c0
+  double travel = 0.0;      // L = W * p * 0.5
+  double scale = 0.0;       // m = 1 - p
 };
 
 struct TileGrid {
@@ -54,8 +54,7 @@ using MoveYFn = double (*)(const BurstMotion& motion, double srcX, double srcY,
                            double dstX);
 // Packed clipping along one axis: how much of a tile of `scaledSize` placed
 // at `origin` stays inside [0, limit].
-using VisibleLengthFn = int32_t (*)(double origin, double scaledSize,
-                                    int32_t limit);
+using VisibleLengthFn = int32_t (*)(double origin, double scaledSize, int32_t limit);
 
 struct BurstStyle {
   int32_t widthDivisor;   // d = W / widthDivisor
@@ -72,14 +71,14 @@ inline double SideSign(double v) { return v >= 0.0 ? 1.0 : -1.0; }
 // 1 for v > 0, else -1.
 inline double StrictSideSign(double v) { return v > 0.0 ? 1.0 : -1.0; }
 
-BurstMotion MakeBurstMotion(int32_t width, int32_t height,
-                            const BurstStyle& style, double progress);
+BurstMotion MakeBurstMotion(int32_t width, int32_t height, const BurstStyle& style,
+                            double progress);
 
 // Fills grid.TileCount() records in tile order (col = t % columns,
 // row = t / columns). A tile whose srcX is exactly 0 takes the dstY of the
 // tile before it; tile 0, which has none, keeps its srcY.
-void PlaceTiles(const BurstMotion& motion, const BurstStyle& style,
-                TileGrid grid, BurstTile* tiles);
+void PlaceTiles(const BurstMotion& motion, const BurstStyle& style, TileGrid grid,
+                BurstTile* tiles);
 
 // Packed clipping with the scaled size truncated first.
 int32_t VisibleLengthOfTruncatedSize(double origin, double scaledSize,
@@ -89,11 +88,9 @@ int32_t VisibleLengthOfUnroundedSize(double origin, double scaledSize,
                                      int32_t limit);
 
 // The two renderers of a burst, drawn with `style`.
-void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out,
-                       const YuvFrame* from, const YuvFrame* to,
-                       const TransParams* params);
-void RenderBurstPacked(const BurstStyle& style, ImageHandle out,
-                       ImageHandle from, ImageHandle to,
-                       const TransParams* params);
+void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out, const YuvFrame* from,
+                       const YuvFrame* to, const TransParams* params);
+void RenderBurstPacked(const BurstStyle& style, ImageHandle out, ImageHandle from,
+                       ImageHandle to, const TransParams* params);
 
 }  // namespace erasefx

@@ -11,6 +11,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 #include "host/image_proc.h"
 
 namespace erasefx {
@@ -33,10 +34,6 @@ struct PushSplit {
     return PushSplit{s, width - s};
   }
 };
-
-void CopyRun(uint8_t* out, const uint8_t* source, int32_t samples) {
-  std::memcpy(out, source, static_cast<size_t>(samples));
-}
 
 // Chroma sample c decides from pixel 2c and reads half that pixel's source
 // column: "to" column (2c + W - S) / 2 = c + (W - S) / 2 for 2c < S, and
@@ -77,9 +74,9 @@ void TrPushYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
-  const PushSplit split = PushSplit::From(
-      frames.width, static_cast<double>(frames.width) * EasedPosition(*params) /
-                        params->duration);
+  const PushSplit split =
+      PushSplit::From(frames.width, static_cast<double>(frames.width) *
+                                        EasedPosition(*params) / params->duration);
 
   for (int32_t y = 0; y < frames.height; ++y) {
     uint8_t* outRow = frames.outY.Row(y);
@@ -108,9 +105,9 @@ void TrPushRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPackedBits(outSize.width, outSize.height, out, from, to, &images)) {
     return;
   }
-  const PushSplit split = PushSplit::From(
-      images.width,
-      static_cast<double>(images.width) * params->position / params->duration);
+  const PushSplit split =
+      PushSplit::From(images.width, static_cast<double>(images.width) *
+                                        params->position / params->duration);
   const size_t toBytes = static_cast<size_t>(split.toColumns) * kBytesPerPixel;
   const size_t fromBytes = static_cast<size_t>(split.fromColumns) * kBytesPerPixel;
 

@@ -15,22 +15,13 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/roll_widths.h"
+#include "frame/rows.h"
 
 namespace erasefx {
 namespace {
 
-constexpr int32_t kMaxRollWidth = 78;
-constexpr int32_t kShadeCeiling = 235;
 constexpr int32_t kByteValues = 256;
-
-// The widest the roll gets, by picture width.
-int32_t RollWidthLimit(int32_t width) {
-  if (width < 300) return 32;
-  if (width < 400) return 48;
-  if (width < 600) return 56;
-  if (width < 800) return 64;
-  return kMaxRollWidth;
-}
 
 // Shading offset of roll column j in a roll m columns wide: -100 at j = 0,
 // +100 at j = m/2, a triangle in between (integer arithmetic, truncating).
@@ -45,22 +36,21 @@ uint8_t Shade(int32_t value, int32_t delta) {
 }
 
 struct RollLayout {
-  int32_t boundary = 0;    // X, 0 to W
-  int32_t rollWidth = 0;   // M = min(R, X)
-  int32_t drawnWidth = 0;  // roll columns left of the right edge
-  bool fromShows = false;  // X < W: part of "from" is uncovered
+  int32_t boundary = 0;                        // X, 0 to W
+  int32_t rollWidth = 0;                       // M = min(R, X)
+  int32_t drawnWidth = 0;                      // roll columns left of the right edge
+  bool fromShows = false;                      // X < W: part of "from" is uncovered
   std::array<int32_t, kMaxRollWidth> delta{};  // per drawn roll column
 
   static RollLayout From(int32_t width, const TransParams& params) {
     RollLayout layout;
     // Past either end the picture stays "from" or "to"; the clamp also keeps
     // every column inside the row.
-    layout.boundary = ClampInt(
-        ToCount(static_cast<double>(width) * EasedPosition(params) /
-                params.duration),
-        0, width);
+    layout.boundary = ClampInt(ToCount(static_cast<double>(width) *
+                                       EasedPosition(params) / params.duration),
+                               0, width);
     layout.fromShows = layout.boundary < width;
-    layout.rollWidth = std::min(RollWidthLimit(width), layout.boundary);
+    layout.rollWidth = std::min(RollWidthsFor(width).roll, layout.boundary);
     layout.drawnWidth =
         std::min(layout.boundary + layout.rollWidth, width) - layout.boundary;
     for (int32_t j = 0; j < layout.drawnWidth; ++j) {
@@ -75,8 +65,8 @@ struct RollLayout {
 void DrawLumaRow(const RollLayout& roll, int32_t width, uint8_t* out,
                  const uint8_t* from, const uint8_t* to) {
   const int32_t x0 = roll.boundary;
-  std::memcpy(out, to, static_cast<size_t>(x0));
-  std::memcpy(out + x0, from + x0, static_cast<size_t>(width - x0));
+  CopyRun(out, to, x0);
+  CopyRun(out + x0, from + x0, width - x0);
   for (int32_t j = 0; j < roll.drawnWidth; ++j) {
     out[x0 + j] = Shade(from[x0 - j], roll.delta[j]);
   }
@@ -102,14 +92,26 @@ void DrawChromaRow(const RollLayout& roll, int32_t chromaWidth, uint8_t* out,
                    const uint8_t* from, const uint8_t* to, uint8_t* fromPartOut,
                    const uint8_t* fromPartSource) {
   const int32_t x0 = roll.boundary;
-  std::memcpy(out, to, static_cast<size_t>((x0 + 1) / 2));
+  CopyRun(out, to, (x0 + 1) / 2);
   // After the "to" part, so for an odd X the shared sample X/2 is "from".
   // At X = W no "from" is left, not even the half-covered last sample.
   if (roll.fromShows) {
-    std::memcpy(fromPartOut + x0 / 2, fromPartSource + x0 / 2,
-                static_cast<size_t>(chromaWidth - x0 / 2));
+    CopyRun(fromPartOut + x0 / 2, fromPartSource + x0 / 2, chromaWidth - x0 / 2);
   }
   if (roll.drawnWidth > 0) DrawRollChroma(roll, chromaWidth, out, from);
+}
+
+// The packed renderer's per-call table: the shaded value of every byte
+// value in every drawn roll column, 256 entries per column.
+std::vector<uint8_t> ShadingTable(const RollLayout& roll) {
+  std::vector<uint8_t> shaded(static_cast<size_t>(roll.drawnWidth) * kByteValues);
+  for (int32_t j = 0; j < roll.drawnWidth; ++j) {
+    for (int32_t v = 0; v < kByteValues; ++v) {
+      shaded[static_cast<size_t>(j) * kByteValues + static_cast<size_t>(v)] =
+          Shade(v, roll.delta[static_cast<size_t>(j)]);
+    }
+  }
+  return shaded;
 }
 
 }  // namespace
@@ -138,8 +140,8 @@ void TrRollYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                   frames.fromU.Row(cy), frames.toU.Row(cy), frames.outU.Row(cy),
                   frames.fromU.Row(cy));
     DrawChromaRow(roll, frames.chromaWidth, frames.outV.Row(cy),
-                  frames.fromV.Row(cy), frames.toV.Row(cy),
-                  outVByStrideV.Row(cy), fromVByStrideV.Row(cy));
+                  frames.fromV.Row(cy), frames.toV.Row(cy), outVByStrideV.Row(cy),
+                  fromVByStrideV.Row(cy));
   }
 }
 
@@ -149,13 +151,7 @@ void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   if (!OpenPacked(out, from, to, &images)) return;
   const RollLayout roll = RollLayout::From(images.width, *params);
 
-  // Shaded value of every byte value in every drawn roll column.
-  std::vector<uint8_t> shaded(static_cast<size_t>(roll.drawnWidth) * kByteValues);
-  for (int32_t j = 0; j < roll.drawnWidth; ++j) {
-    for (int32_t v = 0; v < kByteValues; ++v) {
-      shaded[static_cast<size_t>(j) * kByteValues + v] = Shade(v, roll.delta[j]);
-    }
-  }
+  const std::vector<uint8_t> shaded = ShadingTable(roll);
 
   const size_t toBytes = static_cast<size_t>(roll.boundary) * kBytesPerPixel;
   for (int32_t row = 0; row < images.height; ++row) {
@@ -165,11 +161,9 @@ void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 images.rowSize - toBytes);
     uint8_t* pixel = outRow + toBytes;
     for (int32_t j = 0; j < roll.drawnWidth; ++j, pixel += kBytesPerPixel) {
-      const uint8_t* column = shaded.data() + static_cast<size_t>(j) * kByteValues;
-      // The fourth byte is not a colour channel and keeps the "from" value.
-      pixel[0] = column[pixel[0]];
-      pixel[1] = column[pixel[1]];
-      pixel[2] = column[pixel[2]];
+      // The fourth byte keeps the "from" value.
+      MapColourBytes(pixel, pixel,
+                     shaded.data() + static_cast<size_t>(j) * kByteValues);
     }
   }
 }

@@ -13,21 +13,23 @@
 #include <vector>
 
 #include "frame/counts.h"
+#include "frame/exact_divider.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/roll_widths.h"
+#include "frame/rows.h"
+#include "frame/tiles.h"
+#include "frame/transpose.h"
 
 namespace erasefx {
 namespace {
 
 constexpr int32_t kFoldFloor = 16;
-constexpr int32_t kFoldCeiling = 235;
+// About sqrt(2): the band is three roll widths measured across the 45-degree
+// fold.
+constexpr double kDiagonalFactor = 1.414;
 constexpr int32_t kByteValues = 256;
-constexpr int32_t kMaxShadow = 28;  // the widest shadow, in columns
 
 struct FoldSizes {
   int32_t band;    // B: how far from the fold the flap darkens, times four
@@ -35,46 +37,23 @@ struct FoldSizes {
 };
 
 FoldSizes FoldSizesFor(int32_t width) {
-  int32_t roll = 78, shadow = 28;
-  if (width < 300) {
-    roll = 32, shadow = 8;
-  } else if (width < 400) {
-    roll = 48, shadow = 8;
-  } else if (width < 600) {
-    roll = 56, shadow = 12;
-  } else if (width < 800) {
-    roll = 64, shadow = 20;
-  }
-  return FoldSizes{ToCount(static_cast<double>(3 * roll) * 1.414), shadow};
+  const RollWidths widths = RollWidthsFor(width);
+  // trunc(3 x R x 1.414 + 0.5): 3 x R in integers, the product in double.
+  return FoldSizes{ToCount(static_cast<double>(3 * widths.roll) * kDiagonalFactor),
+                   widths.shadow};
 }
 
 // The distance between the bottom-left and the top-right corner measured at
 // 45 degrees, (W + H) / sqrt(2), in the form whose rounding the picture keeps.
 double DiagonalLength(int32_t width, int32_t height) {
-  const double across = static_cast<double>(width) - height;
-  const double shorter = std::min(width, height);
-  return 0.5 * std::sqrt(2 * (across * across)) +
-         std::sqrt(2 * (shorter * shorter));
+  // In double throughout: (W - H)^2 and m^2 would pass int32 on large
+  // frames, and the doubling is exact.
+  const double two = static_cast<double>(2);
+  const double across = static_cast<double>(width) - static_cast<double>(height);
+  const double shorter = static_cast<double>(std::min(width, height));
+  return 0.5 * std::sqrt(two * (across * across)) +
+         std::sqrt(two * (shorter * shorter));
 }
-
-// Exact integer division of n >= 0 by a fixed divisor D > 0 through one
-// multiplication by M = floor(2^42 / D) + 1 and a shift by 42. With
-// M x D = 2^42 + e, 0 < e <= D, and n = q D + s, s < D:
-// n x M / 2^42 = q + s / D + n e / (D 2^42) < q + (D - 1) / D + n / 2^42,
-// which stays below q + 1 while n x D < 2^42. Callers keep to that bound;
-// n x M then stays below 2^64.
-class ExactDivider {
- public:
-  explicit ExactDivider(int32_t divisor)
-      : reciprocal_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1) {}
-  int32_t Divide(int32_t numerator) const {
-    return static_cast<int32_t>((static_cast<uint64_t>(numerator) * reciprocal_) >> kShift);
-  }
-
- private:
-  static constexpr int32_t kShift = 42;
-  uint64_t reciprocal_;
-};
 
 // Fold shading at distance d of every byte value v: (v - 16) x (d x 1024) /
 // (B x 256) + 16, truncated toward zero, capped at 235. Since (v - 16) is at
@@ -91,9 +70,10 @@ void FillFoldShadeRow(int32_t distance, int32_t band, uint8_t* row) {
     quotient[v] = divisor.Divide((v - kFoldFloor) * step);
   }
   for (int32_t v = 0; v < kByteValues; ++v) {
-    const int32_t shaded = v >= kFoldFloor ? quotient[v] + kFoldFloor
-                                           : kFoldFloor - quotient[2 * kFoldFloor - v];
-    row[v] = static_cast<uint8_t>(std::min(shaded, kFoldCeiling));
+    const int32_t shaded = v >= kFoldFloor
+                               ? quotient[v] + kFoldFloor
+                               : kFoldFloor - quotient[2 * kFoldFloor - v];
+    row[v] = static_cast<uint8_t>(std::min(shaded, kShadeCeiling));
   }
 }
 
@@ -109,16 +89,17 @@ struct FoldLayout {
   // shadowScaled[k * 256 + s] = s * k / T, for the shadow factors k of 0..T.
   std::vector<uint8_t> shadowScaled;
 
-  static FoldLayout From(int32_t width, int32_t height,
-                         const TransParams& params) {
+  static FoldLayout From(int32_t width, int32_t height, const TransParams& params) {
     FoldLayout layout;
     layout.width = width;
     layout.height = height;
     layout.sizes = FoldSizesFor(width);
     const int32_t fold = ToCount(EasedPosition(params) *
                                  DiagonalLength(width, height) / params.duration);
-    const double foldDistance = fold;
-    const int32_t corner = ToCount(std::sqrt(2 * (foldDistance * foldDistance)));
+    // sqrt(2 P^2) in double, where P^2 cannot overflow.
+    const double foldDistance = static_cast<double>(fold);
+    const int32_t corner =
+        ToCount(std::sqrt(static_cast<double>(2) * (foldDistance * foldDistance)));
     // From V = W + H on every pixel lies in the corner triangle in both
     // renderers, so larger corners (positions far outside the transition)
     // draw the same picture; the clamp keeps the row arithmetic in range.
@@ -135,7 +116,8 @@ struct FoldLayout {
     const ExactDivider byShadow(t);
     layout.shadowScaled.resize(static_cast<size_t>(t + 1) * kByteValues);
     for (int32_t k = 0; k <= t; ++k) {
-      uint8_t* scaled = layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
+      uint8_t* scaled =
+          layout.shadowScaled.data() + static_cast<size_t>(k) * kByteValues;
       for (int32_t v = 0; v < kByteValues; ++v) {
         scaled[v] = static_cast<uint8_t>(byShadow.Divide(v * k));
       }
@@ -178,125 +160,6 @@ struct FoldLayout {
   }
 };
 
-// The flap reads "from" down a column while it writes along a row, so it is
-// drawn in square tiles that keep both the rows read and the rows written
-// in the cache. Rows [rowBegin, rowEnd) each draw the columns
-// [SpanBegin(y), spanEnd). Inside a tile, DrawGroup(y, x0, x1) draws the
-// tile's part of rows [y, y + groupRows) at once; the tile's last rows,
-// fewer than a group, go through DrawSpan(y, begin, end) one by one.
-constexpr int32_t kTileSize = 64;
-
-template <typename SpanBegin, typename DrawSpan, typename DrawGroup>
-void DrawInTiles(int32_t rowBegin, int32_t rowEnd, int32_t spanEnd,
-                 int32_t groupRows, SpanBegin spanBegin, DrawSpan drawSpan,
-                 DrawGroup drawGroup) {
-  for (int32_t y0 = rowBegin; y0 < rowEnd; y0 += kTileSize) {
-    const int32_t y1 = std::min(y0 + kTileSize, rowEnd);
-    int32_t first = spanEnd;
-    for (int32_t y = y0; y < y1; ++y) first = std::min(first, spanBegin(y));
-    for (int32_t x0 = first; x0 < spanEnd; x0 += kTileSize) {
-      const int32_t x1 = std::min(x0 + kTileSize, spanEnd);
-      int32_t y = y0;
-      for (; y + groupRows <= y1; y += groupRows) drawGroup(y, x0, x1);
-      for (; y < y1; ++y) {
-        const int32_t begin = std::max(spanBegin(y), x0);
-        if (begin < x1) drawSpan(y, begin, x1);
-      }
-    }
-  }
-}
-
-// Columns [begin, end) of a group of n rows, where every pixel is a plain
-// mirrored copy, go as n x n blocks, DrawBlock(x) for columns [x, x + n).
-// The last block is moved back to end at `end`: it writes some bytes a
-// second time, with the values they already hold. A range narrower than a
-// block draws nothing and returns false.
-template <typename DrawBlock>
-bool DrawBlocks(int32_t begin, int32_t end, int32_t n, DrawBlock drawBlock) {
-  if (end - begin < n) return false;
-  for (int32_t x = begin; x < end; x += n) drawBlock(std::min(x, end - n));
-  return true;
-}
-
-// The columns [begin, end) of one row that the blocks [blocked[k],
-// blocked[k + 1]) (k even, in order, all right of begin) left out go
-// through DrawSpan(begin, end).
-template <typename DrawSpan>
-void DrawGaps(int32_t begin, int32_t end, const int32_t* blocked,
-              int32_t blockedCount, DrawSpan drawSpan) {
-  int32_t cursor = begin;
-  for (int32_t k = 0; k < blockedCount; k += 2) {
-    if (blocked[k] > cursor) drawSpan(cursor, blocked[k]);
-    cursor = std::max(cursor, blocked[k + 1]);
-  }
-  if (cursor < end) drawSpan(cursor, end);
-}
-
-// dst row j, byte i = src row i, byte j, for 8 x 8 bytes.
-void TransposeBytes8x8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
-                       ptrdiff_t dstStride) {
-#if defined(__SSE2__)
-  const auto load = [&](int32_t i) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + srcStride * i));
-  };
-  const __m128i b0 = _mm_unpacklo_epi8(load(0), load(1));
-  const __m128i b1 = _mm_unpacklo_epi8(load(2), load(3));
-  const __m128i b2 = _mm_unpacklo_epi8(load(4), load(5));
-  const __m128i b3 = _mm_unpacklo_epi8(load(6), load(7));
-  const __m128i c0 = _mm_unpacklo_epi16(b0, b1);
-  const __m128i c1 = _mm_unpackhi_epi16(b0, b1);
-  const __m128i c2 = _mm_unpacklo_epi16(b2, b3);
-  const __m128i c3 = _mm_unpackhi_epi16(b2, b3);
-  const __m128i rows[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2),
-                           _mm_unpacklo_epi32(c1, c3), _mm_unpackhi_epi32(c1, c3)};
-  for (int32_t k = 0; k < 4; ++k) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k)), rows[k]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride * (2 * k + 1)),
-                     _mm_unpackhi_epi64(rows[k], rows[k]));
-  }
-#else
-  for (int32_t j = 0; j < 8; ++j) {
-    for (int32_t i = 0; i < 8; ++i) dst[dstStride * j + i] = src[srcStride * i + j];
-  }
-#endif
-}
-
-// dst row j, pixel i = src row i, pixel j, for 4 x 4 four-byte pixels. With
-// keepFourth the destination keeps its own fourth bytes.
-template <bool keepFourth>
-void TransposePixels4x4(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
-                        ptrdiff_t dstStride) {
-#if defined(__SSE2__)
-  const auto load = [&](const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  const __m128i r0 = load(src), r1 = load(src + srcStride);
-  const __m128i r2 = load(src + 2 * srcStride), r3 = load(src + 3 * srcStride);
-  const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-  const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-  const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                           _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (int32_t j = 0; j < 4; ++j) {
-    __m128i* pixels = reinterpret_cast<__m128i*>(dst + dstStride * j);
-    __m128i row = rows[j];
-    if (keepFourth) {
-      row = _mm_or_si128(_mm_and_si128(row, colour),
-                         _mm_andnot_si128(colour, _mm_loadu_si128(pixels)));
-    }
-    _mm_storeu_si128(pixels, row);
-  }
-#else
-  const size_t bytes = keepFourth ? 3 : kBytesPerPixel;
-  for (int32_t j = 0; j < 4; ++j) {
-    for (int32_t i = 0; i < 4; ++i) {
-      std::memcpy(dst + dstStride * j + i * kBytesPerPixel,
-                  src + srcStride * i + j * kBytesPerPixel, bytes);
-    }
-  }
-#endif
-}
-
 // ---- planar ----
 
 // The luma flap's part [begin, end) of row y: pixel x shows "from" at column
@@ -321,16 +184,16 @@ void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
                            int32_t y) {
   uint8_t* out = frames.outY.Row(y);
   const int32_t triangleEnd = std::min(fold.FoldColumn(y) + 1, frames.width);
-  std::memcpy(out, frames.toY.Row(y), static_cast<size_t>(triangleEnd));
+  CopyRun(out, frames.toY.Row(y), triangleEnd);
   const int32_t restStart = std::max(triangleEnd, fold.FlapEnd());
-  std::memcpy(out + restStart, frames.fromY.Row(y) + restStart,
-              static_cast<size_t>(frames.width - restStart));
+  CopyRun(out + restStart, frames.fromY.Row(y) + restStart,
+          frames.width - restStart);
 }
 
 // Rows [y, y + 8) of a luma tile's columns [x0, x1): right of the shading of
 // the group's last row, whose fold column lies furthest right, the flap is
 // "from" transposed, copied in 8 x 8 blocks.
-constexpr int32_t kLumaBlock = 8;
+constexpr int32_t kLumaBlock = kByteStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -340,10 +203,13 @@ void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
   const int32_t blockBegin =
       std::max(x0, fold.FoldColumn(y + kLumaBlock - 1) + fold.shadeReach + 1);
   const ptrdiff_t fromStride = frames.fromY.stride;
-  const bool blocked = DrawBlocks(blockBegin, x1, kLumaBlock, [&](int32_t x) {
-    TransposeBytes8x8(frames.fromY.data + fromStride * (x + fold.foldRow) + f,
-                      fromStride, frames.outY.Row(y) + x, frames.outY.stride);
-  });
+  const bool blocked = x1 - blockBegin >= kLumaBlock;
+  if (blocked) {
+    TransposeByteStrip(frames.fromY.data + fromStride * (blockBegin + fold.foldRow) +
+                           f,
+                       fromStride, frames.outY.Row(y) + blockBegin,
+                       frames.outY.stride, x1 - blockBegin);
+  }
   const int32_t range[2] = {blockBegin, x1};
   for (int32_t row = y; row < y + kLumaBlock; ++row) {
     DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
@@ -354,8 +220,7 @@ void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
 void DrawPlanarLuma(const FoldLayout& fold, const PlanarFrames& frames) {
   const int32_t firstFoldRow = std::max(fold.foldRow + 1, 0);
   for (int32_t y = 0; y < firstFoldRow && y < frames.height; ++y) {
-    std::memcpy(frames.outY.Row(y), frames.fromY.Row(y),
-                static_cast<size_t>(frames.width));
+    CopyRun(frames.outY.Row(y), frames.fromY.Row(y), frames.width);
   }
   for (int32_t y = firstFoldRow; y < frames.height; ++y) {
     DrawPlanarLumaRowEnds(fold, frames, y);
@@ -380,7 +245,9 @@ int32_t FirstChromaRightOf(int32_t column, const PlanarFrames& frames) {
 }
 
 // value / 2 rounded toward minus infinity.
-int32_t FloorHalf(int32_t value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+int32_t FloorHalf(int32_t value) {
+  return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
 
 // The picture row that decides chroma row cy: the block's bottom row where
 // that lies inside the frame.
@@ -417,9 +284,8 @@ void DrawPlanarChromaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
                              const Plane<const uint8_t>& to) {
   const int32_t triangleEnd = TriangleChromaEnd(fold, frames, cy);
   const int32_t flapEnd = std::max(triangleEnd, FlapChromaEnd(fold, frames));
-  std::memcpy(out, to.Row(cy), static_cast<size_t>(triangleEnd));
-  std::memcpy(out + flapEnd, from.Row(cy) + flapEnd,
-              static_cast<size_t>(frames.chromaWidth - flapEnd));
+  CopyRun(out, to.Row(cy), triangleEnd);
+  CopyRun(out + flapEnd, from.Row(cy) + flapEnd, frames.chromaWidth - flapEnd);
 }
 
 // The chroma flap's part [begin, end) of row cy: the sample under the mirror
@@ -448,7 +314,7 @@ void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
 // column f / 2 steps by one per row, so right of the last row's triangle
 // and left of a last sample of an odd width the flap is "from" transposed,
 // copied in 8 x 8 blocks.
-constexpr int32_t kChromaBlock = 8;
+constexpr int32_t kChromaBlock = kByteStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -462,11 +328,12 @@ void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
   const int32_t blockEnd = std::min(x1, frames.width / 2);
   const int32_t f = fold.FoldColumn(DecidingRow(cy, frames));
   const int32_t rowOffset = FloorHalf(fold.foldRow + 1);
-  const bool blocked =
-      uniform && DrawBlocks(blockBegin, blockEnd, kChromaBlock, [&](int32_t cx) {
-        TransposeBytes8x8(from.data + from.stride * (cx + rowOffset) + f / 2,
-                          from.stride, out.Row(cy) + cx, out.stride);
-      });
+  const bool blocked = uniform && blockEnd - blockBegin >= kChromaBlock;
+  if (blocked) {
+    TransposeByteStrip(from.data + from.stride * (blockBegin + rowOffset) + f / 2,
+                       from.stride, out.Row(cy) + blockBegin, out.stride,
+                       blockEnd - blockBegin);
+  }
   const int32_t range[2] = {blockBegin, blockEnd};
   for (int32_t row = cy; row <= lastRow; ++row) {
     DrawGaps(std::max(spanBegin(row), x0), x1, range, blocked ? 2 : 0,
@@ -479,7 +346,7 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
                       const Plane<const uint8_t>& to) {
   const int32_t firstFoldRow = FirstFoldChromaRow(fold, frames);
   for (int32_t cy = 0; cy < firstFoldRow; ++cy) {
-    std::memcpy(out.Row(cy), from.Row(cy), static_cast<size_t>(frames.chromaWidth));
+    CopyRun(out.Row(cy), from.Row(cy), frames.chromaWidth);
   }
   for (int32_t cy = firstFoldRow; cy < frames.chromaHeight; ++cy) {
     DrawPlanarChromaRowEnds(fold, frames, cy, out.Row(cy), from, to);
@@ -493,13 +360,13 @@ void DrawPlanarChroma(const FoldLayout& fold, const PlanarFrames& frames,
   DrawInTiles(firstFoldRow, frames.chromaHeight, FlapChromaEnd(fold, frames),
               kChromaBlock, spanBegin, drawSpan,
               [&](int32_t cy, int32_t x0, int32_t x1) {
-                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from,
-                                      spanBegin, drawSpan);
+                DrawPlanarChromaGroup(fold, frames, cy, x0, x1, out, from, spanBegin,
+                                      drawSpan);
               });
 }
 
 void DrawPlanarShadow(const FoldLayout& fold, const PlanarFrames& frames) {
-  const uint8_t* scaleRows[kMaxShadow];
+  const uint8_t* scaleRows[kMaxShadowWidth];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
   int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
@@ -542,8 +409,8 @@ void DrawPackedRowEnds(const FoldLayout& fold, const PackedImages& images,
 // from the mirror position, shaded for the first columns, and the fourth
 // byte keeps the "from" value of the pixel's own position (already in the
 // output); from the band on the whole pixel comes from the mirror position.
-void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
-                    int32_t y, int32_t begin, int32_t end) {
+void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images, int32_t y,
+                    int32_t begin, int32_t end) {
   const int32_t f = fold.FoldColumn(y);
   uint8_t* __restrict out = images.OutRow(images.MemoryRow(y));
   const size_t mirrorColumn = static_cast<size_t>(f) * kBytesPerPixel;
@@ -557,12 +424,7 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
   const int32_t bandEnd = std::min(end, f + fold.sizes.band);
   int32_t x = begin;
   for (; x < shadedEnd; ++x) {
-    const uint8_t* shade = fold.ShadeRow(x - f);
-    const uint8_t* mirror = mirrorOf(x);
-    uint8_t* pixel = pixelOf(x);
-    pixel[0] = shade[mirror[0]];
-    pixel[1] = shade[mirror[1]];
-    pixel[2] = shade[mirror[2]];
+    MapColourBytes(pixelOf(x), mirrorOf(x), fold.ShadeRow(x - f));
   }
   for (; x < bandEnd; ++x) {
     std::memcpy(pixelOf(x), mirrorOf(x), 3);
@@ -576,11 +438,11 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images,
 // shading and left of the first row's band end the colour bytes are "from"
 // transposed; right of the last row's band end whole pixels are. Both go in
 // 4 x 4 blocks.
-constexpr int32_t kPackedBlock = 4;
+constexpr int32_t kPackedBlock = kPixelStripRows;
 
 template <typename SpanBegin, typename DrawSpan>
-void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
-                     int32_t y, int32_t x0, int32_t x1, SpanBegin spanBegin,
+void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images, int32_t y,
+                     int32_t x0, int32_t x1, SpanBegin spanBegin,
                      DrawSpan drawSpan) {
   const int32_t f = fold.FoldColumn(y);
   const int32_t lastF = fold.FoldColumn(y + kPackedBlock - 1);
@@ -598,15 +460,15 @@ void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
   };
   int32_t blocked[4];
   int32_t blockedCount = 0;
-  if (DrawBlocks(colourBegin, colourEnd, kPackedBlock, [&](int32_t x) {
-        TransposePixels4x4<true>(source(x), stride, target(x), stride);
-      })) {
+  if (colourEnd - colourBegin >= kPackedBlock) {
+    TransposePixelStrip(source(colourBegin), stride, target(colourBegin), stride,
+                        colourEnd - colourBegin, FourthByte::kKept);
     blocked[blockedCount++] = colourBegin;
     blocked[blockedCount++] = colourEnd;
   }
-  if (DrawBlocks(wholeBegin, x1, kPackedBlock, [&](int32_t x) {
-        TransposePixels4x4<false>(source(x), stride, target(x), stride);
-      })) {
+  if (x1 - wholeBegin >= kPackedBlock) {
+    TransposePixelStrip(source(wholeBegin), stride, target(wholeBegin), stride,
+                        x1 - wholeBegin, FourthByte::kCopied);
     blocked[blockedCount++] = wholeBegin;
     blocked[blockedCount++] = x1;
   }
@@ -617,7 +479,7 @@ void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images,
 }
 
 void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
-  const uint8_t* scaleRows[kMaxShadow];
+  const uint8_t* scaleRows[kMaxShadowWidth];
   const int32_t shadowWidth = fold.ShadowEnd() - fold.corner;
   if (shadowWidth <= 0) return;
   int32_t rowsFade = -1;  // the fade scaleRows hold; fades are never negative
@@ -627,10 +489,7 @@ void DrawPackedShadow(const FoldLayout& fold, const PackedImages& images) {
     const int32_t fade = fold.ShadowFade(y);
     if (fade != rowsFade) fold.ShadowRowsFor(fade, scaleRows), rowsFade = fade;
     for (int32_t j = 0; j < shadowWidth; ++j, pixel += kBytesPerPixel) {
-      const uint8_t* scale = scaleRows[j];
-      pixel[0] = scale[pixel[0]];
-      pixel[1] = scale[pixel[1]];
-      pixel[2] = scale[pixel[2]];
+      MapColourBytes(pixel, pixel, scaleRows[j]);
     }
   }
 }
@@ -674,8 +533,8 @@ void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   const auto drawSpan = [&](int32_t y, int32_t begin, int32_t end) {
     DrawPackedFlap(fold, images, y, begin, end);
   };
-  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock,
-              spanBegin, drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
+  DrawInTiles(firstFoldRow, images.height, fold.FlapEnd(), kPackedBlock, spanBegin,
+              drawSpan, [&](int32_t y, int32_t x0, int32_t x1) {
                 DrawPackedGroup(fold, images, y, x0, x1, spanBegin, drawSpan);
               });
   DrawPackedShadow(fold, images);

@@ -17,8 +17,8 @@ struct TransitionTraits {
 };
 
 inline constexpr TransitionTraits kTransitionTraits[] = {
-#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree, parallelPacked, \
-                           drawsRandom, description, renderers)                         \
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
   {#Symbol, name, rowOrderFree, parallelPacked, drawsRandom},
 #include "transitions/transitions.def"
 #undef ERASEFX_TRANSITION

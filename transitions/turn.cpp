@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/counts.h"
+#include "frame/gather.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
@@ -42,16 +43,18 @@ struct TurnPanel {
     const int32_t t = height / 2;
     TurnPanel panel;
     panel.firstHalf = f < 0.5;
-    panel.cosine = panel.firstHalf ? std::cos(f * kPi) : std::cos((1 - f) * kPi);
+    // All in double: c, the band's ends from c and t.
+    const double one = static_cast<double>(1);
+    panel.cosine = panel.firstHalf ? std::cos(f * kPi) : std::cos((one - f) * kPi);
     const double c = panel.cosine;
-    panel.end = TruncToInt32((1 + c) * t - 0.5);
-    panel.first = TruncToInt32((1 - c) * t + 0.5);
+    const double halfHeight = static_cast<double>(t);
+    panel.end = TruncToInt32((one + c) * halfHeight - 0.5);
+    panel.first = TruncToInt32((one - c) * halfHeight + 0.5);
     if (panel.Empty()) return panel;
     // The offset from the centre row times hw2 can pass int32 on huge
     // frames, so it is formed in 64 bits; the quotient is at most hw2 / 2.
     const int64_t offset = panel.firstHalf ? panel.end - t : t - panel.first;
-    panel.baseWidth =
-        halfW + 2 * static_cast<int32_t>(offset * hw2 / height);
+    panel.baseWidth = halfW + 2 * static_cast<int32_t>(offset * hw2 / height);
     panel.widthSpan = 2 * width - 2 * panel.baseWidth;
     panel.rows = panel.end - panel.first;
     return panel;
@@ -59,176 +62,51 @@ struct TurnPanel {
 };
 
 // Where one drawn row y takes its pixels from: the source row, the edge
-// offset E (the row is W - 2E wide, centred), and the first source column
-// and its stepping, so that column x maps to ((x - E) x W) / (W - 2E).
+// offset E (the row is W - 2E wide, centred), and the numerator of the
+// first drawn column, so that column x maps to ((x - E) x W) / (W - 2E).
 struct TurnRow {
   int32_t sourceRow = 0;
-  int32_t x0 = 0, x1 = 0;  // drawn columns [x0, x1)
-  int32_t column = 0;      // source column at x0
-  int32_t remainder = 0;   // of the numerator at x0, modulo the row width
-  int32_t columnStep = 0;  // W / (W - 2E)
-  int32_t remainderStep = 0;
-  int32_t drawnWidth = 0;  // L = W - 2E
+  int32_t x0 = 0, x1 = 0;      // drawn columns [x0, x1)
+  int64_t firstNumerator = 0;  // (x0 - E) x W
+  int32_t width = 0;           // W, the numerator's step per column
+  int32_t drawnWidth = 0;      // L = W - 2E
 
   static TurnRow From(const TurnPanel& panel, int32_t y, int32_t width,
                       int32_t height) {
     const int32_t k = y - panel.first;
     const int32_t m = panel.end - y;
     const int32_t along = panel.firstHalf ? m : k;
-    const double rowWidth =
-        static_cast<double>(along) * panel.widthSpan / panel.rows +
-        panel.baseWidth;
-    const int32_t edge = TruncToInt32((width - rowWidth) * 0.5);
+    // E = trunc((W - (m D / N + X)) x 0.5) in double; m D is exact there.
+    const double rowWidth = static_cast<double>(along) *
+                                static_cast<double>(panel.widthSpan) /
+                                static_cast<double>(panel.rows) +
+                            static_cast<double>(panel.baseWidth);
+    const int32_t edge = TruncToInt32((static_cast<double>(width) - rowWidth) * 0.5);
 
     TurnRow row;
     // The source row never passes H - 1 while the band is non-empty; the
     // clamp only keeps that true under any rounding.
     row.sourceRow =
-        ClampInt(TruncToInt32(k / panel.cosine + 0.5), 0, height - 1);
+        ClampInt(TruncToInt32(static_cast<double>(k) / panel.cosine + 0.5), 0,
+                 height - 1);
     row.drawnWidth = width - 2 * edge;
     if (row.drawnWidth <= 0) return row;  // nothing to draw
     row.x0 = std::max(edge, 0);
     row.x1 = std::min(width - edge, width);
     if (row.x0 >= row.x1) return row;
-    const int64_t numerator = static_cast<int64_t>(row.x0 - edge) * width;
-    row.column = static_cast<int32_t>(numerator / row.drawnWidth);
-    row.remainder = static_cast<int32_t>(numerator % row.drawnWidth);
-    row.columnStep = width / row.drawnWidth;
-    row.remainderStep = width % row.drawnWidth;
+    row.firstNumerator = static_cast<int64_t>(row.x0 - edge) * width;
+    row.width = width;
     return row;
   }
 
   bool Drawn() const { return drawnWidth > 0 && x0 < x1; }
 
   // The source column of every drawn column x0 .. x1 - 1, stored from
-  // columns[0] on. One stepping numerator would make every column wait for
-  // the carry of the one before, so kLanes numerators run side by side, each
-  // stepping kLanes columns at a time; the carries are taken without a
-  // branch, since the remainder follows no pattern a predictor can learn.
-  void FillColumns(int32_t* __restrict columns) const {
-    constexpr int32_t kLanes = 8;
-    int32_t laneColumn[kLanes];
-    int32_t laneRemainder[kLanes];
-    int32_t column = this->column;
-    int32_t remainder = this->remainder;
-    for (int32_t lane = 0; lane < kLanes; ++lane) {
-      laneColumn[lane] = column;
-      laneRemainder[lane] = remainder;
-      Advance(columnStep, remainderStep, &column, &remainder);
-    }
-    // kLanes x W / L and its remainder, from the one-column step: the
-    // numerator then grows by kLanes x W per lane step.
-    int32_t blockStep = 0;
-    int32_t blockRemainder = 0;
-    for (int32_t lane = 0; lane < kLanes; ++lane) {
-      Advance(columnStep, remainderStep, &blockStep, &blockRemainder);
-    }
-    const int32_t count = x1 - x0;
-    int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-      for (int32_t lane = 0; lane < kLanes; ++lane) {
-        columns[i + lane] = laneColumn[lane];
-        int32_t r = laneRemainder[lane] + blockRemainder;
-        const int32_t carry = r >= drawnWidth ? 1 : 0;
-        laneRemainder[lane] = r - (carry != 0 ? drawnWidth : 0);
-        laneColumn[lane] += blockStep + carry;
-      }
-    }
-    for (int32_t lane = 0; i < count; ++i, ++lane) {
-      columns[i] = laneColumn[lane];
-    }
-  }
-
-  // Steps a column and its remainder by `step` and `remainderStep`, the
-  // remainder kept below the drawn width.
-  void Advance(int32_t step, int32_t stepRemainder, int32_t* column,
-               int32_t* remainder) const {
-    *column += step;
-    *remainder += stepRemainder;
-    if (*remainder >= drawnWidth) {
-      *remainder -= drawnWidth;
-      ++*column;
-    }
+  // columns[0] on.
+  void FillColumns(int32_t* columns) const {
+    FillQuotients(firstNumerator, width, drawnWidth, x1 - x0, columns);
   }
 };
-
-// A gather source[index[0]], source[index[1]], ... kept as runs of
-// consecutive source indices: on a scaled row most neighbours take
-// neighbouring source samples, so a short run is copied as one, two or four
-// blocks of sixteen bytes without a call. The blocks may overshoot the run;
-// the runs after it then write those bytes again, so every byte ends as its
-// own run wrote it. Runs near the end of the output or of the source row,
-// and long runs, are copied exactly.
-class GatherRuns {
- public:
-  void Build(const int32_t* __restrict index, int32_t count) {
-    count_ = count;
-    start_.clear();
-    length_.clear();
-    for (int32_t i = 0; i < count;) {
-      int32_t j = i + 1;
-      while (j < count && index[j] == index[j - 1] + 1) ++j;
-      start_.push_back(index[i]);
-      length_.push_back(j - i);
-      i = j;
-    }
-  }
-
-  // Runs pay off only when they are a few samples long on average.
-  bool WorthIt() const {
-    return static_cast<int64_t>(start_.size()) * 3 <= count_;
-  }
-
-  // `sourceSize` bytes are readable from `source`; `out` takes Count() bytes.
-  void Copy(const uint8_t* __restrict source, int32_t sourceSize,
-            uint8_t* __restrict out) const {
-    const int32_t runs = static_cast<int32_t>(start_.size());
-    const int32_t* __restrict start = start_.data();
-    const int32_t* __restrict length = length_.data();
-    int32_t at = 0;
-    for (int32_t r = 0; r < runs; ++r) {
-      const int32_t from = start[r];
-      const int32_t n = length[r];
-      // A run of up to four blocks is copied as whole blocks, inline, when
-      // the blocks fit the output and the source row.
-      if (n <= 4 * kBlock && at + 4 * kBlock <= count_ &&
-          from + 4 * kBlock <= sourceSize) {
-        if (n <= kBlock) {
-          std::memcpy(out + at, source + from, kBlock);
-        } else if (n <= 2 * kBlock) {
-          std::memcpy(out + at, source + from, 2 * kBlock);
-        } else {
-          std::memcpy(out + at, source + from, 4 * kBlock);
-        }
-      } else {
-        std::memcpy(out + at, source + from, static_cast<size_t>(n));
-      }
-      at += n;
-    }
-  }
-
-  int32_t Count() const { return count_; }
-
- private:
-  static constexpr int32_t kBlock = 16;
-
-  std::vector<int32_t> start_;
-  std::vector<int32_t> length_;
-  int32_t count_ = 0;
-};
-
-// Copies source[index[i]] to out[i] for the `count` entries, through the runs
-// when they pay off.
-void Gather(const GatherRuns& runs, const int32_t* __restrict index,
-            const uint8_t* __restrict source, int32_t sourceSize,
-            uint8_t* __restrict out) {
-  if (runs.WorthIt()) {
-    runs.Copy(source, sourceSize, out);
-    return;
-  }
-  const int32_t count = runs.Count();
-  for (int32_t i = 0; i < count; ++i) out[i] = source[index[i]];
-}
 
 // The source columns of a row's drawn columns, shared by every row with the
 // same edge offset (consecutive rows often have one): everything in a row's
@@ -340,8 +218,7 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   const int32_t* __restrict columns = map.Luma();
   int32_t x = row.x0;
   if ((x & 1) != 0) {
-    out[x / 2] =
-        static_cast<uint8_t>(oddStep(out[x / 2], source[columns[0] / 2]));
+    out[x / 2] = static_cast<uint8_t>(oddStep(out[x / 2], source[columns[0] / 2]));
     ++x;
   }
   uint8_t* __restrict pairOut = out + x / 2;
@@ -363,8 +240,8 @@ void AverageChromaRow(const TurnRow& row, const ColumnMap& map,
   }
   x += 2 * pairs;
   if (x < row.x1) {
-    out[x / 2] = static_cast<uint8_t>(
-        evenStep(out[x / 2], source[columns[x - row.x0] / 2]));
+    out[x / 2] =
+        static_cast<uint8_t>(evenStep(out[x / 2], source[columns[x - row.x0] / 2]));
   }
 }
 
@@ -385,12 +262,11 @@ void DrawPlanarRow(const PlanarFrames& frames, const TurnRow& row, int32_t y,
              frames.outV.Row(y / 2), scratch);
 }
 
-void DrawPackedRow(const TurnRow& row, const ColumnMap& map,
-                   uint8_t* __restrict out, const uint8_t* __restrict source) {
+void DrawPackedRow(const TurnRow& row, const ColumnMap& map, uint8_t* __restrict out,
+                   const uint8_t* __restrict source) {
   const int32_t* __restrict columns = map.Luma();
   const int32_t count = row.x1 - row.x0;
-  uint8_t* __restrict first =
-      out + static_cast<size_t>(row.x0) * kBytesPerPixel;
+  uint8_t* __restrict first = out + static_cast<size_t>(row.x0) * kBytesPerPixel;
   for (int32_t i = 0; i < count; ++i) {
     std::memcpy(first + static_cast<size_t>(i) * kBytesPerPixel,
                 source + static_cast<size_t>(columns[i]) * kBytesPerPixel,

@@ -48,16 +48,16 @@ int32_t PackedLength(int32_t base, int32_t draw, int32_t width) {
 
 // Bytes [0, split) from "to", bytes [split, rowBytes) from "from" bytes
 // [0, rowBytes - split): "from" shifted right, its end dropped.
-void BlowRow(uint8_t* out, const uint8_t* from, const uint8_t* to,
-             size_t rowBytes, size_t split) {
+void BlowRow(uint8_t* out, const uint8_t* from, const uint8_t* to, size_t rowBytes,
+             size_t split) {
   std::memcpy(out, to, split);
   std::memcpy(out + split, from, rowBytes - split);
 }
 
 void BlowPlaneRow(const Plane<uint8_t>& out, const Plane<const uint8_t>& from,
                   const Plane<const uint8_t>& to, int32_t row, int32_t split) {
-  BlowRow(out.Row(row), from.Row(row), to.Row(row),
-          static_cast<size_t>(out.stride), static_cast<size_t>(split));
+  BlowRow(out.Row(row), from.Row(row), to.Row(row), static_cast<size_t>(out.stride),
+          static_cast<size_t>(split));
 }
 
 }  // namespace

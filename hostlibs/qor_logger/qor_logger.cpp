@@ -26,7 +26,8 @@ void AppendUtf8(std::string* out, uint32_t codePoint) {
   }
 }
 
-// One conversion (flags, width, precision, length, letter), as parsed from the format.
+// One conversion (flags, width, precision, length, letter), as parsed from the
+// format.
 struct Spec {
   std::string flags;
   int width = -1;
@@ -71,7 +72,8 @@ std::string FormatNumber(const Spec& spec, va_list& args) {
     fmt += "z";
     fmt += spec.conversion;
     if (isSigned) {
-      std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, std::ptrdiff_t));
+      std::snprintf(buffer, sizeof buffer, fmt.c_str(),
+                    va_arg(args, std::ptrdiff_t));
     } else {
       std::snprintf(buffer, sizeof buffer, fmt.c_str(), va_arg(args, std::size_t));
     }
@@ -109,8 +111,12 @@ int ReadCount(const char16_t** cursor, va_list& args) {
 
 std::string FormatOne(const Spec& spec, va_list& args) {
   switch (spec.conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
-      return FormatNumber(spec, args);
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': return FormatNumber(spec, args);
     case 'c': {
       std::string text;
       AppendUtf8(&text, static_cast<uint32_t>(va_arg(args, int)) & 0xFFFF);
@@ -129,8 +135,7 @@ std::string FormatOne(const Spec& spec, va_list& args) {
       std::snprintf(buffer, sizeof buffer, "%p", va_arg(args, void*));
       return buffer;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -217,7 +222,8 @@ std::string QorFormatUtf8(const char16_t* format, va_list args) {
     }
     const char16_t conversion = *p;
     static const char16_t kKnown[] = u"diuxXocsp";
-    if (conversion == 0 || std::char_traits<char16_t>::find(kKnown, 9, conversion) == nullptr) {
+    if (conversion == 0 ||
+        std::char_traits<char16_t>::find(kKnown, 9, conversion) == nullptr) {
       // Not a conversion we know: keep the text as it stands.
       std::u16string literal(specStart, conversion ? p + 1 : p);
       out += QorUtf16ToUtf8(literal.c_str());

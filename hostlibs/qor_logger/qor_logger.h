@@ -31,8 +31,7 @@ class QOR_LOGGER_API QorStreamLogger final : public HostLogger {
   int32_t Threshold() const override;
   void SetThreshold(int32_t level) override;
   void WriteText(int32_t level, const char16_t* text) override;
-  void WriteFormattedV(int32_t level, const char16_t* format,
-                       va_list args) override;
+  void WriteFormattedV(int32_t level, const char16_t* format, va_list args) override;
   void Flush() override;
   int32_t IsEnabled(int32_t level) override;
   void WriteFormatted(int32_t level, const char16_t* format, ...) override;

@@ -32,17 +32,16 @@ int32_t ImageGetStride(ImageHandle image) { return image ? image->stride : 0; }
 
 ImageHandle ImageCreate(int32_t width, int32_t height) {
   if (!SizesValid(width, height)) return nullptr;
-  const size_t bytes =
-      static_cast<size_t>(width) * 4u * static_cast<size_t>(height);
+  const size_t bytes = static_cast<size_t>(width) * 4u * static_cast<size_t>(height);
   uint8_t* bits = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
   if (bits == nullptr) return nullptr;
-  TarnImage* image = new (std::nothrow) TarnImage{width, height, width * 4, bits, true};
+  TarnImage* image =
+      new (std::nothrow) TarnImage{width, height, width * 4, bits, true};
   if (image == nullptr) std::free(bits);
   return image;
 }
 
-ImageHandle ImageWrap(int32_t width, int32_t height, uint8_t* bits,
-                      int32_t stride) {
+ImageHandle ImageWrap(int32_t width, int32_t height, uint8_t* bits, int32_t stride) {
   if (!SizesValid(width, height) || stride < 0) return nullptr;
   return new (std::nothrow)
       TarnImage{width, height, stride ? stride : width * 4, bits, false};

@@ -4,16 +4,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +28,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "frame/counts.h"
 #include "tests/support/plugin.h"
 
 extern char** environ;
@@ -59,10 +65,14 @@ RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup
   const std::string errPath = scratch + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, setup.stdinPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!setup.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, setup.stdinPath.c_str(), O_RDONLY,
+                                   0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!setup.cwd.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
 
   std::vector<std::string> argvText{ERASEFX_COMMAND_PATH};
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -71,7 +81,8 @@ RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup
   argv.push_back(nullptr);
   std::vector<std::string> envText;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!setup.path || std::string(*entry).rfind("PATH=", 0) != 0) envText.emplace_back(*entry);
+    if (!setup.path || std::string(*entry).rfind("PATH=", 0) != 0)
+      envText.emplace_back(*entry);
   if (setup.path) envText.push_back("PATH=" + *setup.path);
   std::vector<char*> env;
   for (std::string& entry : envText) env.push_back(entry.data());
@@ -79,7 +90,8 @@ RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup
 
   RunResult result;
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  const int spawned =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
@@ -117,7 +129,8 @@ size_t FrameBytes(int width, int height) {
 std::string PatternFrame(int width, int height, int frame, int seed) {
   std::string bytes(FrameBytes(width, height), '\0');
   for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<char>((i * 7 + (i / width) * 13 + frame * 29 + seed * 57) & 255);
+    bytes[i] =
+        static_cast<char>((i * 7 + (i / width) * 13 + frame * 29 + seed * 57) & 255);
   return bytes;
 }
 
@@ -129,8 +142,10 @@ struct Clip {
 void WriteClip(const std::string& path, int width, int height, int frames, int seed,
                const std::string& chroma = "420jpeg") {
   std::ofstream file(path, std::ios::binary);
-  file << "YUV4MPEG2 W" << width << " H" << height << " F25:1 Ip A1:1 C" << chroma << "\n";
-  for (int f = 0; f < frames; ++f) file << "FRAME\n" << PatternFrame(width, height, f, seed);
+  file << "YUV4MPEG2 W" << width << " H" << height << " F25:1 Ip A1:1 C" << chroma
+       << "\n";
+  for (int f = 0; f < frames; ++f)
+    file << "FRAME\n" << PatternFrame(width, height, f, seed);
 }
 
 Clip ReadClip(const std::string& path) {
@@ -153,7 +168,8 @@ Clip ReadClip(const std::string& path) {
   ++at;
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
-    if (text.compare(at, 5, "FRAME") != 0 || end == std::string::npos || end + 1 + bytes > text.size()) {
+    if (text.compare(at, 5, "FRAME") != 0 || end == std::string::npos ||
+        end + 1 + bytes > text.size()) {
       ADD_FAILURE() << path << ": bad frame " << clip.frames.size();
       break;
     }
@@ -171,12 +187,14 @@ cv::Mat NoisePicture(int width, int height, int seed) {
 }
 
 bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
-  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+  return a.size() == b.size() && a.type() == b.type() &&
+         cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -246,8 +264,9 @@ TEST_F(CommandTest, ListShowsEveryRecordWithItsRenderers) {
     EXPECT_EQ(packed, yesNo(record.rgbEntry != nullptr)) << RecordName(i);
 
     std::ostringstream entry;
-    entry << "{\"index\": " << i << ", \"name\": \"" << RecordName(i) << "\", \"identifier\": \""
-          << guid << "\", \"planar\": " << (record.yuvEntry ? "true" : "false")
+    entry << "{\"index\": " << i << ", \"name\": \"" << RecordName(i)
+          << "\", \"identifier\": \"" << guid
+          << "\", \"planar\": " << (record.yuvEntry ? "true" : "false")
           << ", \"packed\": " << (record.rgbEntry ? "true" : "false") << "}";
     EXPECT_NE(json.out.find(entry.str()), std::string::npos) << entry.str();
   }
@@ -271,17 +290,20 @@ TEST_F(CommandTest, RenderEndsReproduceFromAndTo) {
   WritePng("b.png", NoisePicture(31, 19, 2));
   for (const char* at : {"0", "1"}) {
     const bool start = std::string(at) == "0";
-    const RunResult planar = Run({"render", "Erase", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
-                                  "--at", at, "-o", Path("out.y4m")});
+    const RunResult planar = Run({"render", "Erase", "--from", Path("a.y4m"), "--to",
+                                  Path("b.y4m"), "--at", at, "-o", Path("out.y4m")});
     ASSERT_EQ(planar.exitCode, 0) << planar.err;
     const Clip out = ReadClip(Path("out.y4m"));
     ASSERT_EQ(out.frames.size(), 1u);
-    EXPECT_EQ(out.frames[0], ReadClip(Path(start ? "a.y4m" : "b.y4m")).frames[0]) << "at " << at;
+    EXPECT_EQ(out.frames[0], ReadClip(Path(start ? "a.y4m" : "b.y4m")).frames[0])
+        << "at " << at;
 
-    const RunResult packed = Run({"render", "erase", "--format", "rgb", "--from", Path("a.png"), "--to",
-                                  Path("b.png"), "--at", at, "-o", Path("out.png")});
+    const RunResult packed =
+        Run({"render", "erase", "--format", "rgb", "--from", Path("a.png"), "--to",
+             Path("b.png"), "--at", at, "-o", Path("out.png")});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    EXPECT_TRUE(SamePixels(cv::imread(Path("out.png")), cv::imread(Path(start ? "a.png" : "b.png"))))
+    EXPECT_TRUE(SamePixels(cv::imread(Path("out.png")),
+                           cv::imread(Path(start ? "a.png" : "b.png"))))
         << "at " << at;
   }
 }
@@ -289,12 +311,17 @@ TEST_F(CommandTest, RenderEndsReproduceFromAndTo) {
 // Known values of BT.601 limited range: black Y 16, white Y 235, pure red
 // Y 82 U 90 V 240; grey has neutral chroma 128.
 TEST_F(CommandTest, PlanarColourIsBt601LimitedRange) {
-  struct Case { cv::Scalar bgr; int y, u, v; };
-  const Case cases[] = {{{0, 0, 0}, 16, 128, 128}, {{255, 255, 255}, 235, 128, 128}, {{0, 0, 255}, 82, 90, 240}};
+  struct Case {
+    cv::Scalar bgr;
+    int y, u, v;
+  };
+  const Case cases[] = {{{0, 0, 0}, 16, 128, 128},
+                        {{255, 255, 255}, 235, 128, 128},
+                        {{0, 0, 255}, 82, 90, 240}};
   for (const Case& c : cases) {
     WritePng("c.png", cv::Mat(5, 5, CV_8UC3, c.bgr));  // odd sizes on purpose
-    const RunResult result = Run({"render", "Erase", "--from", Path("c.png"), "--to", Path("c.png"),
-                                  "--at", "0", "-o", Path("c.y4m")});
+    const RunResult result = Run({"render", "Erase", "--from", Path("c.png"), "--to",
+                                  Path("c.png"), "--at", "0", "-o", Path("c.y4m")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Clip clip = ReadClip(Path("c.y4m"));
     ASSERT_EQ(clip.frames.size(), 1u);
@@ -313,16 +340,18 @@ TEST_F(CommandTest, TransitionIsFoundByLooseNameOrIndex) {
   WriteClip(Path("b.y4m"), 16, 8, 1, 2);
   std::string reference;
   for (const char* name : {"Erase", "ERASE", "0"}) {
-    const RunResult result = Run({"render", name, "--from", Path("a.y4m"), "--to", Path("b.y4m"),
-                                  "--at", "0.4", "-o", Path("out.y4m")});
+    const RunResult result =
+        Run({"render", name, "--from", Path("a.y4m"), "--to", Path("b.y4m"), "--at",
+             "0.4", "-o", Path("out.y4m")});
     ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
     const std::string bytes = ReadText(Path("out.y4m"));
     if (reference.empty()) reference = bytes;
     EXPECT_EQ(bytes, reference) << name;
   }
   // Blanks and underscores are alike: "linear_wipe" is "Linear Wipe".
-  const RunResult loose = Run({"render", "linear_wipe", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
-                               "--at", "0.4", "-o", Path("lw.y4m")});
+  const RunResult loose =
+      Run({"render", "linear_wipe", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
+           "--at", "0.4", "-o", Path("lw.y4m")});
   EXPECT_EQ(loose.err.find("unknown transition"), std::string::npos) << loose.err;
 }
 
@@ -331,8 +360,9 @@ TEST_F(CommandTest, TransitionIsFoundByLooseNameOrIndex) {
 TEST_F(CommandTest, RenderFramesSpansTheWholeTransition) {
   WriteClip(Path("a.y4m"), 33, 17, 6, 1);
   WriteClip(Path("b.y4m"), 33, 17, 6, 2);
-  const RunResult clip = Run({"render", "Erase", "--frames", "5", "--from", Path("a.y4m"), "--to",
-                              Path("b.y4m"), "-o", Path("out.y4m")});
+  const RunResult clip =
+      Run({"render", "Erase", "--frames", "5", "--from", Path("a.y4m"), "--to",
+           Path("b.y4m"), "-o", Path("out.y4m")});
   ASSERT_EQ(clip.exitCode, 0) << clip.err;
   const Clip out = ReadClip(Path("out.y4m"));
   ASSERT_EQ(out.frames.size(), 5u);
@@ -341,8 +371,9 @@ TEST_F(CommandTest, RenderFramesSpansTheWholeTransition) {
   EXPECT_NE(out.frames[2], out.frames.front());
   EXPECT_NE(out.frames[2], out.frames.back());
 
-  const RunResult files = Run({"render", "Erase", "--format", "rgb", "--frames", "4", "--from", Path("a.y4m"),
-                               "--to", Path("b.y4m"), "-o", Path("f-%04d.png")});
+  const RunResult files =
+      Run({"render", "Erase", "--format", "rgb", "--frames", "4", "--from",
+           Path("a.y4m"), "--to", Path("b.y4m"), "-o", Path("f-%04d.png")});
   ASSERT_EQ(files.exitCode, 0) << files.err;
   for (const char* name : {"f-0000.png", "f-0001.png", "f-0002.png", "f-0003.png"}) {
     const cv::Mat frame = cv::imread(Path(name));
@@ -351,27 +382,32 @@ TEST_F(CommandTest, RenderFramesSpansTheWholeTransition) {
   EXPECT_FALSE(fs::exists(Path("f-0004.png")));
 }
 
-// Frames are independent, so any number of threads draws the same clip
-// (Wind and CrossZoom draw from a per-thread random sequence).
+// The same command gives the same bytes for every transition and renderer,
+// whatever the thread count: Wind and CrossZoom too, whose random draws
+// depend on the thread that draws (48 x 24 is above the pixel count where
+// packed CrossZoom spreads over worker threads).
 TEST_F(CommandTest, OutputIsTheSameForAnyThreadCount) {
-  WriteClip(Path("a.y4m"), 40, 22, 9, 1);
-  WriteClip(Path("b.y4m"), 40, 22, 9, 2);
+  WriteClip(Path("a.y4m"), 48, 24, 9, 1);
+  WriteClip(Path("b.y4m"), 48, 24, 9, 2);
   int checked = 0;
   for (int32_t index : AllIndices()) {
     const std::string name = RecordName(index);
-    if (name == "Wind" || name == "CrossZoom") continue;
     for (const char* format : {"yuv", "rgb"}) {
       const bool planar = std::string(format) == "yuv";
-      if (planar ? Record(index).yuvEntry == nullptr : Record(index).rgbEntry == nullptr) continue;
+      if (planar ? Record(index).yuvEntry == nullptr
+                 : Record(index).rgbEntry == nullptr)
+        continue;
       std::string reference;
-      for (const char* threads : {"1", "3", "8"}) {
-        const RunResult result = Run({"render", std::to_string(index), "--format", format, "--threads", threads,
-                                      "--frames", "9", "--from", Path("a.y4m"), "--to", Path("b.y4m"), "-o",
-                                      Path("t.y4m")});
+      for (const char* threads : {"1", "3", "8", "8"}) {
+        const RunResult result =
+            Run({"render", std::to_string(index), "--format", format, "--threads",
+                 threads, "--frames", "9", "--from", Path("a.y4m"), "--to",
+                 Path("b.y4m"), "-o", Path("t.y4m")});
         ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
         const std::string bytes = ReadText(Path("t.y4m"));
         if (reference.empty()) reference = bytes;
-        EXPECT_EQ(bytes, reference) << name << " " << format << " with " << threads << " threads";
+        EXPECT_EQ(bytes, reference)
+            << name << " " << format << " with " << threads << " threads";
       }
       ++checked;
     }
@@ -386,13 +422,15 @@ TEST_F(CommandTest, SplicePassesUntouchedFramesThrough) {
   WriteClip(Path("b.y4m"), 33, 17, 5, 2);
   const Clip a = ReadClip(Path("a.y4m"));
   const Clip b = ReadClip(Path("b.y4m"));
-  const RunResult result = Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase", "--overlap",
-                                "3", "-o", Path("s.y4m")});
+  const RunResult result =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "3", "-o", Path("s.y4m")});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const Clip out = ReadClip(Path("s.y4m"));
   ASSERT_EQ(out.frames.size(), 7u + 5u - 3u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(out.frames[i], a.frames[i]) << "frame " << i;
-  for (int i = 7; i < 9; ++i) EXPECT_EQ(out.frames[i], b.frames[i - 4]) << "frame " << i;
+  for (int i = 7; i < 9; ++i)
+    EXPECT_EQ(out.frames[i], b.frames[i - 4]) << "frame " << i;
   // The transition runs from A's last three frames to B's first three: Erase
   // starts on "from" and ends on "to" exactly.
   EXPECT_EQ(out.frames[4], a.frames[4]);
@@ -402,8 +440,9 @@ TEST_F(CommandTest, SplicePassesUntouchedFramesThrough) {
   // The same edit in a pipe: A on standard input, the result on standard output.
   RunSetup pipe;
   pipe.stdinPath = Path("a.y4m");
-  const RunResult piped = Run({"splice", "-", Path("b.y4m"), "--transition", "erase", "--overlap", "3",
-                               "--quiet", "-o", "-"}, pipe);
+  const RunResult piped = Run({"splice", "-", Path("b.y4m"), "--transition", "erase",
+                               "--overlap", "3", "--quiet", "-o", "-"},
+                              pipe);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_EQ(piped.out, ReadText(Path("s.y4m")));
 }
@@ -423,18 +462,18 @@ TEST_F(CommandTest, DemoWritesADecodableContactSheet) {
   EXPECT_EQ(sheet.cols, 150 + 2 * 5 * (192 + 4) + 12);
   EXPECT_EQ(sheet.rows, 44 + Plugin().getTransCount() * (108 + 4));
 
-  // Wind and CrossZoom draw random numbers, so a second sheet may differ in
-  // their rows; it has the same size.
+  // A second sheet is the same, Wind's and CrossZoom's random rows too.
   const RunResult named = Run({"demo", "-o", Path("sheet.png")});
   ASSERT_EQ(named.exitCode, 0) << named.err;
-  EXPECT_EQ(cv::imread(Path("sheet.png")).size(), sheet.size());
+  EXPECT_TRUE(SamePixels(cv::imread(Path("sheet.png")), sheet));
 }
 
 // --- bad input -----------------------------------------------------------
 
 struct BadInput {
   const char* name;
-  std::vector<std::string> args;  // "@x" is the file x of the fixture, "OUT" the output
+  std::vector<std::string>
+      args;  // "@x" is the file x of the fixture, "OUT" the output
   const char* message;
   int exitCode;
   bool withoutFfmpeg = false;
@@ -442,7 +481,8 @@ struct BadInput {
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-class BadInputTest : public CommandTest, public ::testing::WithParamInterface<BadInput> {
+class BadInputTest : public CommandTest,
+                     public ::testing::WithParamInterface<BadInput> {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
@@ -462,7 +502,8 @@ class BadInputTest : public CommandTest, public ::testing::WithParamInterface<Ba
     fs::create_directory(Path("out"));
   }
 
-  std::vector<std::string> Expand(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<std::string> Expand(const std::vector<std::string>& args,
+                                  const std::string& out) {
     std::vector<std::string> expanded;
     for (const std::string& arg : args) {
       if (arg == "OUT") expanded.push_back(out);
@@ -485,66 +526,139 @@ TEST_P(BadInputTest, FailsWithOneLineAndLeavesNoOutput) {
     const std::string out = Path("out/result" + extension);
     if (existing) std::ofstream(out) << "keep";
     std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg.rfind("OUT", 0) == 0 ? "OUT" : arg);
+    for (const std::string& arg : c.args)
+      args.push_back(arg.rfind("OUT", 0) == 0 ? "OUT" : arg);
     const RunResult result = Run(Expand(args, out), setup);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("erasefx: ", 0), 0u) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+        << result.err;
     if (existing) {
       EXPECT_EQ(ReadText(out), "keep");
-      EXPECT_EQ(FolderEntries(Path("out")), std::vector<std::string>{"result" + extension});
+      EXPECT_EQ(FolderEntries(Path("out")),
+                std::vector<std::string>{"result" + extension});
       fs::remove(out);
     } else {
-      EXPECT_TRUE(FolderEntries(Path("out")).empty()) << FolderEntries(Path("out")).front();
+      EXPECT_TRUE(FolderEntries(Path("out")).empty())
+          << FolderEntries(Path("out")).front();
     }
   }
 }
 
-std::vector<std::string> RenderArgs(const std::string& transition, const std::string& from,
-                                    const std::string& to, const std::string& out,
-                                    std::vector<std::string> more = {"--frames", "3"}) {
-  std::vector<std::string> args{"render", transition, "--from", from, "--to", to, "-o", out};
+std::vector<std::string> RenderArgs(
+    const std::string& transition, const std::string& from, const std::string& to,
+    const std::string& out, std::vector<std::string> more = {"--frames", "3"}) {
+  std::vector<std::string> args{"render", transition, "--from", from,
+                                "--to",   to,         "-o",     out};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
 const BadInput kBadInputs[] = {
-    {"MissingFile", RenderArgs("Erase", "@missing.png", "@b.png", "OUT.png", {"--at", "0.5"}), "cannot read", 1},
-    {"NotAPicture", RenderArgs("Erase", "@garbage.png", "@b.png", "OUT.png", {"--at", "0.5"}), "cannot read", 1},
-    {"UnknownTransition", RenderArgs("Nope", "@a.y4m", "@b.y4m", "OUT.y4m"), "unknown transition", 2},
-    {"DifferentSizes", RenderArgs("Erase", "@a.y4m", "@small.y4m", "OUT.y4m"), "differ in size", 1},
-    {"StillAndClipOfDifferentSizes", RenderArgs("Erase", "@small.y4m", "@a.png", "OUT.y4m"), "differ in size", 1},
-    {"ChromaNot420", RenderArgs("Erase", "@c422.y4m", "@a.y4m", "OUT.y4m"), "4:2:0", 1},
-    {"TruncatedFrame", RenderArgs("Erase", "@cut.y4m", "@a.y4m", "OUT.y4m"), "truncated frame 1", 1},
-    {"ClipShorterThanFrames", RenderArgs("Erase", "@a.y4m", "@short.y4m", "OUT.y4m"), "3 are needed", 1},
-    {"OneFrame", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "1"}), "--frames", 2},
-    {"ManyFramesIntoOnePicture", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.png"), "pattern", 2},
+    {"MissingFile",
+     RenderArgs("Erase", "@missing.png", "@b.png", "OUT.png", {"--at", "0.5"}),
+     "cannot read", 1},
+    {"NotAPicture",
+     RenderArgs("Erase", "@garbage.png", "@b.png", "OUT.png", {"--at", "0.5"}),
+     "cannot read", 1},
+    {"UnknownTransition", RenderArgs("Nope", "@a.y4m", "@b.y4m", "OUT.y4m"),
+     "unknown transition", 2},
+    {"DifferentSizes", RenderArgs("Erase", "@a.y4m", "@small.y4m", "OUT.y4m"),
+     "differ in size", 1},
+    {"StillAndClipOfDifferentSizes",
+     RenderArgs("Erase", "@small.y4m", "@a.png", "OUT.y4m"), "differ in size", 1},
+    // With ffmpeg such a clip is converted instead.
+    {"ChromaNot420WithoutFfmpeg",
+     RenderArgs("Erase", "@c422.y4m", "@a.y4m", "OUT.y4m"), "4:2:0", 1, true},
+    {"TruncatedFrame", RenderArgs("Erase", "@cut.y4m", "@a.y4m", "OUT.y4m"),
+     "truncated frame 1", 1},
+    {"ClipShorterThanFrames", RenderArgs("Erase", "@a.y4m", "@short.y4m", "OUT.y4m"),
+     "3 are needed", 1},
+    {"OneFrame",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "1"}),
+     "--frames", 2},
+    {"ManyFramesIntoOnePicture", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.png"),
+     "pattern", 2},
     {"BadPattern", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT%s.png"), "%d", 2},
-    {"BothAtAndFrames", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "3", "--at", "1"}),
+    {"BothAtAndFrames",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--at", "1"}),
      "excludes", 2},
-    {"UnknownOption", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "3", "--speed"}),
+    {"UnknownOption",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--speed"}),
      "--speed", 2},
-    {"UnknownFormat", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "3", "--format", "hsv"}),
+    {"UnknownFormat",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--format", "hsv"}),
      "hsv", 2},
     {"MissingPlugin",
-     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m", {"--frames", "3", "--plugin", "/nonexistent/lib.so"}),
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--plugin", "/nonexistent/lib.so"}),
      "cannot load", 1},
     {"FirstClipShorterThanOverlap",
-     {"splice", "@short.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3", "-o", "OUT.y4m"},
-     "fewer than the overlap", 1},
+     {"splice", "@short.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "-o", "OUT.y4m"},
+     "fewer than the overlap",
+     1},
     {"SecondClipShorterThanOverlap",
-     {"splice", "@a.y4m", "@short.y4m", "--transition", "Erase", "--overlap", "3", "-o", "OUT.y4m"},
-     "fewer than the overlap", 1},
-    {"SpliceOfAStill", {"splice", "@a.png", "@b.y4m", "--transition", "Erase", "--overlap", "3", "-o", "OUT.y4m"},
-     "still picture", 2},
-    {"SpliceTruncatedClip", {"splice", "@a.y4m", "@cut.y4m", "--transition", "Erase", "--overlap", "2", "-o",
-                             "OUT.y4m"}, "truncated frame", 1},
-    {"FfmpegMissing", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.mkv"), "ffmpeg", 1, true},
+     {"splice", "@a.y4m", "@short.y4m", "--transition", "Erase", "--overlap", "3",
+      "-o", "OUT.y4m"},
+     "fewer than the overlap",
+     1},
+    {"SpliceOfAStill",
+     {"splice", "@a.png", "@b.y4m", "--transition", "Erase", "--overlap", "3", "-o",
+      "OUT.y4m"},
+     "still picture",
+     2},
+    {"SpliceTruncatedClip",
+     {"splice", "@a.y4m", "@cut.y4m", "--transition", "Erase", "--overlap", "2",
+      "-o", "OUT.y4m"},
+     "truncated frame",
+     1},
+    {"FfmpegMissing", RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.mkv"), "ffmpeg",
+     1, true},
+    {"NoThreads",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--threads", "0"}),
+     "must be at least 1", 2},
+    {"AtAboveOne",
+     RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "1.5"}),
+     "from 0 to 1", 2},
+    {"AtBelowZero",
+     RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "-0.1"}),
+     "from 0 to 1", 2},
+    {"UnknownEase",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--ease", "bounce"}),
+     "in-out-sine", 2},
+    {"SpliceIntoOnePicture",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3", "-o",
+      "OUT.png"},
+     "pattern",
+     2},
+    {"OffsetLeavesTooFewFrames",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--offset", "5f", "-o", "OUT.y4m"},
+     "frame 5 of",
+     2},
+    {"OffsetNotANumber",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--offset", "soon", "-o", "OUT.y4m"},
+     "--offset",
+     2},
+    {"EncoderOptionsForY4m",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--crf", "20", "-o", "OUT.y4m"},
+     "not encoded by ffmpeg",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Command, BadInputTest, ::testing::ValuesIn(kBadInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A record without the renderer asked for is refused, not called.
 TEST_F(CommandTest, MissingRendererIsRefused) {
@@ -553,9 +667,11 @@ TEST_F(CommandTest, MissingRendererIsRefused) {
     if (Record(i).yuvEntry == nullptr) lacking = i;
   if (!lacking) GTEST_SKIP() << "every record has a planar renderer";
   WriteClip(Path("a.y4m"), 16, 8, 2, 1);
-  const RunResult result = Run(RenderArgs(std::to_string(*lacking), Path("a.y4m"), Path("a.y4m"), Path("o.y4m")));
+  const RunResult result = Run(RenderArgs(std::to_string(*lacking), Path("a.y4m"),
+                                          Path("a.y4m"), Path("o.y4m")));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("has no planar (yuv) renderer"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("has no planar (yuv) renderer"), std::string::npos)
+      << result.err;
   EXPECT_FALSE(fs::exists(Path("o.y4m")));
 }
 
@@ -566,29 +682,700 @@ bool HaveFfmpeg() {
   std::istringstream folders(path ? path : "");
   std::string folder;
   while (std::getline(folders, folder, ':'))
-    if (!folder.empty() && access((folder + "/ffmpeg").c_str(), X_OK) == 0) return true;
+    if (!folder.empty() && access((folder + "/ffmpeg").c_str(), X_OK) == 0)
+      return true;
   return false;
+}
+
+// Runs a tool found on PATH (ffmpeg, ffprobe) without a shell; its
+// standard output goes to `out` when given. Returns its exit status.
+int RunTool(std::vector<std::string> args, std::string* out = nullptr) {
+  char outPattern[] = "/tmp/erasefx-tool-XXXXXX";
+  const int outFile = mkstemp(outPattern);
+  if (outFile < 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFile, 1);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outFile);
+  if (out != nullptr) *out = ReadText(outPattern);
+  unlink(outPattern);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveFfmpegTools() {
+  std::string version;
+  return RunTool({"ffmpeg", "-version"}, &version) == 0 &&
+         RunTool({"ffprobe", "-version"}, &version) == 0;
+}
+
+// One field of the first stream of a kind ("v:0", "a:0"), as ffprobe says.
+std::string StreamField(const std::string& path, const std::string& stream,
+                        const std::string& field) {
+  std::string out;
+  RunTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+           "stream=" + field, "-of", "default=nw=1:nk=1", path},
+          &out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+int CountedFrames(const std::string& path) {
+  std::string out;
+  RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+           "-show_entries", "stream=nb_read_frames", "-of", "default=nw=1:nk=1",
+           path},
+          &out);
+  return std::atoi(out.c_str());
+}
+
+// A test clip made by ffmpeg: testsrc2 of a size and rate, a tone when
+// `tone` is above 0, more encoder options after the inputs.
+void MakeClip(const std::string& path, const std::string& size,
+              const std::string& rate, double seconds, int tone,
+              std::vector<std::string> more = {}) {
+  std::vector<std::string> args{
+      "ffmpeg",
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc2=s=" + size + ":r=" + rate + ":d=" + std::to_string(seconds)};
+  if (tone > 0) {
+    args.insert(args.end(), {"-f", "lavfi", "-i",
+                             "sine=f=" + std::to_string(tone) +
+                                 ":r=48000:d=" + std::to_string(seconds)});
+  }
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back(path);
+  ASSERT_EQ(RunTool(args), 0) << path;
+}
+
+// The sound of a file as mono 16-bit samples at 8000 Hz.
+std::vector<int16_t> DecodedSound(const std::string& path) {
+  std::string raw;
+  RunTool({"ffmpeg", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "8000",
+           "-f", "s16le", "-"},
+          &raw);
+  std::vector<int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  return samples;
+}
+
+double Loudness(const std::vector<int16_t>& samples, double fromSeconds,
+                double toSeconds) {
+  const size_t from = static_cast<size_t>(TruncToInt32(fromSeconds * 8000));
+  const size_t to = static_cast<size_t>(TruncToInt32(toSeconds * 8000));
+  double sum = 0;
+  for (size_t i = from; i < to && i < samples.size(); ++i)
+    sum += std::abs(samples[i]);
+  return to > from ? sum / static_cast<double>(to - from) : 0;
 }
 
 TEST_F(CommandTest, ContainersGoThroughFfmpeg) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   WriteClip(Path("a.y4m"), 64, 36, 4, 1);
   WriteClip(Path("b.y4m"), 64, 36, 4, 2);
-  const RunResult encoded = Run(RenderArgs("Erase", Path("a.y4m"), Path("b.y4m"), Path("x.mkv"), {"--frames", "4"}));
+  const RunResult encoded = Run(RenderArgs("Erase", Path("a.y4m"), Path("b.y4m"),
+                                           Path("x.mkv"), {"--frames", "4"}));
   ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
   ASSERT_TRUE(fs::exists(Path("x.mkv")));
 
-  const RunResult decoded = Run(RenderArgs("Erase", Path("x.mkv"), Path("b.y4m"), Path("back.y4m"), {"--frames", "4"}));
+  const RunResult decoded = Run(RenderArgs("Erase", Path("x.mkv"), Path("b.y4m"),
+                                           Path("back.y4m"), {"--frames", "4"}));
   ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
   const Clip back = ReadClip(Path("back.y4m"));
   EXPECT_EQ(back.frames.size(), 4u);
   EXPECT_NE(back.header.find("W64 H36"), std::string::npos) << back.header;
 
-  const RunResult spliced = Run({"splice", Path("x.mkv"), Path("b.y4m"), "--transition", "Erase", "--overlap", "2",
-                                 "-o", Path("s.y4m")});
+  const RunResult spliced =
+      Run({"splice", Path("x.mkv"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "2", "-o", Path("s.y4m")});
   ASSERT_EQ(spliced.exitCode, 0) << spliced.err;
   EXPECT_EQ(ReadClip(Path("s.y4m")).frames.size(), 4u + 4u - 2u);
 }
 
+// --- list --long -------------------------------------------------------
+
+// Each record is followed by its sentence and how its renderers differ,
+// as the one list of transitions words them; JSON carries the same.
+TEST_F(CommandTest, ListLongDescribesEachTransition) {
+  struct Notes {
+    const char* name;
+    const char* description;
+    const char* renderers;
+  };
+  const Notes notes[] = {
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
+  {name, description, renderers},
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
+  };
+  const RunResult text = Run({"list", "--long"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const RunResult json = Run({"list", "--long", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  size_t previous = 0;
+  for (const Notes& n : notes) {
+    const size_t line = text.out.find("  " + std::string(n.name) + " ");
+    ASSERT_NE(line, std::string::npos) << n.name;
+    EXPECT_GT(line, previous) << n.name << " is out of table order";
+    previous = line;
+    const size_t description = text.out.find(n.description, line);
+    const size_t renderers = text.out.find(n.renderers, line);
+    EXPECT_LT(description, text.out.find('\n', text.out.find('\n', line) + 1))
+        << n.name;
+    EXPECT_NE(renderers, std::string::npos) << n.name;
+    EXPECT_NE(json.out.find("\"description\": \"" + std::string(n.description) +
+                            "\""),
+              std::string::npos)
+        << n.name;
+  }
+  EXPECT_EQ(Run({"list"}).out.find(notes[0].description), std::string::npos)
+      << "plain list stays short";
+}
+
+// --- easing ------------------------------------------------------------
+
+// On still inputs the frames differ only by position: in-quad's middle
+// frame of 5 (t = 0.5, eased 0.25) is linear's second frame (t = 0.25), and
+// out-quad's second frame (t = 0.25, eased 0.4375) lies between linear's.
+TEST_F(CommandTest, EaseRemapsTheFramesProgress) {
+  WritePng("a.png", NoisePicture(40, 24, 1));
+  WritePng("b.png", NoisePicture(40, 24, 2));
+  std::map<std::string, Clip> clips;
+  for (const char* ease : {"linear", "in-quad", "out-quad"}) {
+    const RunResult result =
+        Run(RenderArgs("Linear Wipe", Path("a.png"), Path("b.png"),
+                       Path(std::string(ease) + ".y4m"),
+                       {"--frames", "5", "--ease", ease}));
+    ASSERT_EQ(result.exitCode, 0) << ease << ": " << result.err;
+    clips[ease] = ReadClip(Path(std::string(ease) + ".y4m"));
+    ASSERT_EQ(clips[ease].frames.size(), 5u) << ease;
+  }
+  for (const char* ease : {"in-quad", "out-quad"}) {
+    EXPECT_EQ(clips[ease].frames.front(), clips["linear"].frames.front()) << ease;
+    EXPECT_EQ(clips[ease].frames.back(), clips["linear"].frames.back()) << ease;
+  }
+  EXPECT_EQ(clips["in-quad"].frames[2], clips["linear"].frames[1]);
+  EXPECT_NE(clips["out-quad"].frames[1], clips["linear"].frames[1]);
+  EXPECT_NE(clips["out-quad"].frames[1], clips["linear"].frames[2]);
+
+  // splice takes the same curve.
+  WriteClip(Path("a.y4m"), 40, 24, 6, 1);
+  WriteClip(Path("b.y4m"), 40, 24, 6, 2);
+  const RunResult linear =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "5", "-o", Path("l.y4m")});
+  const RunResult eased =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "5", "--ease", "in-out-cubic", "-o", Path("e.y4m")});
+  ASSERT_EQ(linear.exitCode, 0) << linear.err;
+  ASSERT_EQ(eased.exitCode, 0) << eased.err;
+  const Clip l = ReadClip(Path("l.y4m")), e = ReadClip(Path("e.y4m"));
+  ASSERT_EQ(e.frames.size(), 7u);
+  EXPECT_EQ(e.frames[1], l.frames[1]);  // the transition's ends stay
+  EXPECT_EQ(e.frames[5], l.frames[5]);
+  EXPECT_NE(e.frames[2], l.frames[2]);
+}
+
+// --- the transition's start --------------------------------------------
+
+// --offset starts the transition inside A: A's frames before it pass
+// untouched, the transition runs from A's frames at the offset to B's
+// first ones, and A's frames after it are not shown. Frames and seconds
+// (at 25 fps) name the same place.
+TEST_F(CommandTest, OffsetStartsTheTransitionInsideA) {
+  WriteClip(Path("a.y4m"), 32, 18, 10, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  const Clip a = ReadClip(Path("a.y4m")), b = ReadClip(Path("b.y4m"));
+  std::string reference;
+  for (const char* offset : {"4f", "0.16", "0.16s"}) {
+    const RunResult result =
+        Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+             "--overlap", "3", "--offset", offset, "-o", Path("s.y4m")});
+    ASSERT_EQ(result.exitCode, 0) << offset << ": " << result.err;
+    const Clip out = ReadClip(Path("s.y4m"));
+    ASSERT_EQ(out.frames.size(), 4u + 6u) << offset;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(out.frames[i], a.frames[i]) << offset << " frame " << i;
+    EXPECT_NE(out.frames[5], a.frames[5]) << offset;
+    for (int i = 6; i < 10; ++i)
+      EXPECT_EQ(out.frames[i], b.frames[i - 4]) << offset << " frame " << i;
+    if (reference.empty()) reference = ReadText(Path("s.y4m"));
+    EXPECT_EQ(ReadText(Path("s.y4m")), reference) << offset;
+  }
+  // The offset that leaves exactly the overlap is the last one allowed.
+  const RunResult last =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "3", "--offset", "7f", "-o", Path("last.y4m")});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  const RunResult beyond =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "3", "--offset", "8f", "-o", Path("beyond.y4m")});
+  EXPECT_EQ(beyond.exitCode, 2);
+  for (const char* number : {"frame 8", "needs 11 frames", "overlap of 3", "has 10"})
+    EXPECT_NE(beyond.err.find(number), std::string::npos) << beyond.err;
+  EXPECT_FALSE(fs::exists(Path("beyond.y4m")));
+}
+
+// --- outputs that would destroy an input --------------------------------
+
+TEST_F(CommandTest, OutputThatIsAnInputIsRefused) {
+  WriteClip(Path("a.y4m"), 16, 8, 4, 1);
+  WriteClip(Path("b.y4m"), 16, 8, 4, 2);
+  fs::create_directory(Path("sub"));
+  fs::create_symlink(Path("a.y4m"), Path("soft.y4m"));
+  fs::create_hard_link(Path("b.y4m"), Path("hard.y4m"));
+  const std::string a = ReadText(Path("a.y4m")), b = ReadText(Path("b.y4m"));
+  for (const std::string& out :
+       {Path("a.y4m"), Path("sub/../a.y4m"), Path("soft.y4m"), Path("hard.y4m")}) {
+    const RunResult splice =
+        Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+             "--overlap", "2", "-o", out});
+    EXPECT_EQ(splice.exitCode, 2) << out;
+    EXPECT_NE(splice.err.find("is the input"), std::string::npos) << splice.err;
+    const RunResult render =
+        Run(RenderArgs("Erase", Path("a.y4m"), Path("b.y4m"), out));
+    EXPECT_EQ(render.exitCode, 2) << out;
+  }
+  EXPECT_EQ(ReadText(Path("a.y4m")), a);
+  EXPECT_EQ(ReadText(Path("b.y4m")), b);
+  EXPECT_EQ(FolderEntries(dir_),
+            (std::vector<std::string>{"a.y4m", "b.y4m", "hard.y4m", "soft.y4m",
+                                      "sub"}));
+}
+
+// --- interrupted runs -----------------------------------------------------
+
+// Every process whose command line names `text`.
+std::vector<pid_t> ProcessesNaming(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = ReadText(entry.path().string() + "/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A splice to mp4 reads A from a pipe the test holds open, with B decoded
+// and the output encoded by ffmpeg children; each signal mid-run removes the
+// temporary output, stops both children and exits 128 + the signal.
+TEST_F(CommandTest, SignalMidRunLeavesNothingBehind) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  WriteClip(Path("a.y4m"), 160, 120, 8, 1);
+  // More than a (widened) pipe holds, so B's decoder is still running.
+  WriteClip(Path("b.y4m"), 160, 120, 60, 2);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", Path("b.y4m"), "-c:v", "ffv1",
+                     Path("b.mkv")}),
+            0);
+  const std::string a = ReadText(Path("a.y4m"));
+  struct Case {
+    int signal;
+    int exitCode;
+  };
+  for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    const std::string folder = Path("out" + std::to_string(c.signal));
+    fs::create_directory(folder);
+    const std::string fifo = Path("pipe" + std::to_string(c.signal));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RunSetup setup;
+    setup.stdinPath = fifo;
+    std::thread feeder;
+    std::optional<RunResult> result;
+    std::thread runner([&] {
+      result = Run({"splice", "-", Path("b.mkv"), "--transition", "Erase",
+                    "--overlap", "2", "-o", folder + "/s.mp4"},
+                   setup);
+    });
+    // Half of A, then the pipe stays open: the run waits mid-clip.
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    // Whatever fails below, the run ends and its thread is joined.
+    struct Ending {
+      std::thread& runner;
+      int writer;
+      ~Ending() {
+        if (writer >= 0) close(writer);
+        if (runner.joinable()) runner.join();
+      }
+    } ending{runner, writer};
+    ASSERT_GE(writer, 0);
+    const size_t half = a.size() / 2;
+    ASSERT_EQ(write(writer, a.data(), half), static_cast<ssize_t>(half));
+    ASSERT_TRUE(WaitFor([&] {
+      return !FolderEntries(folder).empty() && ProcessesNaming(folder).size() >= 2;
+    })) << "the output's encoder did not start";
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(Path("b.mkv")).size() >= 2; }));
+    std::vector<pid_t> command = ProcessesNaming("splice - " + Path("b.mkv"));
+    ASSERT_EQ(command.size(), 1u);
+    kill(command[0], c.signal);
+    runner.join();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exitCode, c.exitCode) << result->err;
+    EXPECT_NE(result->err.find("interrupted"), std::string::npos) << result->err;
+    EXPECT_TRUE(FolderEntries(folder).empty()) << FolderEntries(folder).front();
+    EXPECT_TRUE(ProcessesNaming(Path("b.mkv")).empty()) << "a decoder survived";
+    EXPECT_TRUE(ProcessesNaming(folder).empty()) << "an encoder survived";
+  }
+}
+
+// --- sound ---------------------------------------------------------------
+
+// A's sound to the transition, B's after it, in step with the video; a clip
+// without sound gets silence for its part; --no-audio writes none.
+TEST_F(CommandTest, SpliceCarriesTheSoundInStep) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("a.mp4"), "64x48", "25", 2, 440,
+           {"-c:a", "aac", "-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mp4"), "64x48", "25", 2, 0, {"-pix_fmt", "yuv420p"});  // no sound
+  // Transition at frame 20 (0.8 s) over 10 frames (0.4 s): A is heard to
+  // 1.2 s, faded out by then, and B's silence follows for its 40 frames.
+  const RunResult result =
+      Run({"splice", Path("a.mp4"), Path("b.mp4"), "--transition", "Push",
+           "--overlap", "10", "--offset", "0.8", "-o", Path("s.mp4")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "") << "no chatter without -v";
+  EXPECT_EQ(CountedFrames(Path("s.mp4")), 20 + 50);
+  const double video =
+      std::atof(StreamField(Path("s.mp4"), "v:0", "duration").c_str());
+  const double sound =
+      std::atof(StreamField(Path("s.mp4"), "a:0", "duration").c_str());
+  EXPECT_NEAR(sound, video, 0.06);
+  const std::vector<int16_t> samples = DecodedSound(Path("s.mp4"));
+  EXPECT_GT(Loudness(samples, 0.1, 0.7), 1000);                         // A's tone
+  EXPECT_LT(Loudness(samples, 0.8, 1.2), Loudness(samples, 0.1, 0.7));  // fading
+  EXPECT_LT(Loudness(samples, 1.3, 2.7), 20);  // B's silence
+
+  // (-v lets ffmpeg's own messages through.)
+  const RunResult silent =
+      Run({"splice", Path("a.mp4"), Path("b.mp4"), "--transition", "Push",
+           "--overlap", "10", "--no-audio", "-v", "-o", Path("n.mp4")});
+  ASSERT_EQ(silent.exitCode, 0) << silent.err;
+  EXPECT_NE(silent.err.find("ffmpeg version"), std::string::npos) << silent.err;
+  EXPECT_EQ(StreamField(Path("n.mp4"), "a:0", "codec_type"), "");
+  EXPECT_EQ(CountedFrames(Path("n.mp4")), 40 + 50);
+
+  // y4m carries no sound: said, not silently dropped.
+  const RunResult y4m = Run({"splice", Path("a.mp4"), Path("b.mp4"), "--transition",
+                             "Push", "--overlap", "10", "-o", Path("s.y4m")});
+  ASSERT_EQ(y4m.exitCode, 0) << y4m.err;
+  EXPECT_NE(y4m.err.find("sound is not written"), std::string::npos) << y4m.err;
+}
+
+// --- mismatched inputs ----------------------------------------------------
+
+struct Mismatch {
+  const char* name;
+  std::vector<std::string> firstOptions;   // ffmpeg output options of A (mkv)
+  std::vector<std::string> secondOptions;  // of B
+  std::vector<const char*> refusal;        // all in the message without the option
+  const char* option;                      // the option that converts
+};
+
+void PrintTo(const Mismatch& c, std::ostream* os) { *os << c.name; }
+
+class MismatchTest : public CommandTest,
+                     public ::testing::WithParamInterface<Mismatch> {};
+
+// Refused with both values and the converting option named; with the
+// option, converted and said, and the output follows A.
+TEST_P(MismatchTest, IsRefusedOrConvertedAndSaid) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  const Mismatch& c = GetParam();
+  std::vector<std::string> a{"-pix_fmt", "yuv420p"}, b{"-pix_fmt", "yuv420p"};
+  a.insert(a.end(), c.firstOptions.begin(), c.firstOptions.end());
+  b.insert(b.end(), c.secondOptions.begin(), c.secondOptions.end());
+  MakeClip(Path("a.mkv"), "64x48", "25", 0.4, 0, a);
+  MakeClip(Path("b.mkv"), "64x48", "25", 0.4, 0, b);
+  const std::vector<std::string> args{"splice",      Path("a.mkv"),
+                                      Path("b.mkv"), "--transition",
+                                      "Erase",       "--overlap",
+                                      "3",           "-o",
+                                      Path("s.y4m")};
+  const RunResult refused = Run(args);
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  for (const char* part : c.refusal)
+    EXPECT_NE(refused.err.find(part), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(c.option), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Path("s.y4m")));
+
+  std::vector<std::string> converting = args;
+  converting.push_back(c.option);
+  const RunResult converted = Run(converting);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_NE(converted.err.find("note: " + Path("b.mkv") + " is "), std::string::npos)
+      << converted.err;
+  const Clip out = ReadClip(Path("s.y4m"));
+  EXPECT_NE(out.header.find("W64 H48 F25:1"), std::string::npos) << out.header;
+  EXPECT_EQ(out.frames.size(), 10u + 10u - 3u);
+}
+
+const Mismatch kMismatches[] = {
+    {"FrameRate", {}, {"-r", "30"}, {"25 fps", "30 fps"}, "--fps"},
+    {"Size", {}, {"-s", "80x40"}, {"64x48", "80x40"}, "--fit"},
+    {"ColourTags",
+     {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"},
+     {"-colorspace", "bt470bg", "-color_primaries", "bt470bg", "-color_trc",
+      "gamma28"},
+     {"bt709/bt709/bt709", "bt470bg/bt470bg/bt470bg"},
+     "--fit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, MismatchTest, ::testing::ValuesIn(kMismatches),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// 4:4:4 or 10-bit clips become 8-bit 4:2:0 with a note, the same in y4m as
+// in any other container, and give the same frames.
+TEST_F(CommandTest, OtherPixelFormatsAreConvertedAndSaid) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("c.y4m"), "64x48", "25", 0.2, 0, {"-pix_fmt", "yuv444p"});
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", Path("c.y4m"), "-c:v", "ffv1",
+                     Path("c.mkv")}),
+            0);
+  MakeClip(Path("ten.mkv"), "64x48", "25", 0.2, 0,
+           {"-pix_fmt", "yuv420p10le", "-c:v", "ffv1"});
+  WriteClip(Path("b.y4m"), 64, 48, 5, 2);
+  std::string reference;
+  for (const char* input : {"c.y4m", "c.mkv"}) {
+    const RunResult result = Run(RenderArgs("Erase", Path(input), Path("b.y4m"),
+                                            Path("o.y4m"), {"--frames", "5"}));
+    ASSERT_EQ(result.exitCode, 0) << input << ": " << result.err;
+    EXPECT_NE(result.err.find("is yuv444p; it is converted to 8-bit 4:2:0"),
+              std::string::npos)
+        << result.err;
+    if (reference.empty()) reference = ReadText(Path("o.y4m"));
+    EXPECT_EQ(ReadText(Path("o.y4m")), reference) << input;
+  }
+  const RunResult ten = Run(RenderArgs("Erase", Path("ten.mkv"), Path("b.y4m"),
+                                       Path("o.y4m"), {"--frames", "5"}));
+  ASSERT_EQ(ten.exitCode, 0) << ten.err;
+  EXPECT_NE(ten.err.find("is yuv420p10le; it is converted"), std::string::npos)
+      << ten.err;
+}
+
+// --- encoder settings ---------------------------------------------------
+
+// The codec and its settings reach the encoder, the inputs' colour tags
+// reach the output, an odd size is padded to even with a note, and an
+// encoder failure is ffmpeg's reason under the output's own name.
+TEST_F(CommandTest, EncoderSettingsAndColourTagsReachTheOutput) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::vector<std::string> hd{"-pix_fmt",         "yuv420p",
+                                    "-colorspace",      "bt709",
+                                    "-color_primaries", "bt709",
+                                    "-color_trc",       "bt709",
+                                    "-color_range",     "tv"};
+  MakeClip(Path("a.mkv"), "64x48", "25", 0.4, 0, hd);
+  MakeClip(Path("b.mkv"), "64x48", "25", 0.4, 0, hd);
+  const RunResult result =
+      Run({"splice", Path("a.mkv"), Path("b.mkv"), "--transition", "Push",
+           "--format", "rgb", "--overlap", "4", "--codec", "mpeg4",
+           "--ffmpeg-output-args", "-q:v 3 -g '12'", "-o", Path("s.mkv")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(StreamField(Path("s.mkv"), "v:0", "codec_name"), "mpeg4");
+  for (const auto& [field, value] :
+       std::vector<std::pair<std::string, std::string>>{{"color_space", "bt709"},
+                                                        {"color_primaries", "bt709"},
+                                                        {"color_transfer", "bt709"},
+                                                        {"color_range", "tv"}})
+    EXPECT_EQ(StreamField(Path("s.mkv"), "v:0", field), value) << field;
+
+  WriteClip(Path("odd.y4m"), 65, 49, 4, 1);
+  const RunResult odd =
+      Run(RenderArgs("Erase", Path("odd.y4m"), Path("odd.y4m"), Path("odd.mp4"),
+                     {"--frames", "4", "--codec", "libx264", "--crf", "30",
+                      "--preset", "ultrafast"}));
+  ASSERT_EQ(odd.exitCode, 0) << odd.err;
+  EXPECT_NE(odd.err.find("65x49 is padded to 66x50"), std::string::npos) << odd.err;
+  EXPECT_EQ(StreamField(Path("odd.mp4"), "v:0", "width"), "66");
+  EXPECT_EQ(StreamField(Path("odd.mp4"), "v:0", "codec_name"), "h264");
+
+  fs::create_directory(Path("out"));
+  const RunResult bad =
+      Run(RenderArgs("Erase", Path("odd.y4m"), Path("odd.y4m"), Path("out/bad.mp4"),
+                     {"--frames", "4", "--codec", "no-such-encoder"}));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("ffmpeg failed while encoding " + Path("out/bad.mp4")),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(bad.err.find(".XXXXXX"), std::string::npos);
+  EXPECT_EQ(bad.err.find("/.bad.mp4."), std::string::npos)
+      << "a temporary name in " << bad.err;
+  EXPECT_EQ(bad.err.find("Broken pipe"), std::string::npos) << bad.err;
+  EXPECT_TRUE(FolderEntries(Path("out")).empty());
+}
+
+// BT.709-tagged clips reach the packed renderer through the BT.709 matrix:
+// BT.709's pure red (Y 63, U 102, V 240) comes back as red, while the same
+// samples untagged are read as BT.601, where they are a darker red.
+TEST_F(CommandTest, HdClipsUseTheBt709MatrixInThePackedPath) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  {
+    std::ofstream file(Path("red.y4m"), std::ios::binary);
+    file << "YUV4MPEG2 W16 H8 F25:1 Ip A1:1 C420jpeg\n";
+    for (int f = 0; f < 2; ++f)
+      file << "FRAME\n"
+           << std::string(128, char(63)) << std::string(32, char(102))
+           << std::string(32, char(240));
+  }
+  const std::vector<std::string> hd{"-colorspace", "bt709",      "-color_primaries",
+                                    "bt709",       "-color_trc", "bt709"};
+  std::vector<std::string> tag{"ffmpeg",        "-v",   "error", "-i",
+                               Path("red.y4m"), "-c:v", "ffv1"};
+  tag.insert(tag.end(), hd.begin(), hd.end());
+  tag.push_back(Path("hd.mkv"));
+  ASSERT_EQ(RunTool(tag), 0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", Path("red.y4m"), "-c:v", "ffv1",
+                     Path("sd.mkv")}),
+            0);
+  struct Case {
+    const char* input;
+    int lowestRed, highestRed;
+  };
+  for (const Case c : {Case{"hd.mkv", 253, 255}, Case{"sd.mkv", 225, 240}}) {
+    const RunResult result =
+        Run(RenderArgs("Erase", Path(c.input), Path(c.input), Path("out.png"),
+                       {"--at", "0", "--format", "rgb"}));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const cv::Vec3b pixel = cv::imread(Path("out.png")).at<cv::Vec3b>(3, 5);
+    EXPECT_GE(pixel[2], c.lowestRed) << c.input;
+    EXPECT_LE(pixel[2], c.highestRed) << c.input;
+    EXPECT_LE(pixel[1], 2) << c.input;
+    EXPECT_LE(pixel[0], 3) << c.input;
+  }
+  // Packed output of HD clips goes back through the same matrix: Erase's
+  // first frame is "from" again within a step of rounding.
+  const RunResult clip =
+      Run(RenderArgs("Erase", Path("hd.mkv"), Path("hd.mkv"), Path("back.y4m"),
+                     {"--frames", "2", "--format", "rgb"}));
+  ASSERT_EQ(clip.exitCode, 0) << clip.err;
+  const std::string back = ReadClip(Path("back.y4m")).frames.at(0);
+  const std::string red = ReadClip(Path("red.y4m")).frames.at(0);
+  for (size_t i = 0; i < red.size(); ++i)
+    EXPECT_LE(std::abs(int(uint8_t(back[i])) - int(uint8_t(red[i]))), 1) << i;
+}
+
+// --- one larger end to end ----------------------------------------------
+
+// 320 x 240 mp4 clips with sound, CrossZoom's packed renderer on worker
+// threads: the right frame count, sound as long as the video, and the same
+// bytes from a second run with other threads.
+TEST_F(CommandTest, LargerSpliceEndToEnd) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("a.mp4"), "320x240", "30", 1.5, 440,
+           {"-pix_fmt", "yuv420p", "-c:a", "aac"});
+  MakeClip(Path("b.mp4"), "320x240", "30", 1.5, 660,
+           {"-pix_fmt", "yuv420p", "-c:a", "aac"});
+  for (const char* threads : {"2", "6"}) {
+    const RunResult result =
+        Run({"splice", Path("a.mp4"), Path("b.mp4"), "--transition", "CrossZoom",
+             "--format", "rgb", "--overlap", "15", "--threads", threads, "-o",
+             Path(std::string("s") + threads + ".mkv"), "--codec", "ffv1",
+             "--ffmpeg-output-args", "-c:a pcm_s16le"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+  EXPECT_EQ(CountedFrames(Path("s2.mkv")), 45 + 45 - 15);
+  std::string first, second;
+  RunTool({"ffmpeg", "-v", "error", "-i", Path("s2.mkv"), "-f", "framemd5", "-"},
+          &first);
+  RunTool({"ffmpeg", "-v", "error", "-i", Path("s6.mkv"), "-f", "framemd5", "-"},
+          &second);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  const std::vector<int16_t> samples = DecodedSound(Path("s2.mkv"));
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 8000, 2.5, 0.05);
+}
+
+// --- progress -------------------------------------------------------------
+
+// The command's standard error when it is a terminal (a pseudo-terminal
+// here), where the progress bar shows.
+std::string StderrOnTerminal(const std::vector<std::string>& args,
+                             const std::string& stdinPath) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    return "no terminal";
+  const std::string terminal = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY,
+                                   0);
+  std::vector<std::string> argvText{ERASEFX_COMMAND_PATH};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  std::string text;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    // Read as it comes, so the terminal's buffer never fills.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    int status = 0;
+    for (bool running = true; running;) {
+      running = waitpid(pid, &status, WNOHANG) == 0;
+      ssize_t got;
+      while ((got = read(master, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+      if (running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(master);
+  return text;
+}
+
+// The bar knows a splice's total from the y4m files' sizes: a full bar,
+// 100 % and the count of the total; from a pipe the total is unknown and
+// the count stands alone. --quiet shows nothing.
+TEST_F(CommandTest, SpliceProgressShowsTheTotal) {
+  WriteClip(Path("a.y4m"), 32, 18, 7, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 5, 2);
+  const std::vector<std::string> splice{"splice",      Path("a.y4m"),
+                                        Path("b.y4m"), "--transition",
+                                        "Erase",       "--overlap",
+                                        "3",           "-o",
+                                        Path("s.y4m")};
+  const std::string known = StderrOnTerminal(splice, "/dev/null");
+  EXPECT_NE(known.find("[##############################] 100% 9/9 frames"),
+            std::string::npos)
+      << known;
+  const std::string piped =
+      StderrOnTerminal({"splice", "-", Path("b.y4m"), "--transition", "Erase",
+                        "--overlap", "3", "-o", Path("p.y4m")},
+                       Path("a.y4m"));
+  EXPECT_NE(piped.find("\r9 frames"), std::string::npos) << piped;
+  EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+  std::vector<std::string> quiet = splice;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(StderrOnTerminal(quiet, "/dev/null"), "");
+}
 }  // namespace
 }  // namespace erasefx::testing

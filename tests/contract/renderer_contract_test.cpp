@@ -26,7 +26,8 @@ namespace {
 // wrong frame or left unwritten shows.
 const SceneContents kContents{Pattern(3), Pattern(1), Pattern(2)};
 
-::testing::AssertionResult PlanarShows(const PlanarScene& scene, Shows shows, Padding padding) {
+::testing::AssertionResult PlanarShows(const PlanarScene& scene, Shows shows,
+                                       Padding padding) {
   if (padding == Padding::kKept && !scene.PaddingUntouched()) {
     return ::testing::AssertionFailure() << "the output's row padding was written";
   }
@@ -37,8 +38,8 @@ const SceneContents kContents{Pattern(3), Pattern(1), Pattern(2)};
                         : scene.out.UsedSamples() == expected.UsedSamples();
   if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "the output is not the " << (shows == Shows::kFrom ? "\"from\"" : "\"to\"")
-         << " frame";
+         << "the output is not the "
+         << (shows == Shows::kFrom ? "\"from\"" : "\"to\"") << " frame";
 }
 
 ::testing::AssertionResult PackedShows(const PackedScene& scene, Shows shows) {
@@ -46,15 +47,16 @@ const SceneContents kContents{Pattern(3), Pattern(1), Pattern(2)};
   const PackedBuffer& expected = shows == Shows::kFrom ? scene.from : scene.to;
   if (scene.out.Bytes() == expected.Bytes()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "the output is not the " << (shows == Shows::kFrom ? "\"from\"" : "\"to\"")
-         << " image";
+         << "the output is not the "
+         << (shows == Shows::kFrom ? "\"from\"" : "\"to\"") << " image";
 }
 
 // Renders one case on fresh frames, checking inputs and guards, then what
 // the output shows.
 void RunCase(const RendererUnderTest& r, const TimingCase& c) {
-  SCOPED_TRACE(::testing::Message() << "position " << c.position << " of " << c.duration
-                                    << " on " << c.frames.width << "x" << c.frames.height);
+  SCOPED_TRACE(::testing::Message()
+               << "position " << c.position << " of " << c.duration << " on "
+               << c.frames.width << "x" << c.frames.height);
   if (r.renderer == Renderer::kPlanar) {
     const Frames& f = c.frames;
     PlanarScene scene(r.index, {f.width, f.height, f.strideY, f.strideU}, kContents);
@@ -68,7 +70,8 @@ void RunCase(const RendererUnderTest& r, const TimingCase& c) {
 }
 
 struct ParamName {
-  std::string operator()(const ::testing::TestParamInfo<RendererUnderTest>& info) const {
+  std::string operator()(
+      const ::testing::TestParamInfo<RendererUnderTest>& info) const {
     return RendererTestName(info.param);
   }
 };
@@ -78,25 +81,28 @@ struct ParamName {
 class Ends : public ::testing::TestWithParam<RendererUnderTest> {};
 
 TEST_P(Ends, StartsOnFromAndEndsOnTo) {
-  for (const TimingCase& c : ExpectationOf(GetParam().index).Of(GetParam().renderer).ends) {
+  for (const TimingCase& c :
+       ExpectationOf(GetParam().index).Of(GetParam().renderer).ends) {
     RunCase(GetParam(), c);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Ends, ::testing::ValuesIn(RenderersWith(&RendererExpectation::ends)),
-                         ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ends, ::testing::ValuesIn(RenderersWith(&RendererExpectation::ends)),
+    ParamName());
 
 class Outside : public ::testing::TestWithParam<RendererUnderTest> {};
 
 TEST_P(Outside, PositionsOutsideTheTransition) {
-  for (const TimingCase& c : ExpectationOf(GetParam().index).Of(GetParam().renderer).outside) {
+  for (const TimingCase& c :
+       ExpectationOf(GetParam().index).Of(GetParam().renderer).outside) {
     RunCase(GetParam(), c);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Outside,
-                         ::testing::ValuesIn(RenderersWith(&RendererExpectation::outside)),
-                         ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outside,
+    ::testing::ValuesIn(RenderersWith(&RendererExpectation::outside)), ParamName());
 
 // ---- Every renderer ---------------------------------------------------------
 
@@ -108,11 +114,12 @@ class EveryRenderer : public ::testing::TestWithParam<RendererUnderTest> {
 
 // Every step along the way and a little beyond, on tiny and odd frames.
 TEST_P(EveryRenderer, EveryStepStaysInsideTheFrames) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 1}, {1, 2},  {3, 3},
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 1},  {1, 2},  {3, 3},
                                                {33, 5}, {5, 33}, {40, 4}, {40, 41}};
   for (const auto& [w, h] : sizes) {
     for (int step = -4; step <= 44; ++step) {
-      SCOPED_TRACE(::testing::Message() << w << "x" << h << " at " << step << " of 40");
+      SCOPED_TRACE(::testing::Message()
+                   << w << "x" << h << " at " << step << " of 40");
       if (planar()) {
         PlanarScene scene(index(), {w, h}, kContents);
         scene.RenderChecked(step, 40);
@@ -124,7 +131,8 @@ TEST_P(EveryRenderer, EveryStepStaysInsideTheFrames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::ValuesIn(AllRenderers()), ParamName());
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::ValuesIn(AllRenderers()),
+                         ParamName());
 
 // ---- Row order -----------------------------------------------------------------
 
@@ -168,8 +176,8 @@ std::vector<RendererUnderTest> RowOrderFreeRenderers() {
   return free;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RowOrderFree, ::testing::ValuesIn(RowOrderFreeRenderers()),
-                         ParamName());
+INSTANTIATE_TEST_SUITE_P(Table, RowOrderFree,
+                         ::testing::ValuesIn(RowOrderFreeRenderers()), ParamName());
 
 // ---- Geometry no frame can have ---------------------------------------------
 
@@ -191,9 +199,11 @@ TEST_P(UnusablePlanarRecords, DrawNothing) {
       {"a height of 0 over a real frame", {8, 4}, [](YuvFrame& f) { f.height = 0; }},
       {"a negative width", {8, 4}, [](YuvFrame& f) { f.width = -8; }},
       {"a negative height", {8, 4}, [](YuvFrame& f) { f.height = -4; }},
-      {"a width past the largest frame", {8, 4},
+      {"a width past the largest frame",
+       {8, 4},
        [](YuvFrame& f) { f.width = kMaxDimension + 1; }},
-      {"a height past the largest frame", {8, 4},
+      {"a height past the largest frame",
+       {8, 4},
        [](YuvFrame& f) { f.height = kMaxDimension + 1; }},
       {"an empty picture", {0, 0}, nullptr},
       {"no columns", {0, 5}, nullptr},
@@ -209,7 +219,8 @@ TEST_P(UnusablePlanarRecords, DrawNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusablePlanarRecords,
-                         ::testing::ValuesIn(RenderersOf(Renderer::kPlanar)), ParamName());
+                         ::testing::ValuesIn(RenderersOf(Renderer::kPlanar)),
+                         ParamName());
 
 // Empty images, and images that claim a size no frame has over a few bytes
 // of memory.
@@ -223,8 +234,10 @@ TEST_P(UnusablePackedImages, DrawNothing) {
     scene.RenderChecked(0.5, 1);
     EXPECT_EQ(scene.out.Bytes(), scene.outBefore());
   }
-  for (const auto& [w, h] : {std::pair{kMaxDimension + 1, 1}, std::pair{1, kMaxDimension + 1}}) {
-    SCOPED_TRACE(::testing::Message() << w << "x" << h << " claimed over 2x2 pixels");
+  for (const auto& [w, h] :
+       {std::pair{kMaxDimension + 1, 1}, std::pair{1, kMaxDimension + 1}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << w << "x" << h << " claimed over 2x2 pixels");
     PackedScene scene(index, {2, 2}, kContents);
     ImageHandle out = ImageWrap(w, h, scene.out.bits(), 0);
     ImageHandle from = ImageWrap(w, h, scene.from.bits(), 0);
@@ -241,7 +254,8 @@ TEST_P(UnusablePackedImages, DrawNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusablePackedImages,
-                         ::testing::ValuesIn(RenderersOf(Renderer::kPacked)), ParamName());
+                         ::testing::ValuesIn(RenderersOf(Renderer::kPacked)),
+                         ParamName());
 
 }  // namespace
 }  // namespace erasefx::testing

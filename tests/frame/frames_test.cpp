@@ -23,7 +23,9 @@ TEST(PlanarFrames, ChromaCoversTwoByTwoBlocks) {
 }
 
 TEST(PlanarFrames, UnusableGeometryIsRefused) {
-  struct Case { int32_t width, height, strideY, strideU; };
+  struct Case {
+    int32_t width, height, strideY, strideU;
+  };
   for (const Case c : {Case{0, 4, 8, 4}, Case{4, 0, 8, 4}, Case{-4, 4, 8, 4},
                        Case{8, 4, 7, 4}, Case{8, 4, 8, 3}, Case{7, 4, 7, 3},
                        Case{kMaxDimension + 1, 1, INT32_MAX, INT32_MAX}}) {
@@ -35,7 +37,8 @@ TEST(PlanarFrames, UnusableGeometryIsRefused) {
     record.strideU = c.strideU;
     PlanarFrames frames;
     EXPECT_FALSE(OpenPlanar(&record, &record, &record, &frames))
-        << c.width << "x" << c.height << " strides " << c.strideY << "/" << c.strideU;
+        << c.width << "x" << c.height << " strides " << c.strideY << "/"
+        << c.strideU;
   }
   PlanarBuffer shortV(8, 4, 8, 6, 5);
   PlanarFrames refused;

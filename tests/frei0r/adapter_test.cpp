@@ -26,7 +26,8 @@ std::string PluginFileName(int32_t index) {
   std::string name = "erasefx_";
   for (char16_t c : Record(index).name) {
     if (c == 0) break;
-    name.push_back(c == u' ' ? '_' : static_cast<char>(std::tolower(static_cast<int>(c))));
+    name.push_back(c == u' ' ? '_'
+                             : static_cast<char>(std::tolower(static_cast<int>(c))));
   }
   return name + ".so";
 }
@@ -41,11 +42,12 @@ struct Frei0rPlugin {
   void (*destruct)(f0r_instance_t) = nullptr;
   void (*setParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
   void (*getParam)(f0r_instance_t, f0r_param_t, int) = nullptr;
-  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*, const uint32_t*,
-                  uint32_t*) = nullptr;
+  void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*,
+                  const uint32_t*, uint32_t*) = nullptr;
 
   explicit Frei0rPlugin(int32_t index) {
-    const std::string path = std::string(ERASEFX_FREI0R_DIR) + "/" + PluginFileName(index);
+    const std::string path =
+        std::string(ERASEFX_FREI0R_DIR) + "/" + PluginFileName(index);
     library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
@@ -86,20 +88,25 @@ std::vector<uint32_t> PatternFrame(int32_t width, int32_t height, uint32_t seed)
 // What the record's packed renderer draws for the same upright pictures:
 // the frames are laid into bottom-up images (row order reversed), rendered,
 // and read back upright.
-std::vector<uint32_t> RenderedUpright(int32_t index, const std::vector<uint32_t>& first,
-                                      const std::vector<uint32_t>& second, int32_t width,
-                                      int32_t height, double progress) {
+std::vector<uint32_t> RenderedUpright(int32_t index,
+                                      const std::vector<uint32_t>& first,
+                                      const std::vector<uint32_t>& second,
+                                      int32_t width, int32_t height,
+                                      double progress) {
   PackedBuffer out(width, height), from(width, height), to(width, height);
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   for (int32_t y = 0; y < height; ++y) {
-    std::memcpy(from.AtPicture(0, y), first.data() + static_cast<size_t>(y) * width, rowBytes);
-    std::memcpy(to.AtPicture(0, y), second.data() + static_cast<size_t>(y) * width, rowBytes);
+    std::memcpy(from.AtPicture(0, y), first.data() + static_cast<size_t>(y) * width,
+                rowBytes);
+    std::memcpy(to.AtPicture(0, y), second.data() + static_cast<size_t>(y) * width,
+                rowBytes);
   }
   const TransParams params = MakeParams(progress, 1.0);
   PackedRenderer(index)(out.handle(), from.handle(), to.handle(), &params);
   std::vector<uint32_t> upright(first.size());
   for (int32_t y = 0; y < height; ++y) {
-    std::memcpy(upright.data() + static_cast<size_t>(y) * width, out.AtPicture(0, y), rowBytes);
+    std::memcpy(upright.data() + static_cast<size_t>(y) * width, out.AtPicture(0, y),
+                rowBytes);
   }
   return upright;
 }
@@ -110,7 +117,8 @@ TEST_P(EveryPlugin, ReportsTheTransitionAndItsOneParameter) {
   Frei0rPlugin plugin(GetParam());
   ASSERT_TRUE(plugin.Loaded());
   if (PackedRenderer(GetParam()) == nullptr) {
-    EXPECT_EQ(plugin.init(), 0) << "a record without a packed renderer cannot be offered";
+    EXPECT_EQ(plugin.init(), 0)
+        << "a record without a packed renderer cannot be offered";
     return;
   }
   ASSERT_EQ(plugin.init(), 1);
@@ -150,15 +158,18 @@ TEST_P(EveryPlugin, DrawsWhatTheRendererDrawsOnUprightPictures) {
     EXPECT_EQ(readBack, progress);
     std::vector<uint32_t> out(first.size(), 0);
     plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
-    if (GetParam() != kWind && GetParam() != kCrossZoom) {  // those draw random numbers
-      EXPECT_EQ(out, RenderedUpright(GetParam(), first, second, kWidth, kHeight, progress));
+    if (GetParam() != kWind &&
+        GetParam() != kCrossZoom) {  // those draw random numbers
+      EXPECT_EQ(out, RenderedUpright(GetParam(), first, second, kWidth, kHeight,
+                                     progress));
     }
   }
   plugin.destruct(instance);
   plugin.deinit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryPlugin, ::testing::Range(0, 16), RecordTestName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryPlugin, ::testing::Range(0, 16),
+                         RecordTestName);
 
 TEST(Adapter, ProgressIsHeldToTheUnitRange) {
   Frei0rPlugin plugin(kErase);
@@ -203,7 +214,8 @@ TEST(Adapter, BarsFallFromTheTopOfTheEditorsPicture) {
   ASSERT_EQ(plugin.init(), 1);
   constexpr int32_t kWidth = 64, kHeight = 96;
   f0r_instance_t instance = plugin.construct(kWidth, kHeight);
-  std::vector<uint32_t> first(kWidth * kHeight, 0x11111111u), second(kWidth * kHeight, 0x22222222u);
+  std::vector<uint32_t> first(kWidth * kHeight, 0x11111111u),
+      second(kWidth * kHeight, 0x22222222u);
   std::vector<uint32_t> out(first.size());
   double progress = 0.5;
   plugin.setParam(instance, &progress, 0);

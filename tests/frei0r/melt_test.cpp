@@ -4,11 +4,11 @@
 // progress. Tolerance: none. melt keeps these RGB pictures in RGBA from the
 // PNG decoder to the PNG encoder (a frame that passes through unmixed comes
 // out unchanged, which the test checks too), so nothing forces one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cctype>
 #include <cstdio>
@@ -34,7 +34,8 @@ constexpr int kWidth = 160, kHeight = 120;
 constexpr int kClipFrames = 10, kMixFrames = 5;
 
 // Runs a program with an argument vector and extra environment, no shell.
-int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+int RunProgram(const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnv = {}) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -45,10 +46,13 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
+                                   0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY,
+                                   0);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
@@ -63,12 +67,14 @@ void WritePictures(const fs::path& folder) {
   cv::Mat first(kHeight, kWidth, CV_8UC3), second(kHeight, kWidth, CV_8UC3);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      first.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth),
-                                            static_cast<uint8_t>(y * 255 / kHeight),
-                                            static_cast<uint8_t>(((x / 16 + y / 16) % 2) * 200 + 20));
-      second.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(255 - y * 2),
-                                             static_cast<uint8_t>((x * 7 + y * 3) % 256),
-                                             static_cast<uint8_t>(x < 20 && y < 30 ? 255 : 60));
+      first.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(static_cast<uint8_t>(x * 255 / kWidth),
+                    static_cast<uint8_t>(y * 255 / kHeight),
+                    static_cast<uint8_t>(((x / 16 + y / 16) % 2) * 200 + 20));
+      second.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(static_cast<uint8_t>(255 - y * 2),
+                    static_cast<uint8_t>((x * 7 + y * 3) % 256),
+                    static_cast<uint8_t>(x < 20 && y < 30 ? 255 : 60));
     }
   }
   ASSERT_TRUE(cv::imwrite((folder / "a.png").string(), first));
@@ -87,15 +93,19 @@ std::string PluginName(int32_t index) {
   std::string name = "erasefx_";
   for (char16_t c : Record(index).name) {
     if (c == 0) break;
-    name.push_back(c == u' ' ? '_' : static_cast<char>(std::tolower(static_cast<int>(c))));
+    name.push_back(c == u' ' ? '_'
+                             : static_cast<char>(std::tolower(static_cast<int>(c))));
   }
   return name;
 }
 
-cv::Mat Read(const fs::path& path) { return cv::imread(path.string(), cv::IMREAD_UNCHANGED); }
+cv::Mat Read(const fs::path& path) {
+  return cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+}
 
 bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
-  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) return false;
+  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type())
+    return false;
   return cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
@@ -107,8 +117,9 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
     GTEST_SKIP() << "melt is not installed";
   }
   if (PackedRenderer(GetParam()) == nullptr) GTEST_SKIP() << "no packed renderer";
-  const fs::path folder = fs::temp_directory_path() /
-                          ("erasefx-melt-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("erasefx-melt-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(GetParam()));
   fs::create_directories(folder);
   WritePictures(folder);
   WriteProfile(folder / "profile");
@@ -117,25 +128,31 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
   // then the rest of clip B: 15 frames, the mix at frames 5 to 9.
   const std::string last = std::to_string(kClipFrames - 1);
   ASSERT_EQ(RunProgram({"melt", "-profile", (folder / "profile").string(),
-                 "avformat:" + (folder / "a.png").string(), "out=" + last,
-                 "avformat:" + (folder / "b.png").string(), "out=" + last,
-                 "-mix", std::to_string(kMixFrames), "-mixer", "frei0r." + PluginName(GetParam()),
-                 "progress=0=0;" + std::to_string(kMixFrames - 1) + "=1",
-                 "-consumer", "avformat:" + (folder / "mix%03d.png").string(), "vcodec=png"},
-                {"FREI0R_PATH=" + std::string(ERASEFX_FREI0R_DIR)}),
+                        "avformat:" + (folder / "a.png").string(), "out=" + last,
+                        "avformat:" + (folder / "b.png").string(), "out=" + last,
+                        "-mix", std::to_string(kMixFrames), "-mixer",
+                        "frei0r." + PluginName(GetParam()),
+                        "progress=0=0;" + std::to_string(kMixFrames - 1) + "=1",
+                        "-consumer", "avformat:" + (folder / "mix%03d.png").string(),
+                        "vcodec=png"},
+                       {"FREI0R_PATH=" + std::string(ERASEFX_FREI0R_DIR)}),
             0);
 
   const cv::Mat first = Read(folder / "a.png");
-  EXPECT_TRUE(SamePixels(Read(folder / "mix001.png"), first)) << "clip A passes unchanged";
+  EXPECT_TRUE(SamePixels(Read(folder / "mix001.png"), first))
+      << "clip A passes unchanged";
   const double progresses[] = {0.25, 0.5, 0.75};
   for (int step = 0; step < 3; ++step) {
     const fs::path reference = folder / ("ref" + std::to_string(step) + ".png");
-    ASSERT_EQ(RunProgram({ERASEFX_CLI_PATH, "render", std::to_string(GetParam()), "--from",
-                   (folder / "a.png").string(), "--to", (folder / "b.png").string(), "--at",
-                   std::to_string(progresses[step]), "--format", "rgb", "-o", reference.string()}),
+    ASSERT_EQ(RunProgram({ERASEFX_CLI_PATH, "render", std::to_string(GetParam()),
+                          "--from", (folder / "a.png").string(), "--to",
+                          (folder / "b.png").string(), "--at",
+                          std::to_string(progresses[step]), "--format", "rgb", "-o",
+                          reference.string()}),
               0);
     char mixName[32];
-    std::snprintf(mixName, sizeof mixName, "mix%03d.png", kClipFrames - kMixFrames + 2 + step);
+    std::snprintf(mixName, sizeof mixName, "mix%03d.png",
+                  kClipFrames - kMixFrames + 2 + step);
     EXPECT_TRUE(SamePixels(Read(folder / mixName), Read(reference)))
         << "progress " << progresses[step] << ": " << mixName << " vs " << reference;
   }
@@ -143,7 +160,8 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, MeltMix,
-                         ::testing::Values(kPush, kBar, kLinearWipe, kDoorWay, kErase),
+                         ::testing::Values(kPush, kBar, kLinearWipe, kDoorWay,
+                                           kErase),
                          RecordTestName);
 
 }  // namespace

@@ -31,26 +31,33 @@ std::string ReadAll(std::FILE* file) {
   std::string text;
   char buffer[256];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
   return text;
 }
 
 TEST(LoggerFormat, IntegersAndWideStrings) {
-  EXPECT_EQ(Format(u"TrPushRGB input size not equal,input1:[%d, %d],input2:[%d,%d]  [%ls, %d]",
+  EXPECT_EQ(Format(u"TrPushRGB input size not equal,input1:[%d, %d],input2:[%d,%d]  "
+                   u"[%ls, %d]",
                    1920, 1080, 1280, 720, u"push.cpp", 4102),
-            "TrPushRGB input size not equal,input1:[1920, 1080],input2:[1280,720]  [push.cpp, 4102]");
+            "TrPushRGB input size not equal,input1:[1920, 1080],input2:[1280,720]  "
+            "[push.cpp, 4102]");
   EXPECT_EQ(Format(u"%d|%5d|%-4d|%05d|%x|%u", -7, 42, 3, 12, 255, 4000000000u),
             "-7|   42|3   |00012|ff|4000000000");
   EXPECT_EQ(Format(u"%ls and %s", u"gr\u00fc\u00dfe \U0001F600", "narrow"),
-            "gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 and narrow");
-  EXPECT_EQ(Format(u"%ls|%.3ls|%6ls|", static_cast<const char16_t*>(nullptr), u"abcdef", u"ab"),
+            "gr\xC3\xBC\xC3\x9F"
+            "e \xF0\x9F\x98\x80 and narrow");
+  EXPECT_EQ(Format(u"%ls|%.3ls|%6ls|", static_cast<const char16_t*>(nullptr),
+                   u"abcdef", u"ab"),
             "(null)|abc|    ab|");
   EXPECT_EQ(Format(u"100%% %q %"), "100% %q %");
 }
 
 TEST(LoggerFormat, UnpairedSurrogateBecomesReplacementCharacter) {
   const char16_t text[] = {u'a', 0xD800, u'b', 0};
-  EXPECT_EQ(QorUtf16ToUtf8(text), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(QorUtf16ToUtf8(text),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(StreamLogger, LevelTestAndWriteSitInSlotsSixAndSeven) {
@@ -58,7 +65,8 @@ TEST(StreamLogger, LevelTestAndWriteSitInSlotsSixAndSeven) {
   ASSERT_NE(sink, nullptr);
   QorStreamLogger logger(sink, 64);
   auto isEnabled = Slot<int32_t (*)(HostLogger*, int32_t)>(&logger, 6);
-  auto write = Slot<void (*)(HostLogger*, int32_t, const char16_t*, ...)>(&logger, 7);
+  auto write =
+      Slot<void (*)(HostLogger*, int32_t, const char16_t*, ...)>(&logger, 7);
   EXPECT_NE(isEnabled(&logger, 64), 0);
   EXPECT_EQ(isEnabled(&logger, 63), 0);
   write(&logger, 64, u"[%d, %ls]", 7, u"x.cpp");

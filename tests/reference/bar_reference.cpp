@@ -14,7 +14,9 @@ int32_t Travel(int32_t width, int32_t height) {
 
 // The edge of the bar that holds picture row y (64 bits: a lead far
 // outside the transition saturates).
-int64_t EdgeOfRow(int32_t lead, int32_t y) { return static_cast<int64_t>(lead) - (y / 32) * 32; }
+int64_t EdgeOfRow(int32_t lead, int32_t y) {
+  return static_cast<int64_t>(lead) - (y / 32) * 32;
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ void ReferenceBarPacked(ImageHandle out, ImageHandle from, ImageHandle to,
   const int32_t lead = Trunc(static_cast<double>(Travel(call.width, call.height)) *
                                  params->position / params->duration +
                              0.5);
-  std::memcpy(call.out.bits, call.from.bits, call.out.rowSize * static_cast<size_t>(call.height));
+  std::memcpy(call.out.bits, call.from.bits,
+              call.out.rowSize * static_cast<size_t>(call.height));
   for (int32_t y = 0; y < call.height; ++y) {
     const int64_t h = EdgeOfRow(lead, y);
     if (h < 0) continue;

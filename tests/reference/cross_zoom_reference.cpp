@@ -31,9 +31,10 @@ struct Sample {
 
 // Sample j of pixel (x, y) with jitter r. Positions are held inside the
 // picture: for h in [-0.5, 1.5] that never changes one.
-Sample SampleAt(const CrossZoomCall& c, int32_t width, int32_t height,
-                int32_t x, int32_t y, int32_t r, int32_t j) {
-  const float dx = static_cast<float>(width) * c.centerFactor - static_cast<float>(x);
+Sample SampleAt(const CrossZoomCall& c, int32_t width, int32_t height, int32_t x,
+                int32_t y, int32_t r, int32_t j) {
+  const float dx =
+      static_cast<float>(width) * c.centerFactor - static_cast<float>(x);
   const float dy = static_cast<float>(height) * 0.5f - static_cast<float>(y);
   const float v = static_cast<float>(static_cast<double>(r) * 0.01);
   const float sum = static_cast<float>(j) + v;
@@ -48,12 +49,14 @@ Sample SampleAt(const CrossZoomCall& c, int32_t width, int32_t height,
 
 float CrossFade(const CrossZoomCall& c, uint8_t to, uint8_t from) {
   const float toPart = static_cast<float>(to) * c.mix;
-  const double fromPart = (1.0 - static_cast<double>(c.mix)) * static_cast<double>(from);
+  const double fromPart =
+      (1.0 - static_cast<double>(c.mix)) * static_cast<double>(from);
   return static_cast<float>(static_cast<double>(toPart) + fromPart);
 }
 
 uint8_t Average(float sum, float weightSum) {
-  return static_cast<uint8_t>(Clamp(Trunc(static_cast<double>(sum / weightSum)), 0, 255));
+  return static_cast<uint8_t>(
+      Clamp(Trunc(static_cast<double>(sum / weightSum)), 0, 255));
 }
 
 }  // namespace
@@ -61,11 +64,13 @@ uint8_t Average(float sum, float weightSum) {
 float ReferenceExpoInOut(float b, float c, float d, float t) {
   if (t == 0.0f) return b;
   if (t == d) return b + c;
-  const float q = static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
+  const float q =
+      static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
   const double half = static_cast<double>(c) * 0.5;
   if (q < 1.0f) {
-    return static_cast<float>(
-        std::pow(2.0, (static_cast<double>(q) - 1.0) * 10.0) * half + static_cast<double>(b));
+    return static_cast<float>(std::pow(2.0, (static_cast<double>(q) - 1.0) * 10.0) *
+                                  half +
+                              static_cast<double>(b));
   }
   return static_cast<float>(
       (2.0 - std::pow(2.0, (static_cast<double>(q) - 1.0) * -10.0)) * half +
@@ -84,9 +89,12 @@ void ReferenceCrossZoomPlanar(YuvFrame* out, const YuvFrame* from,
       float sumY = 0.0f, sumU = 0.0f, sumV = 0.0f, weightSum = 0.0f;
       for (int32_t j = 0; j < 6; ++j) {
         const Sample s = SampleAt(c, call.width, call.height, x, y, r, j);
-        sumY += CrossFade(c, call.to.Y(s.col, s.row), call.from.Y(s.col, s.row)) * s.w;
-        sumU += CrossFade(c, call.to.U(s.col, s.row), call.from.U(s.col, s.row)) * s.w;
-        sumV += CrossFade(c, call.to.V(s.col, s.row), call.from.V(s.col, s.row)) * s.w;
+        sumY +=
+            CrossFade(c, call.to.Y(s.col, s.row), call.from.Y(s.col, s.row)) * s.w;
+        sumU +=
+            CrossFade(c, call.to.U(s.col, s.row), call.from.U(s.col, s.row)) * s.w;
+        sumV +=
+            CrossFade(c, call.to.V(s.col, s.row), call.from.V(s.col, s.row)) * s.w;
         weightSum += s.w;
       }
       // Every pixel overwrites its block's chroma: the last one decides.
@@ -97,14 +105,14 @@ void ReferenceCrossZoomPlanar(YuvFrame* out, const YuvFrame* from,
   }
 }
 
-void ReferenceCrossZoomPacked(ImageHandle out, ImageHandle from,
-                              ImageHandle to, const TransParams* params,
+void ReferenceCrossZoomPacked(ImageHandle out, ImageHandle from, ImageHandle to,
+                              const TransParams* params,
                               RuntimeGenerator* generator) {
   const PackedCall call = OpenPackedCall(out, from, to);
   const CrossZoomCall c = Values(*params);
   ClearPackedCall(call);
-  const int64_t pixels =
-      static_cast<int64_t>(ImageGetWidth(from)) * static_cast<int64_t>(ImageGetHeight(from));
+  const int64_t pixels = static_cast<int64_t>(ImageGetWidth(from)) *
+                         static_cast<int64_t>(ImageGetHeight(from));
   const int32_t samples = pixels > 1000 ? 5 : 6;
   for (int32_t y = 0; y < call.height; ++y) {
     for (int32_t x = 0; x < call.width; ++x) {

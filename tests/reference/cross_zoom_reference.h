@@ -15,8 +15,8 @@ void ReferenceCrossZoomPlanar(YuvFrame* out, const YuvFrame* from,
 // Above 1000 "from" pixels the loop body draws, 5 samples per pixel, and the
 // draws follow pixel order only when it runs on one worker thread, the
 // caller's; below, the caller's thread draws with 6.
-void ReferenceCrossZoomPacked(ImageHandle out, ImageHandle from,
-                              ImageHandle to, const TransParams* params,
+void ReferenceCrossZoomPacked(ImageHandle out, ImageHandle from, ImageHandle to,
+                              const TransParams* params,
                               RuntimeGenerator* generator);
 
 }  // namespace erasefx::reference

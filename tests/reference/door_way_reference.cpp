@@ -81,8 +81,10 @@ Decision Decide(const DoorWayCall& c, int32_t x, int32_t y, bool floatShift) {
     sy = (fy - halfRows * s) * s + halfRows * s;
   }
   // 3. Zoomed "to" position.
-  const float mX = static_cast<float>(x - c.halfCols) * c.zoom + static_cast<float>(c.halfCols);
-  const float mY = static_cast<float>(y - c.halfRows) * c.zoom + static_cast<float>(c.halfRows);
+  const float mX =
+      static_cast<float>(x - c.halfCols) * c.zoom + static_cast<float>(c.halfCols);
+  const float mY =
+      static_cast<float>(y - c.halfRows) * c.zoom + static_cast<float>(c.halfRows);
   Decision out;
   // 4. A leaf pixel.
   if (InColumns(sx, c.width) && InRows(sy, c.height)) {
@@ -129,8 +131,8 @@ uint8_t ReflectedChroma(uint8_t source, float w) {
 
 }  // namespace
 
-void ReferenceDoorWayPlanar(YuvFrame* out, const YuvFrame* from,
-                            const YuvFrame* to, const TransParams* params) {
+void ReferenceDoorWayPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                            const TransParams* params) {
   const PlanarCall call = OpenPlanarCall(out, from, to);
   const DoorWayCall c = Values(call.width, call.height, *params);
   ClearPlanarCall(call);

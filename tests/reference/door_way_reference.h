@@ -5,8 +5,8 @@
 
 namespace erasefx::reference {
 
-void ReferenceDoorWayPlanar(YuvFrame* out, const YuvFrame* from,
-                            const YuvFrame* to, const TransParams* params);
+void ReferenceDoorWayPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                            const TransParams* params);
 void ReferenceDoorWayPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                             const TransParams* params);
 

@@ -9,14 +9,16 @@ namespace {
 
 // S, held to 0..W outside the transition.
 int32_t Edge(int32_t width, const TransParams& params) {
-  return Clamp(Trunc(static_cast<double>(width) * EasedPosition(params) / params.duration + 0.5),
+  return Clamp(Trunc(static_cast<double>(width) * EasedPosition(params) /
+                         params.duration +
+                     0.5),
                0, width);
 }
 
 }  // namespace
 
-void ReferenceEraseSlidePlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                               const TransParams* params) {
+void ReferenceEraseSlidePlanar(YuvFrame* out, const YuvFrame* from,
+                               const YuvFrame* to, const TransParams* params) {
   const PlanarCall call = OpenPlanarCall(out, from, to);
   const int32_t w = call.width;
   const int32_t s = Edge(w, *params);
@@ -36,10 +38,12 @@ void ReferenceEraseSlidePacked(ImageHandle out, ImageHandle from, ImageHandle to
                                const TransParams* params) {
   const PackedCall call = OpenPackedCall(out, from, to);
   const int32_t s = Edge(call.width, *params);
-  std::memcpy(call.out.bits, call.from.bits, call.out.rowSize * static_cast<size_t>(call.height));
+  std::memcpy(call.out.bits, call.from.bits,
+              call.out.rowSize * static_cast<size_t>(call.height));
   if (s == 0) return;
   for (int32_t row = 0; row < call.height; ++row) {
-    std::memcpy(call.out.Pixel(0, row), call.to.Pixel(0, row), 4 * static_cast<size_t>(s));
+    std::memcpy(call.out.Pixel(0, row), call.to.Pixel(0, row),
+                4 * static_cast<size_t>(s));
   }
 }
 

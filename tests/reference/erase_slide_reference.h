@@ -5,8 +5,8 @@
 
 namespace erasefx::reference {
 
-void ReferenceEraseSlidePlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                               const TransParams* params);
+void ReferenceEraseSlidePlanar(YuvFrame* out, const YuvFrame* from,
+                               const YuvFrame* to, const TransParams* params);
 void ReferenceEraseSlidePacked(ImageHandle out, ImageHandle from, ImageHandle to,
                                const TransParams* params);
 

@@ -47,7 +47,8 @@ void ReferenceFlashPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* t
   const FlashCall c = Values(*params);
   for (int32_t y = 0; y < call.height; ++y) {
     for (int32_t x = 0; x < call.width; ++x) {
-      call.out.Y(x, y) = Brightened(c, PlanarBase(c, call.from.Y(x, y), call.to.Y(x, y)));
+      call.out.Y(x, y) =
+          Brightened(c, PlanarBase(c, call.from.Y(x, y), call.to.Y(x, y)));
       if (x % 2 == 0 && y % 2 == 0) {
         call.out.U(x, y) = PlanarBase(c, call.from.U(x, y), call.to.U(x, y));
         call.out.V(x, y) = PlanarBase(c, call.from.V(x, y), call.to.V(x, y));
@@ -68,7 +69,8 @@ void ReferenceFlashPacked(ImageHandle out, ImageHandle from, ImageHandle to,
       for (int32_t k = 0; k < 4; ++k) {
         int32_t base = fromPixel[k];
         if (c.base == Base::kTo) base = toPixel[k];
-        if (c.base == Base::kCrossFade && k < 3) base = BlendShift8(fromPixel[k], toPixel[k], c.w);
+        if (c.base == Base::kCrossFade && k < 3)
+          base = BlendShift8(fromPixel[k], toPixel[k], c.w);
         target[k] = Brightened(c, base);
       }
     }

@@ -23,7 +23,8 @@ Sweep SweepOf(int32_t width, int32_t height, const TransParams& params) {
   sweep.k = 400.0f / sweep.s;
   sweep.e = Trunc(static_cast<double>(sweep.k));
   sweep.b = Trunc(static_cast<double>(static_cast<float>(width + height) + sweep.k));
-  sweep.f = Trunc(static_cast<double>(sweep.b) * (params.position / params.duration));
+  sweep.f =
+      Trunc(static_cast<double>(sweep.b) * (params.position / params.duration));
   return sweep;
 }
 
@@ -49,15 +50,17 @@ void ReferenceLinearWipePlanar(YuvFrame* out, const YuvFrame* from,
       const int64_t d = static_cast<int64_t>(sweep.f) - x - y;
       call.out.Y(x, y) = PlanarSample(sweep, d, call.from.Y(x, y), call.to.Y(x, y));
       if (y % 2 == 0 && x % 2 == 0) {
-        call.out.U(x, y) = PlanarSample(sweep, d, call.from.U(x, y), call.to.U(x, y));
-        call.out.V(x, y) = PlanarSample(sweep, d, call.from.V(x, y), call.to.V(x, y));
+        call.out.U(x, y) =
+            PlanarSample(sweep, d, call.from.U(x, y), call.to.U(x, y));
+        call.out.V(x, y) =
+            PlanarSample(sweep, d, call.from.V(x, y), call.to.V(x, y));
       }
     }
   }
 }
 
-void ReferenceLinearWipePacked(ImageHandle out, ImageHandle from,
-                               ImageHandle to, const TransParams* params) {
+void ReferenceLinearWipePacked(ImageHandle out, ImageHandle from, ImageHandle to,
+                               const TransParams* params) {
   const int32_t width = ImageGetWidth(out);
   const int32_t height = ImageGetHeight(out);
   const int32_t stride = ImageGetStride(out);
@@ -71,13 +74,15 @@ void ReferenceLinearWipePacked(ImageHandle out, ImageHandle from,
   const int32_t a = Trunc(static_cast<double>(sweep.s * 256.0f));
   // The "from" pixels of every row; the bytes between rows are no pixel's.
   for (int32_t row = 0; row < height; ++row) {
-    std::memcpy(outView.Pixel(0, row), fromView.Pixel(0, row), 4 * static_cast<size_t>(width));
+    std::memcpy(outView.Pixel(0, row), fromView.Pixel(0, row),
+                4 * static_cast<size_t>(width));
   }
   const auto blend = [&](int32_t row, int64_t g, int32_t x) {
     const int64_t m = std::max<int64_t>(0, a * (g - x) / 400);
     for (int32_t k = 0; k < 4; ++k) {
-      outView.Pixel(x, row)[k] = static_cast<uint8_t>(BlendSummedShift8(
-          toView.Pixel(x, row)[k], fromView.Pixel(x, row)[k], static_cast<int32_t>(m)));
+      outView.Pixel(x, row)[k] = static_cast<uint8_t>(
+          BlendSummedShift8(toView.Pixel(x, row)[k], fromView.Pixel(x, row)[k],
+                            static_cast<int32_t>(m)));
     }
   };
   for (int32_t y = 0; y < height; ++y) {
@@ -90,7 +95,8 @@ void ReferenceLinearWipePacked(ImageHandle out, ImageHandle from,
       continue;
     }
     const int32_t toPixels = static_cast<int32_t>(std::min<int64_t>(n, width));
-    std::memcpy(outView.Pixel(0, row), toView.Pixel(0, row), 4 * static_cast<size_t>(toPixels));
+    std::memcpy(outView.Pixel(0, row), toView.Pixel(0, row),
+                4 * static_cast<size_t>(toPixels));
     for (int32_t x = toPixels; x < width; ++x) blend(row, g, x);
   }
 }

@@ -5,7 +5,9 @@
 namespace erasefx::reference {
 namespace {
 
-double DstX(const BurstValues& v, double srcX) { return Sigma(srcX) * v.travel * 0.5 + srcX; }
+double DstX(const BurstValues& v, double srcX) {
+  return Sigma(srcX) * v.travel * 0.5 + srcX;
+}
 
 double DstY(const BurstValues& v, double srcX, double srcY, double dstX) {
   return srcY / srcX * v.travel * Tau(dstX) + srcY;
@@ -15,8 +17,8 @@ constexpr Burst kBurst{9, 7, 10, 10, 9, 7, &DstX, &DstY, true};
 
 }  // namespace
 
-void ReferenceMoveRect1Planar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                              const TransParams* params) {
+void ReferenceMoveRect1Planar(YuvFrame* out, const YuvFrame* from,
+                              const YuvFrame* to, const TransParams* params) {
   ReferenceBurstPlanar(kBurst, out, from, to, params);
 }
 

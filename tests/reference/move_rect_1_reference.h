@@ -5,9 +5,9 @@
 
 namespace erasefx::reference {
 
-void ReferenceMoveRect1Planar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                               const TransParams* params);
+void ReferenceMoveRect1Planar(YuvFrame* out, const YuvFrame* from,
+                              const YuvFrame* to, const TransParams* params);
 void ReferenceMoveRect1Packed(ImageHandle out, ImageHandle from, ImageHandle to,
-                               const TransParams* params);
+                              const TransParams* params);
 
 }  // namespace erasefx::reference

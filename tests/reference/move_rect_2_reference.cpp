@@ -5,7 +5,9 @@
 namespace erasefx::reference {
 namespace {
 
-double DstX(const BurstValues& v, double srcX) { return Sigma(srcX) * v.travel * v.p / 3 + srcX; }
+double DstX(const BurstValues& v, double srcX) {
+  return Sigma(srcX) * v.travel * v.p / 3 + srcX;
+}
 
 double DstY(const BurstValues& v, double srcX, double srcY, double dstX) {
   return srcY / srcX * v.travel * Tau(dstX) * (v.m * v.d) / 5 * v.m + srcY;
@@ -15,8 +17,8 @@ constexpr Burst kBurst{10, 8, 10, 10, 10, 8, &DstX, &DstY, false};
 
 }  // namespace
 
-void ReferenceMoveRect2Planar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                              const TransParams* params) {
+void ReferenceMoveRect2Planar(YuvFrame* out, const YuvFrame* from,
+                              const YuvFrame* to, const TransParams* params) {
   ReferenceBurstPlanar(kBurst, out, from, to, params);
 }
 

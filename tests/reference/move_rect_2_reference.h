@@ -5,9 +5,9 @@
 
 namespace erasefx::reference {
 
-void ReferenceMoveRect2Planar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                               const TransParams* params);
+void ReferenceMoveRect2Planar(YuvFrame* out, const YuvFrame* from,
+                              const YuvFrame* to, const TransParams* params);
 void ReferenceMoveRect2Packed(ImageHandle out, ImageHandle from, ImageHandle to,
-                               const TransParams* params);
+                              const TransParams* params);
 
 }  // namespace erasefx::reference

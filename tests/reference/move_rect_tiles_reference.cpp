@@ -13,7 +13,8 @@ struct Tile {
   double srcX, srcY, dstX, dstY;
 };
 
-BurstValues Values(const Burst& burst, int32_t width, int32_t height, const TransParams& params) {
+BurstValues Values(const Burst& burst, int32_t width, int32_t height,
+                   const TransParams& params) {
   BurstValues v;
   v.width = width;
   v.height = height;
@@ -29,7 +30,8 @@ BurstValues Values(const Burst& burst, int32_t width, int32_t height, const Tran
 
 // The tiles in tile order. A tile on the centre column takes the dstY of
 // the tile before it; tile 0, which has none, keeps its srcY.
-std::vector<Tile> Tiles(const Burst& burst, const BurstValues& v, int32_t columns, int32_t rows) {
+std::vector<Tile> Tiles(const Burst& burst, const BurstValues& v, int32_t columns,
+                        int32_t rows) {
   std::vector<Tile> tiles;
   for (int32_t t = 0; t < columns * rows; ++t) {
     Tile tile;
@@ -55,7 +57,8 @@ void ReferenceBurstPlanar(const Burst& burst, YuvFrame* out, const YuvFrame* fro
                           const YuvFrame* to, const TransParams* params) {
   const PlanarCall call = OpenPlanarCall(out, from, to);
   const BurstValues v = Values(burst, call.width, call.height, *params);
-  const std::vector<Tile> tiles = Tiles(burst, v, burst.planarColumns, burst.planarRows);
+  const std::vector<Tile> tiles =
+      Tiles(burst, v, burst.planarColumns, burst.planarRows);
   for (int32_t y = 0; y < call.height; ++y) {
     for (int32_t x = 0; x < call.width; ++x) {
       call.out.Y(x, y) = call.to.Y(x, y);
@@ -79,7 +82,8 @@ void ReferenceBurstPlanar(const Burst& burst, YuvFrame* out, const YuvFrame* fro
       for (int64_t k = 0; static_cast<double>(k) < v.m * v.d; ++k) {
         const int64_t dv = Trunc(v.e + tile.dstX) + k;
         const int64_t dw = Trunc(v.c0 - tile.dstY) + j;
-        if (dv < 0 || dv > call.width - 1 || dw < 0 || dw > call.height - 1) continue;
+        if (dv < 0 || dv > call.width - 1 || dw < 0 || dw > call.height - 1)
+          continue;
         const int64_t u = Trunc(v.e + tile.srcX) + sx * k;
         const int64_t q = Trunc(v.c0 - tile.srcY) + sy * j;
         const int64_t a = dw * strideY + dv;
@@ -99,14 +103,16 @@ void ReferenceBurstPlanar(const Burst& burst, YuvFrame* out, const YuvFrame* fro
   }
 }
 
-void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from, ImageHandle to,
-                          const TransParams* params) {
+void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from,
+                          ImageHandle to, const TransParams* params) {
   const PackedCall call = OpenPackedCall(out, from, to);
   const int32_t width = call.width;
   const int32_t height = call.height;
   const BurstValues v = Values(burst, width, height, *params);
-  const std::vector<Tile> tiles = Tiles(burst, v, burst.packedColumns, burst.packedRows);
-  std::memcpy(call.out.bits, call.to.bits, call.out.rowSize * static_cast<size_t>(height));
+  const std::vector<Tile> tiles =
+      Tiles(burst, v, burst.packedColumns, burst.packedRows);
+  std::memcpy(call.out.bits, call.to.bits,
+              call.out.rowSize * static_cast<size_t>(height));
   const double scaledWidth = v.m * v.d;
   const double scaledHeight = v.m * v.f;
   const int32_t sw = Trunc(scaledWidth);
@@ -116,7 +122,8 @@ void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from,
     const double srcY = v.c0 - tile.srcY;
     const double x = v.e + tile.dstX;
     const double y = v.c0 - tile.dstY;
-    if (x < -static_cast<double>(sw) || x > width || y < -static_cast<double>(sh) || y > height) {
+    if (x < -static_cast<double>(sw) || x > width || y < -static_cast<double>(sh) ||
+        y > height) {
       continue;
     }
     int32_t clipWidth, clipHeight;
@@ -124,9 +131,10 @@ void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from,
       clipWidth = Trunc(sw + std::min(x, 0.0) - std::max(sw + x - width, 0.0));
       clipHeight = Trunc(sh + std::min(y, 0.0) - std::max(sh + y - height, 0.0));
     } else {
-      clipWidth = Trunc(std::min(x, 0.0) + scaledWidth - std::max(x + scaledWidth - width, 0.0));
-      clipHeight =
-          Trunc(std::min(y, 0.0) + scaledHeight - std::max(y + scaledHeight - height, 0.0));
+      clipWidth = Trunc(std::min(x, 0.0) + scaledWidth -
+                        std::max(x + scaledWidth - width, 0.0));
+      clipHeight = Trunc(std::min(y, 0.0) + scaledHeight -
+                         std::max(y + scaledHeight - height, 0.0));
     }
     const int64_t destColumn = Trunc(std::max(x, 0.0));
     const int64_t destRow = Trunc(std::max(y, 0.0));
@@ -137,8 +145,10 @@ void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from,
         // A source block larger than its tile (p < 0) is cut to the images.
         if (destColumn + c >= width || srcColumn + c >= width) continue;
         if (destRow + i >= height || srcRow + i >= height) continue;
-        std::memcpy(call.out.Pixel(static_cast<int32_t>(destColumn + c), static_cast<int32_t>(destRow + i)),
-                    call.from.Pixel(static_cast<int32_t>(srcColumn + c), static_cast<int32_t>(srcRow + i)),
+        std::memcpy(call.out.Pixel(static_cast<int32_t>(destColumn + c),
+                                   static_cast<int32_t>(destRow + i)),
+                    call.from.Pixel(static_cast<int32_t>(srcColumn + c),
+                                    static_cast<int32_t>(srcRow + i)),
                     4);
       }
     }

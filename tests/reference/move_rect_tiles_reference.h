@@ -31,7 +31,7 @@ double Tau(double v);    // 1 for v > 0, else -1
 
 void ReferenceBurstPlanar(const Burst& burst, YuvFrame* out, const YuvFrame* from,
                           const YuvFrame* to, const TransParams* params);
-void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from, ImageHandle to,
-                          const TransParams* params);
+void ReferenceBurstPacked(const Burst& burst, ImageHandle out, ImageHandle from,
+                          ImageHandle to, const TransParams* params);
 
 }  // namespace erasefx::reference

@@ -10,8 +10,10 @@ void ReferencePushPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to
   const PlanarCall call = OpenPlanarCall(out, from, to);
   const int32_t w = call.width;
   // S, held to 0..W outside the transition.
-  const int32_t s = Clamp(
-      Trunc(static_cast<double>(w) * EasedPosition(*params) / params->duration + 0.5), 0, w);
+  const int32_t s = Clamp(Trunc(static_cast<double>(w) * EasedPosition(*params) /
+                                    params->duration +
+                                0.5),
+                          0, w);
   for (int32_t y = 0; y < call.height; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const bool pushedIn = x < s;
@@ -34,11 +36,14 @@ void ReferencePushPacked(ImageHandle out, ImageHandle from, ImageHandle to,
   if (fromPixels != toPixels) return;
   const PackedCall call = OpenPackedCall(out, from, to);
   const int32_t w = call.width;
-  const int32_t s = Clamp(
-      Trunc(static_cast<double>(w) * params->position / params->duration + 0.5), 0, w);
+  const int32_t s =
+      Clamp(Trunc(static_cast<double>(w) * params->position / params->duration +
+                  0.5),
+            0, w);
   for (int32_t row = 0; row < call.height; ++row) {
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* source = x < s ? call.to.Pixel(w - s + x, row) : call.from.Pixel(x - s, row);
+      const uint8_t* source =
+          x < s ? call.to.Pixel(w - s + x, row) : call.from.Pixel(x - s, row);
       std::memcpy(call.out.Pixel(x, row), source, 4);
     }
   }

@@ -49,11 +49,9 @@ int32_t BlendSummedShift8(int32_t a, int32_t b, int32_t w) {
   return (a * w + b * (255 - w)) >> 8;
 }
 
-PlanarCall OpenPlanarCall(YuvFrame* out, const YuvFrame* from,
-                          const YuvFrame* to) {
+PlanarCall OpenPlanarCall(YuvFrame* out, const YuvFrame* from, const YuvFrame* to) {
   const auto view = [out](const YuvFrame* f) {
-    return PlanarView{f->planeY, f->planeU, f->planeV, out->strideY,
-                      out->strideU};
+    return PlanarView{f->planeY, f->planeU, f->planeV, out->strideY, out->strideU};
   };
   return PlanarCall{out->width, out->height, view(out), view(from), view(to)};
 }
@@ -61,7 +59,8 @@ PlanarCall OpenPlanarCall(YuvFrame* out, const YuvFrame* from,
 void ClearPlanarCall(const PlanarCall& call) {
   const size_t chromaRows = static_cast<size_t>((call.height + 1) / 2);
   std::memset(call.out.y, 16,
-              static_cast<size_t>(call.out.strideY) * static_cast<size_t>(call.height));
+              static_cast<size_t>(call.out.strideY) *
+                  static_cast<size_t>(call.height));
   std::memset(call.out.u, 128, static_cast<size_t>(call.out.strideU) * chromaRows);
   std::memset(call.out.v, 128, static_cast<size_t>(call.out.strideU) * chromaRows);
 }

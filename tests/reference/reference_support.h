@@ -59,8 +59,7 @@ struct PlanarCall {
   PlanarView to;
 };
 
-PlanarCall OpenPlanarCall(YuvFrame* out, const YuvFrame* from,
-                          const YuvFrame* to);
+PlanarCall OpenPlanarCall(YuvFrame* out, const YuvFrame* from, const YuvFrame* to);
 
 // Y 16 over strideY x height bytes, U and V 128 over strideU x chroma rows.
 void ClearPlanarCall(const PlanarCall& call);

@@ -16,14 +16,15 @@ int32_t RollLimit(int32_t width) {
 }
 
 struct RollCall {
-  int32_t boundary;  // X
+  int32_t boundary;   // X
   int32_t rollWidth;  // M
-  int32_t rollEnd;   // min(X + M, W)
+  int32_t rollEnd;    // min(X + M, W)
 };
 
 RollCall Values(int32_t width, const TransParams& params) {
   RollCall c;
-  c.boundary = Clamp(Trunc(width * EasedPosition(params) / params.duration + 0.5), 0, width);
+  c.boundary =
+      Clamp(Trunc(width * EasedPosition(params) / params.duration + 0.5), 0, width);
   c.rollWidth = std::min(RollLimit(width), c.boundary);
   c.rollEnd = std::min(c.boundary + c.rollWidth, width);
   return c;
@@ -98,7 +99,8 @@ void ReferenceRollPacked(ImageHandle out, ImageHandle from, ImageHandle to,
       const uint8_t* source = src.Pixel(x, row);
       for (int32_t k = 0; k < 4; ++k) target[k] = source[k];
       if (x >= c.boundary && x < c.rollEnd) {
-        for (int32_t k = 0; k < 3; ++k) target[k] = Shaded(source[k], x - c.boundary, c.rollWidth);
+        for (int32_t k = 0; k < 3; ++k)
+          target[k] = Shaded(source[k], x - c.boundary, c.rollWidth);
       }
     }
   }

@@ -9,9 +9,9 @@ namespace erasefx::reference {
 namespace {
 
 struct FoldCall {
-  int32_t band;    // B
-  int32_t shadow;  // T
-  int64_t corner;  // V
+  int32_t band;     // B
+  int32_t shadow;   // T
+  int64_t corner;   // V
   int64_t foldRow;  // Y0
 };
 
@@ -58,22 +58,24 @@ Region RegionOf(const FoldCall& c, int32_t x, int32_t y, bool packed) {
 // Calls shade(x, y, k) for every shadowed pixel: its samples s become
 // s * k / T.
 template <typename Shade>
-void ForEachShadowPixel(const FoldCall& c, int32_t width, int32_t height, Shade shade) {
+void ForEachShadowPixel(const FoldCall& c, int32_t width, int32_t height,
+                        Shade shade) {
   const int64_t t = c.shadow;
   for (int64_t y = std::max<int64_t>(c.foldRow + t, 0); y < height; ++y) {
     for (int64_t x = c.corner; x < std::min<int64_t>(c.corner + t, width); ++x) {
       const int64_t a = std::min<int64_t>(y - c.foldRow - t, t);
       const int64_t j = x - c.corner;
       const int64_t k = t - (a * (t - j)) / t;
-      shade(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(k));
+      shade(static_cast<int32_t>(x), static_cast<int32_t>(y),
+            static_cast<int32_t>(k));
     }
   }
 }
 
 }  // namespace
 
-void ReferenceRollRightTopPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                                 const TransParams* params) {
+void ReferenceRollRightTopPlanar(YuvFrame* out, const YuvFrame* from,
+                                 const YuvFrame* to, const TransParams* params) {
   const PlanarCall call = OpenPlanarCall(out, from, to);
   const FoldCall c = Values(call.width, call.height, *params);
   for (int32_t y = 0; y < call.height; ++y) {
@@ -92,9 +94,11 @@ void ReferenceRollRightTopPlanar(YuvFrame* out, const YuvFrame* from, const YuvF
       call.out.V(x, y) = src.V(sx, sy);
     }
   }
-  ForEachShadowPixel(c, call.width, call.height, [&](int32_t x, int32_t y, int32_t k) {
-    call.out.Y(x, y) = static_cast<uint8_t>(call.out.Y(x, y) * k / c.shadow);
-  });
+  ForEachShadowPixel(c, call.width, call.height,
+                     [&](int32_t x, int32_t y, int32_t k) {
+                       call.out.Y(x, y) =
+                           static_cast<uint8_t>(call.out.Y(x, y) * k / c.shadow);
+                     });
 }
 
 void ReferenceRollRightTopPacked(ImageHandle out, ImageHandle from, ImageHandle to,
@@ -113,19 +117,23 @@ void ReferenceRollRightTopPacked(ImageHandle out, ImageHandle from, ImageHandle 
       }
       const int64_t d = x - (y - c.foldRow);
       const uint8_t* mirror =
-          src.Pixel(static_cast<int32_t>(y - c.foldRow), call.MemoryRow(static_cast<int32_t>(x + c.foldRow)));
+          src.Pixel(static_cast<int32_t>(y - c.foldRow),
+                    call.MemoryRow(static_cast<int32_t>(x + c.foldRow)));
       if (d >= c.band) {
         for (int32_t k = 0; k < 4; ++k) target[k] = mirror[k];
         continue;
       }
-      for (int32_t k = 0; k < 3; ++k) target[k] = static_cast<uint8_t>(FoldShaded(c, mirror[k], d));
+      for (int32_t k = 0; k < 3; ++k)
+        target[k] = static_cast<uint8_t>(FoldShaded(c, mirror[k], d));
       target[3] = call.from.Pixel(x, row)[3];
     }
   }
-  ForEachShadowPixel(c, call.width, call.height, [&](int32_t x, int32_t y, int32_t k) {
-    uint8_t* target = call.out.Pixel(x, call.MemoryRow(y));
-    for (int32_t b = 0; b < 3; ++b) target[b] = static_cast<uint8_t>(target[b] * k / c.shadow);
-  });
+  ForEachShadowPixel(c, call.width, call.height,
+                     [&](int32_t x, int32_t y, int32_t k) {
+                       uint8_t* target = call.out.Pixel(x, call.MemoryRow(y));
+                       for (int32_t b = 0; b < 3; ++b)
+                         target[b] = static_cast<uint8_t>(target[b] * k / c.shadow);
+                     });
 }
 
 }  // namespace erasefx::reference

@@ -5,8 +5,8 @@
 
 namespace erasefx::reference {
 
-void ReferenceRollRightTopPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-                                 const TransParams* params);
+void ReferenceRollRightTopPlanar(YuvFrame* out, const YuvFrame* from,
+                                 const YuvFrame* to, const TransParams* params);
 void ReferenceRollRightTopPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                                  const TransParams* params);
 

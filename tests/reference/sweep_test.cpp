@@ -74,20 +74,25 @@ int32_t SweepCases() {
   return kDefaultCases;
 }
 
-using PlanarReference = std::function<void(YuvFrame*, const YuvFrame*, const YuvFrame*,
-                                           const TransParams*, RuntimeGenerator*)>;
+using PlanarReference =
+    std::function<void(YuvFrame*, const YuvFrame*, const YuvFrame*,
+                       const TransParams*, RuntimeGenerator*)>;
 using PackedReference = std::function<void(ImageHandle, ImageHandle, ImageHandle,
                                            const TransParams*, RuntimeGenerator*)>;
 
-template <void (*Reference)(YuvFrame*, const YuvFrame*, const YuvFrame*, const TransParams*)>
+template <void (*Reference)(YuvFrame*, const YuvFrame*, const YuvFrame*,
+                            const TransParams*)>
 PlanarReference Planar() {
-  return [](YuvFrame* out, const YuvFrame* from, const YuvFrame* to, const TransParams* params,
+  return [](YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+            const TransParams* params,
             RuntimeGenerator*) { Reference(out, from, to, params); };
 }
 
-template <void (*Reference)(ImageHandle, ImageHandle, ImageHandle, const TransParams*)>
+template <void (*Reference)(ImageHandle, ImageHandle, ImageHandle,
+                            const TransParams*)>
 PackedReference Packed() {
-  return [](ImageHandle out, ImageHandle from, ImageHandle to, const TransParams* params,
+  return [](ImageHandle out, ImageHandle from, ImageHandle to,
+            const TransParams* params,
             RuntimeGenerator*) { Reference(out, from, to, params); };
 }
 
@@ -139,7 +144,9 @@ struct SweepEntry {
   Traits traits;
 };
 
-std::ostream& operator<<(std::ostream& os, const SweepEntry& entry) { return os << entry.name; }
+std::ostream& operator<<(std::ostream& os, const SweepEntry& entry) {
+  return os << entry.name;
+}
 
 SweepEntry PlanarEntry(const char* name, int32_t index, PlanarReference reference,
                        Traits traits = Traits()) {
@@ -156,8 +163,10 @@ std::vector<SweepEntry> Entries() {
   return {
       PlanarEntry("ErasePlanar", kErase, Planar<ReferenceErasePlanar>()),
       PackedEntry("ErasePacked", kErase, Packed<ReferenceErasePacked>()),
-      PlanarEntry("EraseSlidePlanar", kEraseSlide, Planar<ReferenceEraseSlidePlanar>()),
-      PackedEntry("EraseSlidePacked", kEraseSlide, Packed<ReferenceEraseSlidePacked>()),
+      PlanarEntry("EraseSlidePlanar", kEraseSlide,
+                  Planar<ReferenceEraseSlidePlanar>()),
+      PackedEntry("EraseSlidePacked", kEraseSlide,
+                  Packed<ReferenceEraseSlidePacked>()),
       PlanarEntry("BarPlanar", kBar, Planar<ReferenceBarPlanar>()),
       PackedEntry("BarPacked", kBar, Packed<ReferenceBarPacked>()),
       PlanarEntry("DropPlanar", kDrop, Planar<ReferenceDropPlanar>()),
@@ -168,25 +177,31 @@ std::vector<SweepEntry> Entries() {
       PackedEntry("TurnPacked", kTurn, Packed<ReferenceTurnPacked>()),
       PlanarEntry("RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), OwnVStride()),
       PackedEntry("RollPacked", kRoll, Packed<ReferenceRollPacked>()),
-      PlanarEntry("RollRightTopPlanar", kRollRightTop, Planar<ReferenceRollRightTopPlanar>()),
-      PackedEntry("RollRightTopPacked", kRollRightTop, Packed<ReferenceRollRightTopPacked>()),
+      PlanarEntry("RollRightTopPlanar", kRollRightTop,
+                  Planar<ReferenceRollRightTopPlanar>()),
+      PackedEntry("RollRightTopPacked", kRollRightTop,
+                  Packed<ReferenceRollRightTopPacked>()),
       PlanarEntry("WindPlanar", kWind, ReferenceWindPlanar, DrawsRandom()),
       PackedEntry("WindPacked", kWind, ReferenceWindPacked, DrawsRandom()),
       PlanarEntry("MoveRect1Planar", kMoveRect1, Planar<ReferenceMoveRect1Planar>()),
       PackedEntry("MoveRect1Packed", kMoveRect1, Packed<ReferenceMoveRect1Packed>()),
       PlanarEntry("MoveRect2Planar", kMoveRect2, Planar<ReferenceMoveRect2Planar>()),
       PackedEntry("MoveRect2Packed", kMoveRect2, Packed<ReferenceMoveRect2Packed>()),
-      PlanarEntry("LinearWipePlanar", kLinearWipe, Planar<ReferenceLinearWipePlanar>()),
-      PackedEntry("LinearWipePacked", kLinearWipe, Packed<ReferenceLinearWipePacked>(),
-                  PaddedRows()),
+      PlanarEntry("LinearWipePlanar", kLinearWipe,
+                  Planar<ReferenceLinearWipePlanar>()),
+      PackedEntry("LinearWipePacked", kLinearWipe,
+                  Packed<ReferenceLinearWipePacked>(), PaddedRows()),
       PlanarEntry("PushPlanar", kPush, Planar<ReferencePushPlanar>()),
       PackedEntry("PushPacked", kPush, Packed<ReferencePushPacked>()),
       PlanarEntry("FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>()),
       PackedEntry("FlashPacked", kFlash, Packed<ReferenceFlashPacked>()),
       PlanarEntry("DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>()),
-      PackedEntry("DoorWayPacked", kDoorWay, Packed<ReferenceDoorWayPacked>(), Threshold(10000)),
-      PlanarEntry("CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar, DrawsRandom()),
-      PackedEntry("CrossZoomPacked", kCrossZoom, ReferenceCrossZoomPacked, DrawsRandom(1000)),
+      PackedEntry("DoorWayPacked", kDoorWay, Packed<ReferenceDoorWayPacked>(),
+                  Threshold(10000)),
+      PlanarEntry("CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar,
+                  DrawsRandom()),
+      PackedEntry("CrossZoomPacked", kCrossZoom, ReferenceCrossZoomPacked,
+                  DrawsRandom(1000)),
   };
 }
 
@@ -201,18 +216,19 @@ struct SweepCase {
   uint32_t seed;
   int32_t width, height;
   int32_t padY = 0, padU = 0, padV = 0;  // planar row padding (V beyond U)
-  int32_t padRow = 0;          // packed row padding in bytes
+  int32_t padRow = 0;                    // packed row padding in bytes
   double position, duration;
   Contents from, to, out;
 };
 
 std::string Describe(const SweepEntry& entry, const SweepCase& c) {
   char text[320];
-  std::snprintf(text, sizeof text,
-                "%s seed %u: %d x %d, padding Y %d U %d V %d row %d, position %.17g of "
-                "duration %.17g",
-                entry.name.c_str(), c.seed, c.width, c.height, c.padY, c.padU, c.padV, c.padRow,
-                c.position, c.duration);
+  std::snprintf(
+      text, sizeof text,
+      "%s seed %u: %d x %d, padding Y %d U %d V %d row %d, position %.17g of "
+      "duration %.17g",
+      entry.name.c_str(), c.seed, c.width, c.height, c.padY, c.padU, c.padV,
+      c.padRow, c.position, c.duration);
   return text;
 }
 
@@ -247,7 +263,8 @@ void ChooseSize(std::mt19937& rng, const SweepEntry& entry, SweepCase* c) {
   } else if (entry.traits.threshold > 0) {
     // Pixel counts close to the path threshold, on either side of it.
     c->width = Uniform(rng, 1, 300);
-    const int64_t target = entry.traits.threshold + Uniform(rng, -c->width, c->width);
+    const int64_t target =
+        entry.traits.threshold + Uniform(rng, -c->width, c->width);
     c->height = static_cast<int32_t>(std::max<int64_t>(1, target / c->width));
   } else {
     c->width = Uniform(rng, 1, 200);
@@ -273,7 +290,8 @@ SweepCase MakeCase(const SweepEntry& entry, int32_t number) {
     c.padU = Uniform(rng, 1, 20);
     if (entry.traits.ownVStride) c.padV = Uniform(rng, 0, 12);
   }
-  if (entry.packed && entry.traits.paddedRows && padded) c.padRow = Uniform(rng, 1, 37);
+  if (entry.packed && entry.traits.paddedRows && padded)
+    c.padRow = Uniform(rng, 1, 37);
   c.duration = std::pow(10.0, UniformReal(rng, -1.0, 2.0));
   const double d = c.duration;
   switch (Uniform(rng, 0, 9)) {
@@ -319,7 +337,8 @@ void Run(const SweepEntry& entry, const std::function<void()>& render) {
 }
 
 // Where two byte images first differ, and in how many bytes.
-std::string Difference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
+std::string Difference(const std::vector<uint8_t>& actual,
+                       const std::vector<uint8_t>& expected) {
   size_t count = 0;
   size_t first = 0;
   for (size_t i = 0; i < actual.size(); ++i) {
@@ -327,8 +346,9 @@ std::string Difference(const std::vector<uint8_t>& actual, const std::vector<uin
     if (count++ == 0) first = i;
   }
   std::ostringstream text;
-  text << count << " of " << actual.size() << " bytes differ; first at byte " << first
-       << ": renderer " << int{actual[first]} << ", reference " << int{expected[first]};
+  text << count << " of " << actual.size() << " bytes differ; first at byte "
+       << first << ": renderer " << int{actual[first]} << ", reference "
+       << int{expected[first]};
   return text.str();
 }
 
@@ -404,7 +424,8 @@ TEST_P(Sweep, EveryByteMatchesTheReference) {
   int32_t failed = 0;
   for (int32_t k = 0; k < cases; ++k) {
     const SweepCase c = MakeCase(entry, k);
-    const std::string difference = entry.planar ? CheckPlanar(entry, c) : CheckPacked(entry, c);
+    const std::string difference =
+        entry.planar ? CheckPlanar(entry, c) : CheckPacked(entry, c);
     if (difference.empty()) continue;
     // The first few failures in full; the count tells the rest.
     if (++failed <= 5) ADD_FAILURE() << Describe(entry, c) << ": " << difference;

@@ -12,8 +12,9 @@ namespace {
 
 // Calls draw(x, y, sourceColumn, sourceRow, fromHalf) for every drawn pixel,
 // rows ascending, columns ascending, in memory rows.
-void ForEachPanelPixel(int32_t width, int32_t height, double f,
-                       const std::function<void(int32_t, int32_t, int32_t, int32_t, bool)>& draw) {
+void ForEachPanelPixel(
+    int32_t width, int32_t height, double f,
+    const std::function<void(int32_t, int32_t, int32_t, int32_t, bool)>& draw) {
   const double pi = 3.141592653589793;
   const int32_t halfW = width / 2;
   const int32_t hw2 = width - halfW;
@@ -31,12 +32,16 @@ void ForEachPanelPixel(int32_t width, int32_t height, double f,
     const int32_t m = end - y;
     const int32_t k = y - first;
     const int32_t along = firstHalf ? m : k;
-    const int32_t e = Trunc((width - (static_cast<double>(along) * span / n + x)) * 0.5);
+    const int32_t e =
+        Trunc((width - (static_cast<double>(along) * span / n + x)) * 0.5);
     const int32_t sourceRow = Clamp(Trunc(k / c + 0.5), 0, height - 1);
-    const int64_t rowWidth = static_cast<int64_t>(width) - 2 * static_cast<int64_t>(e);
+    const int64_t rowWidth =
+        static_cast<int64_t>(width) - 2 * static_cast<int64_t>(e);
     if (rowWidth <= 0) continue;
-    for (int32_t column = std::max(e, 0); column < std::min(width - e, width); ++column) {
-      const int64_t sourceColumn = (static_cast<int64_t>(column) - e) * width / rowWidth;
+    for (int32_t column = std::max(e, 0); column < std::min(width - e, width);
+         ++column) {
+      const int64_t sourceColumn =
+          (static_cast<int64_t>(column) - e) * width / rowWidth;
       draw(column, y, static_cast<int32_t>(sourceColumn), sourceRow, firstHalf);
     }
   }
@@ -56,11 +61,14 @@ void ReferenceTurnPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to
   const double f = EasedPosition(*params) / params->duration;
   ClearPlanarCall(call);
   ForEachPanelPixel(call.width, call.height, f,
-                    [&](int32_t x, int32_t y, int32_t sx, int32_t sy, bool fromHalf) {
+                    [&](int32_t x, int32_t y, int32_t sx, int32_t sy,
+                        bool fromHalf) {
                       const PlanarView& src = fromHalf ? call.from : call.to;
                       call.out.Y(x, y) = src.Y(sx, sy);
-                      call.out.U(x, y) = Averaged(x, y, call.out.U(x, y), src.U(sx, sy));
-                      call.out.V(x, y) = Averaged(x, y, call.out.V(x, y), src.V(sx, sy));
+                      call.out.U(x, y) =
+                          Averaged(x, y, call.out.U(x, y), src.U(sx, sy));
+                      call.out.V(x, y) =
+                          Averaged(x, y, call.out.V(x, y), src.V(sx, sy));
                     });
 }
 
@@ -79,7 +87,8 @@ void ReferenceTurnPacked(ImageHandle out, ImageHandle from, ImageHandle to,
     return;
   }
   ForEachPanelPixel(call.width, call.height, f,
-                    [&](int32_t x, int32_t y, int32_t sx, int32_t sy, bool fromHalf) {
+                    [&](int32_t x, int32_t y, int32_t sx, int32_t sy,
+                        bool fromHalf) {
                       const PackedView& src = fromHalf ? call.from : call.to;
                       std::memcpy(call.out.Pixel(x, y), src.Pixel(sx, sy), 4);
                     });

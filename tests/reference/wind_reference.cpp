@@ -7,12 +7,14 @@ namespace erasefx::reference {
 namespace {
 
 int32_t BaseLength(int32_t width, const TransParams& params) {
-  return Trunc(static_cast<double>(width) * EasedPosition(params) / params.duration + 0.5);
+  return Trunc(static_cast<double>(width) * EasedPosition(params) / params.duration +
+               0.5);
 }
 
 // L = ((B + r) / 2) x 2 with r = trunc(v / scale x B + 0.5), at most
 // `longest`. Outside the transition (B < 0 or B > W) it is held to 0..W.
-int64_t StripLength(int32_t base, int32_t v, double scale, int64_t longest, int32_t width) {
+int64_t StripLength(int32_t base, int32_t v, double scale, int64_t longest,
+                    int32_t width) {
   const int64_t r = Trunc(v / scale * base + 0.5);
   int64_t length = (base + r) / 2 * 2;
   if (length > longest) length = longest;
@@ -21,7 +23,8 @@ int64_t StripLength(int32_t base, int32_t v, double scale, int64_t longest, int3
 }
 
 // Bytes [0, split) from "to", the rest from "from" shifted right by split.
-void BlowRow(uint8_t* out, const uint8_t* from, const uint8_t* to, size_t bytes, size_t split) {
+void BlowRow(uint8_t* out, const uint8_t* from, const uint8_t* to, size_t bytes,
+             size_t split) {
   for (size_t i = 0; i < bytes; ++i) out[i] = i < split ? to[i] : from[i - split];
 }
 
@@ -34,9 +37,10 @@ void ReferenceWindPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to
   const size_t strideY = static_cast<size_t>(call.out.strideY);
   const size_t strideU = static_cast<size_t>(call.out.strideU);
   for (int32_t strip = 0; strip < (call.height + 1) / 2; ++strip) {
-    const int64_t length =
-        StripLength(base, generator->Next(), 4294967295.0, call.out.strideY, call.width);
-    for (int32_t row = 2 * strip; row < std::min(call.height, 2 * strip + 2); ++row) {
+    const int64_t length = StripLength(base, generator->Next(), 4294967295.0,
+                                       call.out.strideY, call.width);
+    for (int32_t row = 2 * strip; row < std::min(call.height, 2 * strip + 2);
+         ++row) {
       const size_t offset = strideY * static_cast<size_t>(row);
       BlowRow(call.out.y + offset, call.from.y + offset, call.to.y + offset, strideY,
               static_cast<size_t>(length));
@@ -45,8 +49,10 @@ void ReferenceWindPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to
     // split stops at the row's end.
     const size_t split = std::min(static_cast<size_t>(length / 2), strideU);
     const size_t offset = strideU * static_cast<size_t>(strip);
-    BlowRow(call.out.u + offset, call.from.u + offset, call.to.u + offset, strideU, split);
-    BlowRow(call.out.v + offset, call.from.v + offset, call.to.v + offset, strideU, split);
+    BlowRow(call.out.u + offset, call.from.u + offset, call.to.u + offset, strideU,
+            split);
+    BlowRow(call.out.v + offset, call.from.v + offset, call.to.v + offset, strideU,
+            split);
   }
 }
 
@@ -55,7 +61,8 @@ void ReferenceWindPacked(ImageHandle out, ImageHandle from, ImageHandle to,
   const PackedCall call = OpenPackedCall(out, from, to);
   const int32_t base = BaseLength(call.width, *params);
   for (int32_t first = 0; first < call.height; first += 2) {
-    const int64_t length = StripLength(base, generator->Next(), 65535.0, call.width, call.width);
+    const int64_t length =
+        StripLength(base, generator->Next(), 65535.0, call.width, call.width);
     for (int32_t row = first; row < std::min(call.height, first + 2); ++row) {
       BlowRow(call.out.Pixel(0, row), call.from.Pixel(0, row), call.to.Pixel(0, row),
               call.out.rowSize, 4 * static_cast<size_t>(length));

@@ -15,7 +15,6 @@
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 
-
 namespace erasefx::testing {
 namespace {
 
@@ -33,7 +32,8 @@ constexpr Geometry kPackedGeometries[] = {{30, 30}, {130, 90}};
 
 using Pictures = std::vector<std::vector<uint8_t>>;
 
-Pictures RunPlanarSequence(YuvRenderFn render, const PlanarBuffer& from, const PlanarBuffer& to) {
+Pictures RunPlanarSequence(YuvRenderFn render, const PlanarBuffer& from,
+                           const PlanarBuffer& to) {
   Pictures pictures;
   PlanarBuffer out(kPlanarGeometry.width, kPlanarGeometry.height, 80, 40);
   for (double position : kPositions) {
@@ -45,8 +45,8 @@ Pictures RunPlanarSequence(YuvRenderFn render, const PlanarBuffer& from, const P
   return pictures;
 }
 
-Pictures RunPackedSequence(RgbRenderFn render, Geometry geometry, const PackedBuffer& from,
-                           const PackedBuffer& to) {
+Pictures RunPackedSequence(RgbRenderFn render, Geometry geometry,
+                           const PackedBuffer& from, const PackedBuffer& to) {
   Pictures pictures;
   PackedBuffer out(geometry.width, geometry.height);
   for (double position : kPositions) {
@@ -88,8 +88,10 @@ TEST_P(EveryRenderer, PlanarCallsOnManyThreadsMatchTheCallsAlone) {
   from.FillPattern(11);
   to.FillPattern(12);
   const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
-  auto [alone, together] = AloneAndTogether([&] { return RunPlanarSequence(render, from, to); });
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[static_cast<size_t>(t)], alone) << "thread " << t;
+  auto [alone, together] =
+      AloneAndTogether([&] { return RunPlanarSequence(render, from, to); });
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(together[static_cast<size_t>(t)], alone) << "thread " << t;
   EXPECT_EQ(from.AllBytes(), fromBefore);
   EXPECT_EQ(to.AllBytes(), toBefore);
 }
@@ -104,19 +106,21 @@ TEST_P(EveryRenderer, PackedCallsOnManyThreadsMatchTheCallsAlone) {
     from.FillPattern(13);
     to.FillPattern(14);
     const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
-    auto [alone, together] =
-        AloneAndTogether([&] { return RunPackedSequence(render, geometry, from, to); });
+    auto [alone, together] = AloneAndTogether(
+        [&] { return RunPackedSequence(render, geometry, from, to); });
     const bool drawsOnWorkers =
         GetParam() == kCrossZoom && geometry.width * geometry.height > 1000;
     if (!drawsOnWorkers) {
-      for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[static_cast<size_t>(t)], alone) << "thread " << t;
+      for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(together[static_cast<size_t>(t)], alone) << "thread " << t;
     }
     EXPECT_EQ(from.Bytes(), fromBefore);
     EXPECT_EQ(to.Bytes(), toBefore);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, 16), RecordTestName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, 16),
+                         RecordTestName);
 
 }  // namespace
 }  // namespace erasefx::testing

@@ -24,16 +24,22 @@ struct Timing {
 };
 
 const Timing kTimings[] = {
-    {0, 0},       {1, 0},         {-1, 0},      {5, -10},     {-5, -10},
-    {kNaN, 10},   {5, kNaN},      {kInf, 10},   {-kInf, 10},  {5, kInf},
-    {kInf, kInf}, {1e300, 1e-300}, {-1e300, 1}, {DBL_MAX, 1}, {1, DBL_MIN},
-    {std::numeric_limits<double>::denorm_min(), 1}, {2.5e9, 1}, {-2.5e9, 1}};
+    {0, 0},       {1, 0},
+    {-1, 0},      {5, -10},
+    {-5, -10},    {kNaN, 10},
+    {5, kNaN},    {kInf, 10},
+    {-kInf, 10},  {5, kInf},
+    {kInf, kInf}, {1e300, 1e-300},
+    {-1e300, 1},  {DBL_MAX, 1},
+    {1, DBL_MIN}, {std::numeric_limits<double>::denorm_min(), 1},
+    {2.5e9, 1},   {-2.5e9, 1}};
 
 struct Size {
   int32_t width, height;
 };
 
-const Size kSizes[] = {{0, 0}, {0, 7}, {7, 0}, {1, 1}, {2, 1}, {1, 2}, {3, 5}, {33, 17}};
+const Size kSizes[] = {{0, 0}, {0, 7}, {7, 0}, {1, 1},
+                       {2, 1}, {1, 2}, {3, 5}, {33, 17}};
 
 // Transitions that draw random numbers may differ between two equal calls.
 bool Reproducible(int32_t index) { return !kTransitionTraits[index].drawsRandom; }
@@ -44,17 +50,23 @@ TEST_P(EveryRenderer, PlanarSurvivesHostileRecords) {
   const YuvRenderFn render = PlanarRenderer(GetParam());
   if (render == nullptr) GTEST_SKIP() << "no planar renderer";
   for (const Size size : kSizes) {
-    PlanarBuffer from(size.width, size.height, size.width + 3, (size.width + 1) / 2 + 2);
-    PlanarBuffer to(size.width, size.height, size.width + 3, (size.width + 1) / 2 + 2);
+    PlanarBuffer from(size.width, size.height, size.width + 3,
+                      (size.width + 1) / 2 + 2);
+    PlanarBuffer to(size.width, size.height, size.width + 3,
+                    (size.width + 1) / 2 + 2);
     from.FillPattern(1);
     to.FillPattern(2);
-    const std::vector<uint8_t> fromBefore = from.AllBytes(), toBefore = to.AllBytes();
+    const std::vector<uint8_t> fromBefore = from.AllBytes(),
+                               toBefore = to.AllBytes();
     for (const Timing timing : kTimings) {
-      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " at "
-                                        << timing.position << "/" << timing.duration);
+      SCOPED_TRACE(::testing::Message()
+                   << size.width << "x" << size.height << " at " << timing.position
+                   << "/" << timing.duration);
       const TransParams params = MakeParams(timing.position, timing.duration);
-      PlanarBuffer first(size.width, size.height, size.width + 3, (size.width + 1) / 2 + 2);
-      PlanarBuffer second(size.width, size.height, size.width + 3, (size.width + 1) / 2 + 2);
+      PlanarBuffer first(size.width, size.height, size.width + 3,
+                         (size.width + 1) / 2 + 2);
+      PlanarBuffer second(size.width, size.height, size.width + 3,
+                          (size.width + 1) / 2 + 2);
       first.Fill(7, 7, 7);
       second.Fill(7, 7, 7);
       render(first.frame(), from.frame(), to.frame(), &params);
@@ -80,8 +92,9 @@ TEST_P(EveryRenderer, PackedSurvivesHostileRecords) {
     to.FillPattern(4);
     const std::vector<uint8_t> fromBefore = from.Bytes(), toBefore = to.Bytes();
     for (const Timing timing : kTimings) {
-      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " at "
-                                        << timing.position << "/" << timing.duration);
+      SCOPED_TRACE(::testing::Message()
+                   << size.width << "x" << size.height << " at " << timing.position
+                   << "/" << timing.duration);
       const TransParams params = MakeParams(timing.position, timing.duration);
       PackedBuffer first(size.width, size.height);
       PackedBuffer second(size.width, size.height);
@@ -118,7 +131,8 @@ TEST_P(EveryRenderer, NullImagesAndPlanesAreLeftAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, kTransitionTraitsCount),
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer,
+                         ::testing::Range(0, kTransitionTraitsCount),
                          RecordTestName);
 
 }  // namespace

@@ -57,9 +57,12 @@ void PlanarBuffer::Fill(uint8_t y, uint8_t u, uint8_t v) {
 }
 
 void PlanarBuffer::FillPattern(uint32_t seed) {
-  for (size_t i = 0; i < y_.size(); ++i) y_.data()[i] = PatternByte(seed, 0, static_cast<uint32_t>(i));
-  for (size_t i = 0; i < u_.size(); ++i) u_.data()[i] = PatternByte(seed, 1, static_cast<uint32_t>(i));
-  for (size_t i = 0; i < v_.size(); ++i) v_.data()[i] = PatternByte(seed, 2, static_cast<uint32_t>(i));
+  for (size_t i = 0; i < y_.size(); ++i)
+    y_.data()[i] = PatternByte(seed, 0, static_cast<uint32_t>(i));
+  for (size_t i = 0; i < u_.size(); ++i)
+    u_.data()[i] = PatternByte(seed, 1, static_cast<uint32_t>(i));
+  for (size_t i = 0; i < v_.size(); ++i)
+    v_.data()[i] = PatternByte(seed, 2, static_cast<uint32_t>(i));
 }
 
 std::vector<uint8_t> PlanarBuffer::UsedSamples() const {
@@ -87,7 +90,8 @@ bool PlanarBuffer::GuardsIntact() const {
 PackedBuffer::PackedBuffer(int32_t width, int32_t height, int32_t reportedStride)
     : width_(width),
       height_(height),
-      pitch_(std::max(static_cast<size_t>(width) * 4, static_cast<size_t>(std::max(reportedStride, 0)))),
+      pitch_(std::max(static_cast<size_t>(width) * 4,
+                      static_cast<size_t>(std::max(reportedStride, 0)))),
       bits_(pitch_ * static_cast<size_t>(height)),
       handle_(ImageWrap(width, height, bits_.data(), reportedStride)) {}
 
@@ -101,7 +105,9 @@ const uint8_t* PackedBuffer::AtMemory(int32_t x, int32_t memoryRow) const {
   return bits_.data() + rowBytes() * memoryRow + 4 * static_cast<size_t>(x);
 }
 
-void PackedBuffer::Fill(uint8_t value) { std::memset(bits_.data(), value, bits_.size()); }
+void PackedBuffer::Fill(uint8_t value) {
+  std::memset(bits_.data(), value, bits_.size());
+}
 
 void PackedBuffer::FillPattern(uint32_t seed) {
   for (size_t i = 0; i < bits_.size(); ++i) {

@@ -34,8 +34,12 @@ class PlanarBuffer {
   uint8_t& U(int32_t cx, int32_t cy) { return u_.data()[frame_.strideU * cy + cx]; }
   uint8_t& V(int32_t cx, int32_t cy) { return v_.data()[frame_.strideV * cy + cx]; }
   uint8_t Y(int32_t x, int32_t y) const { return y_.data()[frame_.strideY * y + x]; }
-  uint8_t U(int32_t cx, int32_t cy) const { return u_.data()[frame_.strideU * cy + cx]; }
-  uint8_t V(int32_t cx, int32_t cy) const { return v_.data()[frame_.strideV * cy + cx]; }
+  uint8_t U(int32_t cx, int32_t cy) const {
+    return u_.data()[frame_.strideU * cy + cx];
+  }
+  uint8_t V(int32_t cx, int32_t cy) const {
+    return v_.data()[frame_.strideV * cy + cx];
+  }
 
   // Every byte of every plane (padding too) set to one value.
   void Fill(uint8_t y, uint8_t u, uint8_t v);

@@ -22,7 +22,9 @@ void Start(PackedBuffer& image, const Contents& contents) {
   switch (contents.kind) {
     case Contents::Kind::kZeroed: break;
     case Contents::Kind::kPattern: image.FillPattern(contents.value); break;
-    case Contents::Kind::kUniform: image.Fill(static_cast<uint8_t>(contents.value)); break;
+    case Contents::Kind::kUniform:
+      image.Fill(static_cast<uint8_t>(contents.value));
+      break;
   }
 }
 
@@ -33,11 +35,13 @@ void Start(PackedBuffer& image, const Contents& contents) {
   return ::testing::AssertionSuccess();
 }
 
-bool GuardsIntact(const PlanarBuffer& a, const PlanarBuffer& b, const PlanarBuffer& c) {
+bool GuardsIntact(const PlanarBuffer& a, const PlanarBuffer& b,
+                  const PlanarBuffer& c) {
   return a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact();
 }
 
-bool GuardsIntact(const PackedBuffer& a, const PackedBuffer& b, const PackedBuffer& c) {
+bool GuardsIntact(const PackedBuffer& a, const PackedBuffer& b,
+                  const PackedBuffer& c) {
   return a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact();
 }
 
@@ -125,10 +129,12 @@ void PlanarScene::RenderChecked(const TransParams& params) {
   for (const Plane& plane : planes) {
     for (int32_t row = 0; row < plane.rows; ++row) {
       for (int32_t column = plane.used; column < plane.stride; ++column) {
-        const size_t i = planeStart + static_cast<size_t>(plane.stride) * row + column;
+        const size_t i =
+            planeStart + static_cast<size_t>(plane.stride) * row + column;
         if (now[i] != outBefore_[i]) {
-          return ::testing::AssertionFailure() << "padding of " << plane.name << " row "
-                                               << row << " column " << column << " written";
+          return ::testing::AssertionFailure()
+                 << "padding of " << plane.name << " row " << row << " column "
+                 << column << " written";
         }
       }
     }
@@ -140,7 +146,8 @@ void PlanarScene::RenderChecked(const TransParams& params) {
 // ---- PackedScene ----------------------------------------------------------
 
 PackedScene::PackedScene(int32_t index, const PackedGeometry& outGeometry,
-                         const PackedGeometry& fromGeometry, const PackedGeometry& toGeometry,
+                         const PackedGeometry& fromGeometry,
+                         const PackedGeometry& toGeometry,
                          const SceneContents& contents)
     : out(outGeometry.width, outGeometry.height, outGeometry.reportedStride),
       from(fromGeometry.width, fromGeometry.height, fromGeometry.reportedStride),
@@ -225,7 +232,8 @@ std::vector<uint8_t> LumaRow(const PlanarBuffer& frame, int32_t row) {
 std::vector<uint8_t> ChromaRow(const PlanarBuffer& frame, bool v, int32_t row) {
   const YuvFrame& f = *frame.frame();
   const int32_t stride = v ? f.strideV : f.strideU;
-  return Bytes((v ? f.planeV : f.planeU) + static_cast<size_t>(stride) * row, stride);
+  return Bytes((v ? f.planeV : f.planeU) + static_cast<size_t>(stride) * row,
+               stride);
 }
 
 std::vector<uint8_t> PictureRow(const PackedBuffer& image, int32_t pictureRow) {

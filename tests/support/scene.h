@@ -28,8 +28,12 @@ struct Contents {
   uint32_t value = 0;
 };
 inline Contents Zeroed() { return Contents{Contents::Kind::kZeroed, 0}; }
-inline Contents Pattern(uint32_t seed) { return Contents{Contents::Kind::kPattern, seed}; }
-inline Contents Uniform(uint8_t byte) { return Contents{Contents::Kind::kUniform, byte}; }
+inline Contents Pattern(uint32_t seed) {
+  return Contents{Contents::Kind::kPattern, seed};
+}
+inline Contents Uniform(uint8_t byte) {
+  return Contents{Contents::Kind::kUniform, byte};
+}
 
 struct SceneContents {
   Contents out, from, to;
@@ -60,7 +64,8 @@ void RenderPackedChecked(int32_t index, PackedBuffer& out, const PackedBuffer& f
 // a test that changes the frames afterwards takes it again with Snapshot().
 class PlanarScene {
  public:
-  PlanarScene(int32_t index, const PlanarGeometry& geometry, const SceneContents& contents);
+  PlanarScene(int32_t index, const PlanarGeometry& geometry,
+              const SceneContents& contents);
   PlanarScene(const PlanarScene&) = delete;
   PlanarScene& operator=(const PlanarScene&) = delete;
 
@@ -94,7 +99,8 @@ class PlanarScene {
 // may differ from the output in size.
 class PackedScene {
  public:
-  PackedScene(int32_t index, const PackedGeometry& geometry, const SceneContents& contents)
+  PackedScene(int32_t index, const PackedGeometry& geometry,
+              const SceneContents& contents)
       : PackedScene(index, geometry, geometry, geometry, contents) {}
   PackedScene(int32_t index, const PackedGeometry& outGeometry,
               const PackedGeometry& fromGeometry, const PackedGeometry& toGeometry,

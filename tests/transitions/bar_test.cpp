@@ -17,7 +17,8 @@ namespace {
 // that unwritten samples and touched padding show.
 struct PlanarBars : PlanarScene {
   PlanarBars(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : PlanarScene(kBar, {w, h, strideY, strideU}, {Pattern(33), Pattern(11), Pattern(22)}) {}
+      : PlanarScene(kBar, {w, h, strideY, strideU},
+                    {Pattern(33), Pattern(11), Pattern(22)}) {}
   // Guards intact, inputs unchanged, output padding as it was.
   void ExpectSound() const {
     ExpectInputsUntouched();
@@ -25,7 +26,8 @@ struct PlanarBars : PlanarScene {
   }
   // In picture row y the first toColumns(y) samples are "to", the rest
   // "from"; chroma row cy follows row 2cy and sample c its pixel 2c.
-  std::vector<uint8_t> Expected(const std::function<int32_t(int32_t)>& toColumns) const {
+  std::vector<uint8_t> Expected(
+      const std::function<int32_t(int32_t)>& toColumns) const {
     std::vector<uint8_t> samples;
     for (int32_t y = 0; y < out.height(); ++y)
       for (int32_t x = 0; x < out.width(); ++x)
@@ -45,7 +47,8 @@ struct PackedBars : PackedScene {
       : PackedScene(kBar, {w, h}, {Pattern(66), Pattern(44), Pattern(55)}) {}
   void ExpectSound() const { ExpectInputsUntouched(); }
   // The first toColumns(memoryRow) pixels of a memory row are "to".
-  std::vector<uint8_t> Expected(const std::function<int32_t(int32_t)>& toColumns) const {
+  std::vector<uint8_t> Expected(
+      const std::function<int32_t(int32_t)>& toColumns) const {
     std::vector<uint8_t> bytes;
     for (int32_t row = 0; row < out.height(); ++row)
       for (int32_t x = 0; x < out.width(); ++x) {
@@ -60,20 +63,23 @@ struct PackedBars : PackedScene {
 
 // 640 x 480 at fraction 0.5: T = (15 + 20) x 32 = 1120 and e = 560, so the
 // bars show 560, 528, ... 112 columns of "to", top bar first.
-int32_t HalfwayStair640x480(int32_t pictureRow) { return 560 - 32 * (pictureRow / 32); }
+int32_t HalfwayStair640x480(int32_t pictureRow) {
+  return 560 - 32 * (pictureRow / 32);
+}
 
 struct RowEdge {
   int32_t pictureRow, toColumns;
 };
-constexpr RowEdge kHalfwayEdges[] = {{0, 560}, {31, 560}, {32, 528}, {63, 528},
-                                     {448, 112}, {479, 112}};
+constexpr RowEdge kHalfwayEdges[] = {{0, 560},  {31, 560},  {32, 528},
+                                     {63, 528}, {448, 112}, {479, 112}};
 
 TEST(BarPlanar, HalfwayStaircase) {
   PlanarBars scene(640, 480, 672, 352);  // padded rows
-  scene.Render(0.5, 1.0);                 // eased fraction exactly 0.5
+  scene.Render(0.5, 1.0);                // eased fraction exactly 0.5
   for (const RowEdge& edge : kHalfwayEdges) {
     const int32_t y = edge.pictureRow;
-    EXPECT_EQ(scene.out.Y(edge.toColumns - 1, y), scene.to.Y(edge.toColumns - 1, y)) << y;
+    EXPECT_EQ(scene.out.Y(edge.toColumns - 1, y), scene.to.Y(edge.toColumns - 1, y))
+        << y;
     EXPECT_EQ(scene.out.Y(edge.toColumns, y), scene.from.Y(edge.toColumns, y)) << y;
   }
   EXPECT_EQ(scene.out.UsedSamples(), scene.Expected(HalfwayStair640x480));
@@ -89,13 +95,16 @@ TEST(BarPacked, HalfwayStaircaseRunsFromTheLastMemoryRow) {
     const int32_t row = 479 - edge.pictureRow;
     for (int byte = 0; byte < 4; ++byte) {
       EXPECT_EQ(scene.out.AtMemory(edge.toColumns - 1, row)[byte],
-                scene.to.AtMemory(edge.toColumns - 1, row)[byte]) << row;
+                scene.to.AtMemory(edge.toColumns - 1, row)[byte])
+          << row;
       EXPECT_EQ(scene.out.AtMemory(edge.toColumns, row)[byte],
-                scene.from.AtMemory(edge.toColumns, row)[byte]) << row;
+                scene.from.AtMemory(edge.toColumns, row)[byte])
+          << row;
     }
   }
-  EXPECT_EQ(scene.out.Bytes(),
-            scene.Expected([](int32_t row) { return HalfwayStair640x480(479 - row); }));
+  EXPECT_EQ(scene.out.Bytes(), scene.Expected([](int32_t row) {
+    return HalfwayStair640x480(479 - row);
+  }));
   scene.ExpectSound();
 }
 
@@ -150,8 +159,9 @@ TEST(BarPlanar, OddSizeAndOddEdge) {
 TEST(BarPacked, OddSizeUsesTheLinearFraction) {
   PackedBars scene(33, 33);
   scene.Render(0.25, 1.0);
-  EXPECT_EQ(scene.out.Bytes(),
-            scene.Expected([](int32_t memoryRow) { return memoryRow == 0 ? 0 : 32; }));
+  EXPECT_EQ(scene.out.Bytes(), scene.Expected([](int32_t memoryRow) {
+    return memoryRow == 0 ? 0 : 32;
+  }));
   scene.ExpectSound();
 }
 

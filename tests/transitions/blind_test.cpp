@@ -22,13 +22,17 @@ struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
       : PlanarScene(kBlind, {width, height, strideY, strideU},
                     {Pattern(3), Pattern(1), Pattern(2)}) {}
-  const PlanarBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
+  const PlanarBuffer& Of(Source source) const {
+    return source == Source::kFrom ? from : to;
+  }
 };
 
 struct PackedCall : PackedScene {
   PackedCall(int32_t width, int32_t height)
       : PackedScene(kBlind, {width, height}, {Pattern(3), Pattern(1), Pattern(2)}) {}
-  const PackedBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
+  const PackedBuffer& Of(Source source) const {
+    return source == Source::kFrom ? from : to;
+  }
 };
 
 // Picture rows [first, last] that show "from"; every other row shows "to".
@@ -45,15 +49,13 @@ void ExpectPlanarRows(const PlanarCall& call, const RowRuns& fromRuns) {
   const int32_t height = call.out.height();
   for (int32_t row = 0; row < height; ++row) {
     const PlanarBuffer& source = call.Of(SourceOfRow(fromRuns, row));
-    ASSERT_EQ(LumaRow(call.out, row), LumaRow(source, row))
-        << "luma row " << row;
+    ASSERT_EQ(LumaRow(call.out, row), LumaRow(source, row)) << "luma row " << row;
   }
   // Chroma row k follows luma row 2k.
   for (int32_t chroma = 0; chroma < call.out.chromaHeight(); ++chroma) {
     const PlanarBuffer& source = call.Of(SourceOfRow(fromRuns, 2 * chroma));
     for (bool v : {false, true}) {
-      ASSERT_EQ(ChromaRow(call.out, v, chroma),
-                ChromaRow(source, v, chroma))
+      ASSERT_EQ(ChromaRow(call.out, v, chroma), ChromaRow(source, v, chroma))
           << (v ? "V" : "U") << " row " << chroma;
     }
   }
@@ -84,7 +86,9 @@ const LayoutCase kLayouts[] = {
     // P = 2.3259: G = 468, F = 457; the top band holds 12 rows.
     {"a quarter, H 480", 480, 0.25, {{23, 479}, {0, 11}}},
     // P = 77.58: G = 107, F = 23, five bands, the top one 52 rows.
-    {"0.6, H 480", 480, 0.6,
+    {"0.6, H 480",
+     480,
+     0.6,
      {{457, 479}, {350, 372}, {243, 265}, {136, 158}, {29, 51}}},
     // P = 55.98: G = 4, F = 1. Only odd rows show "from", so every chroma
     // row, following an even row, shows "to".

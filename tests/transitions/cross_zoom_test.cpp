@@ -14,12 +14,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "frame/cpu.h"
 #include "frame/random.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
+#include "tests/support/simd_levels.h"
 #include "transitions/cross_zoom.h"
-
 
 namespace erasefx::testing {
 namespace {
@@ -41,36 +42,47 @@ std::vector<int> JitterDraws(int count) {
 struct PackedCall : PackedScene {
   PackedCall(int32_t w, int32_t h) : PackedCall(w, h, w, h) {}
   PackedCall(int32_t w, int32_t h, int32_t fromW, int32_t fromH)
-      : PackedScene(kCrossZoom, {w, h}, {fromW, fromH}, {w, h}, {Uniform(0x77), {}, {}}) {}
-  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
+      : PackedScene(kCrossZoom, {w, h}, {fromW, fromH}, {w, h},
+                    {Uniform(0x77), {}, {}}) {}
+  void Render(double position, double duration = 1) {
+    RenderChecked(position, duration);
+  }
 };
 
 struct PlanarCall : PlanarScene {
   PlanarCall(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
       : PlanarScene(kCrossZoom, {w, h, strideY, strideU}, {Uniform(0x77), {}, {}}) {}
-  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
+  void Render(double position, double duration = 1) {
+    RenderChecked(position, duration);
+  }
 };
 
 // ---- Curve and per-call values ---------------------------------------------
 
 TEST(CrossZoomCurve, ExpoInOutTable) {
-  const struct { float t, expected; } cases[] = {
-      {0.0f, 0.0f},          {0.1f, 0.001953125f}, {0.25f, 0.015625f},
-      {0.4f, 0.12500001f},   {0.5f, 0.5f},         {0.6f, 0.87500006f},
-      {0.75f, 0.984375f},    {0.9f, 0.998046875f}, {1.0f, 1.0f}};
+  const struct {
+    float t, expected;
+  } cases[] = {{0.0f, 0.0f},        {0.1f, 0.001953125f}, {0.25f, 0.015625f},
+               {0.4f, 0.12500001f}, {0.5f, 0.5f},         {0.6f, 0.87500006f},
+               {0.75f, 0.984375f},  {0.9f, 0.998046875f}, {1.0f, 1.0f}};
   for (const auto& c : cases) EXPECT_EQ(ExpoInOut(0, 1, 1, c.t), c.expected) << c.t;
 }
 
 TEST(CrossZoomCurve, ExpoInOutEndsAndNaN) {
   EXPECT_EQ(ExpoInOut(3, 4, 2, 0), 3.0f);  // t = 0 gives b
   EXPECT_EQ(ExpoInOut(3, 4, 2, 2), 7.0f);  // t = d gives b + c
-  EXPECT_TRUE(std::isnan(ExpoInOut(0, 1, 1, std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_TRUE(
+      std::isnan(ExpoInOut(0, 1, 1, std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(CrossZoomCurve, BlurAndCentre) {
-  const struct { float h, blur, centre; } cases[] = {
-      {0.0f, 0.0f, 0.25f}, {0.25f, 0.25f, 0.375f}, {0.5f, 0.5f, 0.5f},
-      {0.75f, 0.25f, 0.625f}, {1.0f, 0.0f, 0.75f}};
+  const struct {
+    float h, blur, centre;
+  } cases[] = {{0.0f, 0.0f, 0.25f},
+               {0.25f, 0.25f, 0.375f},
+               {0.5f, 0.5f, 0.5f},
+               {0.75f, 0.25f, 0.625f},
+               {1.0f, 0.0f, 0.75f}};
   for (const auto& c : cases) {
     const CrossZoomValues v = CrossZoomValues::ForProgress(c.h);
     EXPECT_NEAR(v.blur, c.blur, 1e-7) << c.h;
@@ -89,9 +101,12 @@ TEST(CrossZoomCurve, BlurAndCentre) {
 
 TEST(CrossZoomSamples, PositionsHalfwayAtTheCorner) {
   const CrossZoomValues v = CrossZoomValues::For(MakeParams(0.5, 1));
-  const struct { int r; int cols[6]; int rows[6]; } cases[] = {
-      {0, {0, 2, 5, 7, 10, 12}, {0, 1, 3, 4, 6, 7}},
-      {99, {2, 4, 7, 9, 12, 14}, {1, 2, 4, 5, 7, 8}}};
+  const struct {
+    int r;
+    int cols[6];
+    int rows[6];
+  } cases[] = {{0, {0, 2, 5, 7, 10, 12}, {0, 1, 3, 4, 6, 7}},
+               {99, {2, 4, 7, 9, 12, 14}, {1, 2, 4, 5, 7, 8}}};
   for (const auto& c : cases) {
     for (int j = 0; j < 6; ++j) {
       const ZoomSample s = CrossZoomSampleAt(v, 100, 60, 0, 0, c.r, j);
@@ -140,7 +155,8 @@ std::vector<uint8_t> Uniform(uint8_t v) { return std::vector<uint8_t>(4, v); }
 
 TEST(CrossZoomSamples, BodyAveragesFiveSamples) {
   // Uniform "from" 200 and "to" 100 halfway: 150 for r = 0, 37 and 99.
-  for (int r : {0, 37, 99}) EXPECT_EQ(BodyPixel(200, 100, 0.5f, r), Uniform(150)) << r;
+  for (int r : {0, 37, 99})
+    EXPECT_EQ(BodyPixel(200, 100, 0.5f, r), Uniform(150)) << r;
   // At the start the average of equal values can truncate one below.
   EXPECT_EQ(BodyPixel(51, 9, 0.0f, 0), Uniform(50));
   EXPECT_EQ(BodyPixel(255, 9, 0.0f, 21), Uniform(254));
@@ -183,8 +199,8 @@ void ExpectSourceUpToOneUnit(const std::vector<uint8_t>& out,
   for (size_t i = 0; i < out.size(); ++i) {
     const bool same = out[i] == source[i];
     const bool oneBelow = out[i] + 1 == source[i];
-    ASSERT_TRUE(same || oneBelow) << "byte " << i << ": " << int(out[i]) << " vs "
-                                  << int(source[i]);
+    ASSERT_TRUE(same || oneBelow)
+        << "byte " << i << ": " << int(out[i]) << " vs " << int(source[i]);
     below += oneBelow;
   }
   EXPECT_GT(below, 0);
@@ -197,16 +213,16 @@ TEST(CrossZoomEnds, StartIsFromAndEndIsToUpToOneUnit) {
       packed.from.FillPattern(3);
       packed.to.FillPattern(4);
       packed.Render(position);
-      ExpectSourceUpToOneUnit(packed.out.Bytes(),
-                              position == 0 ? packed.from.Bytes() : packed.to.Bytes());
+      ExpectSourceUpToOneUnit(packed.out.Bytes(), position == 0 ? packed.from.Bytes()
+                                                                : packed.to.Bytes());
 
       PlanarCall planar(w + 1, h + 1);
       planar.from.FillPattern(5);
       planar.to.FillPattern(6);
       planar.Render(position);
-      ExpectSourceUpToOneUnit(planar.out.UsedSamples(), position == 0
-                                                            ? planar.from.UsedSamples()
-                                                            : planar.to.UsedSamples());
+      ExpectSourceUpToOneUnit(planar.out.UsedSamples(),
+                              position == 0 ? planar.from.UsedSamples()
+                                            : planar.to.UsedSamples());
     }
   }
 }
@@ -221,7 +237,9 @@ TEST(CrossZoomPaths, ThousandPixelsSerialSixSamplesOneMoreParallelFive) {
   const int previousThreads = cv::getNumThreads();
   cv::setNumThreads(1);
   const std::vector<int> draws = JitterDraws(1001);
-  const struct { int w, h, at99, at23; } cases[] = {{40, 25, 149, 150}, {7, 143, 150, 149}};
+  const struct {
+    int w, h, at99, at23;
+  } cases[] = {{40, 25, 149, 150}, {7, 143, 150, 149}};
   for (const auto& c : cases) {
     PackedCall call(c.w, c.h);
     call.from.Fill(200);
@@ -335,10 +353,13 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
     }
     for (int cy = 0; cy < (h + 1) / 2; ++cy) {
       for (int cx = 0; cx < (w + 1) / 2; ++cx) {
-        const int lastX = std::min(2 * cx + 1, w - 1), lastY = std::min(2 * cy + 1, h - 1);
+        const int lastX = std::min(2 * cx + 1, w - 1),
+                  lastY = std::min(2 * cy + 1, h - 1);
         const uint8_t* last = packed.out.AtMemory(lastX, lastY);
-        EXPECT_EQ(planar.out.U(cx, cy), last[0]) << w << "x" << h << " " << cx << "," << cy;
-        EXPECT_EQ(planar.out.V(cx, cy), last[2]) << w << "x" << h << " " << cx << "," << cy;
+        EXPECT_EQ(planar.out.U(cx, cy), last[0])
+            << w << "x" << h << " " << cx << "," << cy;
+        EXPECT_EQ(planar.out.V(cx, cy), last[2])
+            << w << "x" << h << " " << cx << "," << cy;
         blocksWithDifferentPixels +=
             packed.out.AtMemory(2 * cx, 2 * cy)[0] != last[0];
       }
@@ -355,17 +376,65 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
 // with the output's geometry: unless the pixel counts agree the output
 // stays cleared.
 TEST(CrossZoomSafety, FromImageOfAnotherSize) {
-  const struct { int fromW, fromH; bool drawn; } cases[] = {
-      {50, 40, false}, {10, 10, false}, {40, 31, false}, {60, 20, true}, {40, 30, true}};
+  const struct {
+    int fromW, fromH;
+    bool drawn;
+  } cases[] = {{50, 40, false},
+               {10, 10, false},
+               {40, 31, false},
+               {60, 20, true},
+               {40, 30, true}};
   for (const auto& c : cases) {
     PackedCall call(40, 30, c.fromW, c.fromH);
     call.from.Fill(200);
     call.to.Fill(100);
     call.Render(0.5);
     const std::vector<uint8_t> bytes = call.out.Bytes();
-    const bool allZero = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+    const bool allZero =
+        std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
     EXPECT_EQ(!allZero, c.drawn) << c.fromW << "x" << c.fromH;
   }
+}
+
+// ---- Every SIMD level draws the same pictures ------------------------------------
+
+// On a fresh thread with one worker the draws follow pixel order in both
+// renderers, so every level the processor has must give the plain bytes,
+// padding included, at positions inside and far outside the range.
+TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
+  const int previousThreads = cv::getNumThreads();
+  cv::setNumThreads(1);
+  const struct {
+    int w, h;
+    double position;
+  } cases[] = {{333, 201, 0.5}, {333, 201, 0.3}, {64, 36, 2.3}, {31, 33, -1.2},
+               {7, 5, 0.7},     {250, 4, kNaN},  {40, 25, 0.5}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> plainPacked, plainPlanar;
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
+      PackedCall packed(c.w, c.h);
+      packed.from.FillPattern(11);
+      packed.to.FillPattern(12);
+      OnFreshThread([&] { packed.Render(c.position); });
+      PlanarCall planar(c.w, c.h, c.w + 5, (c.w + 1) / 2 + 3);
+      planar.from.FillPattern(13);
+      planar.to.FillPattern(14);
+      OnFreshThread([&] { planar.Render(c.position); });
+      if (level == SimdLevel::kPlain) {
+        plainPacked = packed.out.Bytes();
+        plainPlanar = planar.out.AllBytes();
+        continue;
+      }
+      EXPECT_EQ(packed.out.Bytes(), plainPacked)
+          << SimdLevelName(level) << " " << c.w << "x" << c.h << " at "
+          << c.position;
+      EXPECT_EQ(planar.out.AllBytes(), plainPlanar)
+          << SimdLevelName(level) << " " << c.w << "x" << c.h << " at "
+          << c.position;
+    }
+  }
+  cv::setNumThreads(previousThreads);
 }
 
 }  // namespace

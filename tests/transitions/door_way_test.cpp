@@ -436,3 +436,86 @@ TEST(DoorWayZoomPrecision, PlanarPixelShowsTheToColumnOfTheExactZoom) {
 
 }  // namespace
 }  // namespace erasefx::testing
+
+#include "tests/support/simd_levels.h"
+
+namespace erasefx::testing {
+namespace {
+
+// ---- Every vector level draws the same picture -------------------------------
+
+struct LevelCase {
+  int32_t width, height;
+  int32_t padY, padU;  // planar stride padding
+  double position, duration;
+};
+
+// Odd and even sizes, one-pixel pictures, the 10000-pixel switch, padded
+// strides, the ends, positions outside the range and a long duration.
+const LevelCase kLevelCases[] = {
+    {1, 1, 0, 0, 0.5, 1},     {2, 1, 1, 1, 0.3, 1},      {7, 5, 3, 2, 0.45, 1},
+    {8, 6, 0, 0, 0, 1},       {33, 17, 5, 4, 0.8, 1},    {100, 60, 0, 0, 0.5, 1},
+    {160, 90, 7, 3, 12, 40},  {160, 90, 0, 0, -3, 40},   {161, 91, 1, 1, 55, 40},
+    {100, 100, 0, 0, 0.7, 1}, {101, 100, 0, 0, 0.2, 1},  {641, 361, 2, 5, 0.33, 1},
+    {320, 180, 0, 0, 1, 1},   {257, 129, 0, 0, 73.5, 100}};
+
+TEST(DoorWayLevels, PlanarPictureIsTheSameAtEveryLevel) {
+  for (const LevelCase& c : kLevelCases) {
+    std::vector<uint8_t> plain;
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel forced(level);
+      PlanarCall call(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU);
+      call.from.FillPattern(31);
+      call.to.FillPattern(32);
+      call.Render(c.position, c.duration);
+      const std::vector<uint8_t> bytes = call.out.AllBytes();
+      if (level == SimdLevel::kPlain) {
+        plain = bytes;
+      } else {
+        EXPECT_EQ(bytes, plain) << SimdLevelName(level) << " " << c.width << "x"
+                                << c.height << " at " << c.position;
+      }
+    }
+  }
+}
+
+TEST(DoorWayLevels, PackedPictureIsTheSameAtEveryLevel) {
+  for (const LevelCase& c : kLevelCases) {
+    std::vector<uint8_t> plain;
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel forced(level);
+      PackedCall call(c.width, c.height);
+      call.Patterns();
+      call.Render(c.position, c.duration);
+      if (level == SimdLevel::kPlain) {
+        plain = call.out.Bytes();
+      } else {
+        EXPECT_EQ(call.out.Bytes(), plain) << SimdLevelName(level) << " " << c.width
+                                           << "x" << c.height << " at " << c.position;
+      }
+    }
+  }
+}
+
+// The loop body over pieces that start and end inside rows (the split the
+// parallel library may choose) draws the picture of one run over the range.
+TEST(DoorWayLevels, BodyOverRowPiecesEqualsOneRun) {
+  for (double position : {0.2, 0.5, 0.85}) {
+    PackedCall call(101, 37);
+    call.Patterns();
+    const std::vector<uint8_t> whole = BodyPicture(call, position, false);
+    PackedImages images = ImagesOf(call);
+    std::fill(images.out, images.out + images.ImageBytes(), 0xCC);
+    const PackedViews views(images);
+    const ParallelDoorWay body(
+        views, DoorWayValues::For(images.width, images.height, MakeParams(position, 1)));
+    const int32_t pixels = images.width * images.height;
+    for (int32_t start = 0, piece = 1; start < pixels; start += piece, piece = piece * 3 % 250 + 1) {
+      body(cv::Range(start, std::min(pixels, start + piece)));
+    }
+    EXPECT_EQ(call.out.Bytes(), whole) << position;
+  }
+}
+
+}  // namespace
+}  // namespace erasefx::testing

@@ -22,13 +22,17 @@ struct PlanarCall : PlanarScene {
   PlanarCall(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
       : PlanarScene(kDrop, {width, height, strideY, strideU},
                     {Pattern(3), Pattern(1), Pattern(2)}) {}
-  const PlanarBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
+  const PlanarBuffer& Of(Source source) const {
+    return source == Source::kFrom ? from : to;
+  }
 };
 
 struct PackedCall : PackedScene {
   PackedCall(int32_t width, int32_t height)
       : PackedScene(kDrop, {width, height}, {Pattern(3), Pattern(1), Pattern(2)}) {}
-  const PackedBuffer& Of(Source source) const { return source == Source::kFrom ? from : to; }
+  const PackedBuffer& Of(Source source) const {
+    return source == Source::kFrom ? from : to;
+  }
 };
 
 // Output rows first..last show rows sourceFirst.. of `source`; "to" rows are
@@ -50,8 +54,8 @@ void ExpectRows(const Call& call, const Buffer& out, const Picture& picture,
   for (const Segment& segment : picture) {
     ASSERT_EQ(segment.first, next) << plane << ": segments leave a gap";
     for (int32_t r = segment.first; r <= segment.last; ++r) {
-      ASSERT_EQ(row(out, r),
-                row(call.Of(segment.source), segment.sourceFirst + r - segment.first))
+      ASSERT_EQ(row(out, r), row(call.Of(segment.source),
+                                 segment.sourceFirst + r - segment.first))
           << plane << " row " << r;
     }
     next = segment.last + 1;
@@ -59,17 +63,19 @@ void ExpectRows(const Call& call, const Buffer& out, const Picture& picture,
   ASSERT_EQ(next, rows) << plane << ": segments end early";
 }
 
-void ExpectPlanar(const PlanarCall& call, const Picture& luma, const Picture& chroma) {
+void ExpectPlanar(const PlanarCall& call, const Picture& luma,
+                  const Picture& chroma) {
   ExpectRows(call, call.out, luma, call.out.height(), &LumaRow, "Y");
-  auto uRow = [](const PlanarBuffer& b, int32_t r) { return ChromaRow(b, false, r); };
+  auto uRow = [](const PlanarBuffer& b, int32_t r) {
+    return ChromaRow(b, false, r);
+  };
   auto vRow = [](const PlanarBuffer& b, int32_t r) { return ChromaRow(b, true, r); };
   ExpectRows(call, call.out, chroma, call.out.chromaHeight(), uRow, "U");
   ExpectRows(call, call.out, chroma, call.out.chromaHeight(), vRow, "V");
 }
 
 void ExpectPacked(const PackedCall& call, const Picture& picture) {
-  ExpectRows(call, call.out, picture, call.out.height(), &PictureRow,
-             "picture");
+  ExpectRows(call, call.out, picture, call.out.height(), &PictureRow, "picture");
 }
 
 // --- The two ends -------------------------------------------------------------
@@ -78,7 +84,8 @@ void ExpectPacked(const PackedCall& call, const Picture& picture) {
 // none of its chroma either. Planar H 64 at c = 96 and H 63 at c = 95; packed
 // H 64 (b = 5, N = 13) at c = 124.
 TEST(DropEnds, TopStripJustOutLeavesTo) {
-  for (const auto& [height, position] : {std::pair{64, 0.5891}, std::pair{63, 0.5908}}) {
+  for (const auto& [height, position] :
+       {std::pair{64, 0.5891}, std::pair{63, 0.5908}}) {
     PlanarCall call(13, height, 20, 10);
     call.Render(position, 1);
     EXPECT_EQ(call.out.AllBytes(), call.to.AllBytes()) << "H " << height;
@@ -102,20 +109,38 @@ struct PlanarCase {
 
 const PlanarCase kPlanarCases[] = {
     // H 100: strips 0-31, 32-63, 64-95, 96-99 fall by c - 96, c - 64, c - 32, c.
-    {"c = 40: the bottom strip is gone, the third fell 8 rows", 100, 0.39,
-     {{0, 63, Source::kFrom, 0}, {64, 71, Source::kTo, 64}, {72, 99, Source::kFrom, 64}},
-     {{0, 31, Source::kFrom, 0}, {32, 35, Source::kTo, 32}, {36, 49, Source::kFrom, 32}}},
+    {"c = 40: the bottom strip is gone, the third fell 8 rows",
+     100,
+     0.39,
+     {{0, 63, Source::kFrom, 0},
+      {64, 71, Source::kTo, 64},
+      {72, 99, Source::kFrom, 64}},
+     {{0, 31, Source::kFrom, 0},
+      {32, 35, Source::kTo, 32},
+      {36, 49, Source::kFrom, 32}}},
     // Offset 3: luma 64 -> 67 with chroma 32 -> 33, luma 66 -> 69 with 33 -> 34.
-    {"c = 35: an odd offset", 100, 0.378,
-     {{0, 63, Source::kFrom, 0}, {64, 66, Source::kTo, 64},
-      {67, 98, Source::kFrom, 64}, {99, 99, Source::kTo, 99}},
-     {{0, 31, Source::kFrom, 0}, {32, 32, Source::kTo, 32},
-      {33, 48, Source::kFrom, 32}, {49, 49, Source::kTo, 49}}},
+    {"c = 35: an odd offset",
+     100,
+     0.378,
+     {{0, 63, Source::kFrom, 0},
+      {64, 66, Source::kTo, 64},
+      {67, 98, Source::kFrom, 64},
+      {99, 99, Source::kTo, 99}},
+     {{0, 31, Source::kFrom, 0},
+      {32, 32, Source::kTo, 32},
+      {33, 48, Source::kFrom, 32},
+      {49, 49, Source::kTo, 49}}},
     // H 99: the cut-off bottom strip 96-98 fell 2 rows; its even row 96
     // carries the last chroma row's source, chroma 48, down to chroma 49.
-    {"c = 2 on odd H", 99, 0.21,
-     {{0, 95, Source::kFrom, 0}, {96, 97, Source::kTo, 96}, {98, 98, Source::kFrom, 96}},
-     {{0, 47, Source::kFrom, 0}, {48, 48, Source::kTo, 48}, {49, 49, Source::kFrom, 48}}},
+    {"c = 2 on odd H",
+     99,
+     0.21,
+     {{0, 95, Source::kFrom, 0},
+      {96, 97, Source::kTo, 96},
+      {98, 98, Source::kFrom, 96}},
+     {{0, 47, Source::kFrom, 0},
+      {48, 48, Source::kTo, 48},
+      {49, 49, Source::kFrom, 48}}},
 };
 
 TEST(DropPlanar, StripsOf32RowsFallWithTheirChroma) {
@@ -141,24 +166,47 @@ struct PackedCase {
 // above it has fallen 1 row, and the rest stand: the row left bare at the
 // top of the second-to-last strip is (N - 2) * b.
 const PackedCase kPackedCases[] = {
-    {"H 480: b = 42, N = 12, the last strip 18 rows", 480, 43,
-     {{0, 419, Source::kFrom, 0}, {420, 420, Source::kTo, 420},
-      {421, 462, Source::kFrom, 420}, {463, 479, Source::kTo, 463}}},
-    {"H 1080: b = 96, N = 12", 1080, 97,
-     {{0, 959, Source::kFrom, 0}, {960, 960, Source::kTo, 960},
-      {961, 1056, Source::kFrom, 960}, {1057, 1079, Source::kTo, 1057}}},
-    {"H 2160: b = 192, N = 12", 2160, 193,
-     {{0, 1919, Source::kFrom, 0}, {1920, 1920, Source::kTo, 1920},
-      {1921, 2112, Source::kFrom, 1920}, {2113, 2159, Source::kTo, 2113}}},
-    {"H 100: b = 8, N = 13", 100, 9,
-     {{0, 87, Source::kFrom, 0}, {88, 88, Source::kTo, 88},
-      {89, 96, Source::kFrom, 88}, {97, 99, Source::kTo, 97}}},
+    {"H 480: b = 42, N = 12, the last strip 18 rows",
+     480,
+     43,
+     {{0, 419, Source::kFrom, 0},
+      {420, 420, Source::kTo, 420},
+      {421, 462, Source::kFrom, 420},
+      {463, 479, Source::kTo, 463}}},
+    {"H 1080: b = 96, N = 12",
+     1080,
+     97,
+     {{0, 959, Source::kFrom, 0},
+      {960, 960, Source::kTo, 960},
+      {961, 1056, Source::kFrom, 960},
+      {1057, 1079, Source::kTo, 1057}}},
+    {"H 2160: b = 192, N = 12",
+     2160,
+     193,
+     {{0, 1919, Source::kFrom, 0},
+      {1920, 1920, Source::kTo, 1920},
+      {1921, 2112, Source::kFrom, 1920},
+      {2113, 2159, Source::kTo, 2113}}},
+    {"H 100: b = 8, N = 13",
+     100,
+     9,
+     {{0, 87, Source::kFrom, 0},
+      {88, 88, Source::kTo, 88},
+      {89, 96, Source::kFrom, 88},
+      {97, 99, Source::kTo, 97}}},
     // Every row is a strip; row p falls once c passes H - 1 - p.
-    {"H 22: b = 1", 22, 3,
-     {{0, 18, Source::kFrom, 0}, {19, 19, Source::kTo, 19},
-      {20, 20, Source::kFrom, 19}, {21, 21, Source::kTo, 21}}},
-    {"H 480, c = 1: only the bottom strip moves", 480, 1,
-     {{0, 461, Source::kFrom, 0}, {462, 462, Source::kTo, 462},
+    {"H 22: b = 1",
+     22,
+     3,
+     {{0, 18, Source::kFrom, 0},
+      {19, 19, Source::kTo, 19},
+      {20, 20, Source::kFrom, 19},
+      {21, 21, Source::kTo, 21}}},
+    {"H 480, c = 1: only the bottom strip moves",
+     480,
+     1,
+     {{0, 461, Source::kFrom, 0},
+      {462, 462, Source::kTo, 462},
       {463, 479, Source::kFrom, 462}}},
 };
 

@@ -60,7 +60,8 @@ TEST(EraseSlidePlanar, HalfwayShowsTheRightHalfOfToBesideTheRestingFrom) {
   EXPECT_EQ(scene.out.Y(639, 9), scene.from.Y(639, 9));
   EXPECT_EQ(scene.out.U(0, 4), scene.to.U(160, 4));
   EXPECT_EQ(scene.out.V(160, 4), scene.from.V(160, 4));
-  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, SlideLuma(640, 320), SlideChroma(640, 320)));
+  EXPECT_EQ(scene.out.UsedSamples(),
+            Expected(scene, SlideLuma(640, 320), SlideChroma(640, 320)));
   scene.ExpectSound();
 }
 
@@ -70,7 +71,8 @@ TEST(EraseSlidePlanar, QuarterWayHasFifteenColumnsOfTo) {
   EXPECT_EQ(scene.out.Y(0, 0), scene.to.Y(625, 0));
   EXPECT_EQ(scene.out.Y(14, 0), scene.to.Y(639, 0));
   EXPECT_EQ(scene.out.Y(15, 0), scene.from.Y(15, 0));
-  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, SlideLuma(640, 15), SlideChroma(640, 15)));
+  EXPECT_EQ(scene.out.UsedSamples(),
+            Expected(scene, SlideLuma(640, 15), SlideChroma(640, 15)));
   scene.ExpectSound();
 }
 
@@ -102,8 +104,8 @@ TEST(EraseSlidePlanar, EdgeParitiesOnBothWidthParities) {
   for (const Case c : {Case{8, 3}, Case{9, 3}, Case{10, 4}, Case{11, 4}}) {
     PlanarSlide scene(c.width, 5, c.width + 3, c.width / 2 + 2);
     scene.Render(0.45, 1.0);
-    EXPECT_EQ(scene.out.UsedSamples(),
-              Expected(scene, SlideLuma(c.width, c.edge), SlideChroma(c.width, c.edge)))
+    EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, SlideLuma(c.width, c.edge),
+                                                SlideChroma(c.width, c.edge)))
         << "W " << c.width;
     scene.ExpectSound();
   }
@@ -117,8 +119,10 @@ TEST(EraseSlidePacked, HalfwayUncoversTheLeftHalfOfTo) {
   for (int32_t row = 0; row < 6; ++row) {
     for (int byte = 0; byte < 4; ++byte) {
       EXPECT_EQ(scene.out.AtMemory(0, row)[byte], scene.to.AtMemory(0, row)[byte]);
-      EXPECT_EQ(scene.out.AtMemory(319, row)[byte], scene.to.AtMemory(319, row)[byte]);
-      EXPECT_EQ(scene.out.AtMemory(320, row)[byte], scene.from.AtMemory(320, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(319, row)[byte],
+                scene.to.AtMemory(319, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(320, row)[byte],
+                scene.from.AtMemory(320, row)[byte]);
     }
   }
   EXPECT_EQ(scene.out.Bytes(), Expected(scene, Uncover(320)));

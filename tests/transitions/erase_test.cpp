@@ -4,7 +4,6 @@
 // straight off the output.
 #include <gtest/gtest.h>
 
-
 #include "frame/counts.h"
 #include "frame/progress.h"
 #include "tests/support/frames.h"
@@ -33,7 +32,8 @@ double PlanarPositionForEdge(int32_t width, int32_t edge) {
   double low = 0.0, high = 1.0;
   for (int i = 0; i < 200; ++i) {
     const double mid = (low + high) / 2;
-    if (ToCount((width + 100.0) * EasedPosition(mid, 1.0) / 1.0) < edge) low = mid; else high = mid;
+    if (ToCount((width + 100.0) * EasedPosition(mid, 1.0) / 1.0) < edge) low = mid;
+    else high = mid;
   }
   return high;
 }
@@ -67,9 +67,14 @@ TEST(ErasePlanar, HalfwayBandWeights) {
 }
 
 TEST(ErasePlanar, BandEnteringAndLeaving) {
-  struct Case { int32_t edge; int x; int weight; };
-  for (const Case k : {Case{50, 0, 127}, Case{50, 49, 2}, Case{50, 50, 0},
-                       Case{700, 599, 255}, Case{700, 600, 255}, Case{700, 639, 155}}) {
+  struct Case {
+    int32_t edge;
+    int x;
+    int weight;
+  };
+  for (const Case k :
+       {Case{50, 0, 127}, Case{50, 49, 2}, Case{50, 50, 0}, Case{700, 599, 255},
+        Case{700, 600, 255}, Case{700, 639, 155}}) {
     PlanarCase c(640, 2);
     c.from.Fill(0, 0, 0);
     c.to.Fill(255, 255, 255);
@@ -111,13 +116,17 @@ TEST(ErasePlanar, PaddedFrameKeepsItsPadding) {
 int PackedByte(int weight) { return (255 * weight) >> 8; }
 
 TEST(ErasePacked, BandWeightsAreMeasuredFromTheVisibleEnd) {
-  struct Case { double position; int x; int value; };
+  struct Case {
+    double position;
+    int x;
+    int value;
+  };
   // Linear fraction of 740: L = position exactly.
-  for (const Case k : {Case{370, 269, 255}, Case{370, 270, PackedByte(255)},
-                       Case{370, 271, PackedByte(252)}, Case{370, 369, PackedByte(2)},
-                       Case{370, 370, 0}, Case{50, 0, 0}, Case{50, 49, 0},
-                       Case{700, 599, 255}, Case{700, 600, PackedByte(102)},
-                       Case{700, 639, PackedByte(2)}}) {
+  for (const Case k :
+       {Case{370, 269, 255}, Case{370, 270, PackedByte(255)},
+        Case{370, 271, PackedByte(252)}, Case{370, 369, PackedByte(2)},
+        Case{370, 370, 0}, Case{50, 0, 0}, Case{50, 49, 0}, Case{700, 599, 255},
+        Case{700, 600, PackedByte(102)}, Case{700, 639, PackedByte(2)}}) {
     PackedCase c(640, 3);
     c.from.Fill(0);
     c.to.Fill(255);

@@ -24,7 +24,8 @@ double PositionAtExactly(double target) {
   double lo = 0, hi = d;
   for (int i = 0; i < 200; ++i) {
     const double mid = (lo + hi) / 2;
-    if (SmoothPosition(mid, d) / d < target) lo = mid; else hi = mid;
+    if (SmoothPosition(mid, d) / d < target) lo = mid;
+    else hi = mid;
   }
   for (double p = std::nextafter(lo, 0.0); p <= std::nextafter(hi, d);
        p = std::nextafter(p, d)) {
@@ -198,7 +199,8 @@ TEST(FlashRenderers, SeventyPercentShowsTo) {
 TEST(FlashPlanar, PaddedFramesMatchUnpaddedOnes) {
   const int32_t w = 37, h = 23;
   PlanarBuffer out(w, h), from(w, h), to(w, h);
-  PlanarScene padded(kFlash, {w, h, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  PlanarScene padded(kFlash, {w, h, 45, 27},
+                     {Pattern(13), Pattern(11), Pattern(12)});
   CopyUsedSamples(padded.from, from);
   CopyUsedSamples(padded.to, to);
   for (double position : {0.1, 0.5, 0.9}) {

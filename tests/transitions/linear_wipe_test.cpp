@@ -321,3 +321,44 @@ TEST(LinearWipePacked, DrawsNothingForBytesPerRowShorterThanARow) {
 
 }  // namespace
 }  // namespace erasefx::testing
+
+#include "tests/support/simd_levels.h"
+
+namespace erasefx::testing {
+namespace {
+
+// ---- Every vector level draws the same picture -------------------------------
+
+// Band runs of every length a row can cut, odd sizes, padded strides and
+// positions outside the range.
+TEST(LinearWipeLevels, PlanarPictureIsTheSameAtEveryLevel) {
+  struct Case {
+    int32_t width, height, padY, padU;
+    double position;
+  };
+  const Case cases[] = {{1, 1, 0, 0, 0.5},      {9, 7, 3, 1, 0.5},     {640, 480, 0, 0, 0.5},
+                        {641, 33, 5, 2, 0.25},  {1920, 3, 0, 0, 0.9},  {37, 600, 1, 1, 0.7},
+                        {300, 200, 0, 0, -0.1}, {300, 200, 0, 0, 1.3}, {1000, 1, 0, 0, 0.3}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plain;
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel forced(level);
+      PlanarBuffer out(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU),
+          from(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU),
+          to(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU);
+      from.FillPattern(41);
+      to.FillPattern(42);
+      out.FillPattern(43);
+      RenderPlanarChecked(kLinearWipe, out, from, to, c.position, 1);
+      if (level == SimdLevel::kPlain) {
+        plain = out.AllBytes();
+      } else {
+        EXPECT_EQ(out.AllBytes(), plain) << SimdLevelName(level) << " " << c.width << "x"
+                                         << c.height << " at " << c.position;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace erasefx::testing

@@ -17,7 +17,8 @@ constexpr double kDuration = 40.0;
 // Three guarded frames of one geometry, "from" and "to" patterned, the
 // output one value.
 struct PlanarRects : PlanarScene {
-  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
+  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0,
+              int32_t strideU = 0)
       : PlanarScene(kMoveRect1, {width, height, strideY, strideU},
                     {Uniform(0x5A), Pattern(11), Pattern(23)}) {}
   void Render(double position, double duration = kDuration) {
@@ -27,7 +28,8 @@ struct PlanarRects : PlanarScene {
 
 struct PackedRects : PackedScene {
   PackedRects(int32_t width, int32_t height)
-      : PackedScene(kMoveRect1, {width, height}, {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
+      : PackedScene(kMoveRect1, {width, height},
+                    {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
   void Render(double position, double duration = kDuration) {
     PackedScene::Render(position, duration);
   }

@@ -18,7 +18,8 @@ constexpr double kDuration = 40.0;
 // Three guarded frames of one geometry, "from" and "to" patterned, the
 // output one value.
 struct PlanarRects : PlanarScene {
-  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0, int32_t strideU = 0)
+  PlanarRects(int32_t width, int32_t height, int32_t strideY = 0,
+              int32_t strideU = 0)
       : PlanarScene(kMoveRect2, {width, height, strideY, strideU},
                     {Uniform(0x5A), Pattern(11), Pattern(23)}) {}
   void Render(double position, double duration = kDuration) {
@@ -28,7 +29,8 @@ struct PlanarRects : PlanarScene {
 
 struct PackedRects : PackedScene {
   PackedRects(int32_t width, int32_t height)
-      : PackedScene(kMoveRect2, {width, height}, {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
+      : PackedScene(kMoveRect2, {width, height},
+                    {Uniform(0x5A), Pattern(31), Pattern(47)}) {}
   void Render(double position, double duration = kDuration) {
     PackedScene::Render(position, duration);
   }
@@ -36,8 +38,8 @@ struct PackedRects : PackedScene {
 
 // "from" luma 0 with one tile's source block marked 1, "to" luma 200:
 // afterwards a 1 in the output can only come from that tile.
-int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col,
-                            int32_t row, double fraction) {
+int32_t PlanarMarkedSamples(int32_t width, int32_t height, int32_t col, int32_t row,
+                            double fraction) {
   PlanarRects scene(width, height);
   scene.from.Fill(0, 128, 128);
   scene.to.Fill(200, 128, 128);
@@ -62,7 +64,8 @@ int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
   scene.to.Fill(200);
   const int32_t d = width / 10, f = height / 8;
   for (int32_t r = memoryRow * f; r < (memoryRow + 1) * f; ++r) {
-    for (int32_t x = col * d; x < (col + 1) * d; ++x) scene.from.AtMemory(x, r)[0] = 1;
+    for (int32_t x = col * d; x < (col + 1) * d; ++x)
+      scene.from.AtMemory(x, r)[0] = 1;
   }
   scene.Snapshot();
   scene.Render(fraction * kDuration);
@@ -79,7 +82,9 @@ int32_t PackedMarkedPixels(int32_t width, int32_t height, int32_t col,
 // right 6 columns show "to", in every row.
 
 TEST(MoveRect2Planar, StartShowsFromLeftOfTheGridEdge) {
-  struct Size { int32_t width, height; };
+  struct Size {
+    int32_t width, height;
+  };
   for (const Size size : {Size{1920, 1080}, Size{1366, 768}, Size{1366, 770}}) {
     PlanarRects scene(size.width, size.height);
     scene.Render(0.0);

@@ -41,10 +41,23 @@ struct BurstRow {
 // an origin row on H - 2, where chroma taken at the halved source column
 // would run past the plane.
 const BurstRow kBursts[] = {
-    {"MoveRect1", kMoveRect1, 9, 7, {{1920, 1080}}, true,
-     {{720, 576, -0.5}, {18, 16, -0.25}, {1920, 1080, -0.25}, {100, 60, -3.0},
+    {"MoveRect1",
+     kMoveRect1,
+     9,
+     7,
+     {{1920, 1080}},
+     true,
+     {{720, 576, -0.5},
+      {18, 16, -0.25},
+      {1920, 1080, -0.25},
+      {100, 60, -3.0},
       {100, 60, -1e9}}},
-    {"MoveRect2", kMoveRect2, 10, 8, {{1920, 1080}, {1366, 768}, {1366, 770}}, false,
+    {"MoveRect2",
+     kMoveRect2,
+     10,
+     8,
+     {{1920, 1080}, {1366, 768}, {1366, 770}},
+     false,
      {{1920, 1080, -0.05}, {1366, 768, -0.25}, {100, 60, -0.5}, {100, 60, -1e9}}},
 };
 
@@ -59,7 +72,8 @@ TEST_P(Burst, PackedStartLeavesTheRightColumnsAndTopRowsShowingTo) {
     PackedScene scene(burst.index, {size.width, size.height},
                       {Uniform(kOutByte), Pattern(31), Pattern(47)});
     scene.Render(0.0, kDuration);
-    const int32_t gridWidth = burst.columnsPerTile * (size.width / burst.columnsPerTile);
+    const int32_t gridWidth =
+        burst.columnsPerTile * (size.width / burst.columnsPerTile);
     const int32_t gridRows = burst.rowsPerTile * (size.height / burst.rowsPerTile);
     int32_t wrong = 0;
     for (int32_t row = 0; row < size.height; ++row) {
@@ -125,7 +139,8 @@ TEST_P(Burst, NegativePositionsRepeatEachTilesSourceOrigin) {
       for (int32_t col = 0; col < 10; ++col) {
         const int64_t offset = int64_t{row} * f * c.width + int64_t{col} * d;
         if (offset < int64_t{c.width} * c.height) {
-          scene.from.frame()->planeY[offset] = static_cast<uint8_t>(1 + row * 10 + col);
+          scene.from.frame()->planeY[offset] =
+              static_cast<uint8_t>(1 + row * 10 + col);
         }
       }
     }

@@ -21,7 +21,8 @@ namespace {
 // that unwritten samples and touched padding show.
 struct PlanarPush : PlanarScene {
   PlanarPush(int32_t w, int32_t h, int32_t strideY = 0, int32_t strideU = 0)
-      : PlanarScene(kPush, {w, h, strideY, strideU}, {Pattern(33), Pattern(11), Pattern(22)}) {}
+      : PlanarScene(kPush, {w, h, strideY, strideU},
+                    {Pattern(33), Pattern(11), Pattern(22)}) {}
   // Guards intact, inputs unchanged, output padding as it was.
   void ExpectSound() const {
     ExpectInputsUntouched();
@@ -40,7 +41,9 @@ struct PackedPush : PackedScene {
 // The push picture for S columns entered on a row of width w: x < S shows
 // "to" column w - S + x, the rest "from" column x - S.
 ColumnRule PushLuma(int32_t w, int32_t s) {
-  return [=](int32_t x) { return x < s ? Pick{true, w - s + x} : Pick{false, x - s}; };
+  return [=](int32_t x) {
+    return x < s ? Pick{true, w - s + x} : Pick{false, x - s};
+  };
 }
 ColumnRule PushChroma(int32_t w, int32_t s) {
   return [=](int32_t c) {
@@ -53,21 +56,23 @@ ColumnRule PushChroma(int32_t w, int32_t s) {
 
 TEST(PushPlanar, HalfwayShowsTheRightHalfOfToThenTheLeftHalfOfFrom) {
   PlanarPush scene(640, 48, 704, 336);  // padded rows
-  scene.Render(0.5, 1.0);                // eased fraction exactly 0.5: S = 320
+  scene.Render(0.5, 1.0);               // eased fraction exactly 0.5: S = 320
   EXPECT_EQ(scene.out.Y(0, 7), scene.to.Y(320, 7));
   EXPECT_EQ(scene.out.Y(319, 7), scene.to.Y(639, 7));
   EXPECT_EQ(scene.out.Y(320, 7), scene.from.Y(0, 7));
   EXPECT_EQ(scene.out.Y(639, 7), scene.from.Y(319, 7));
   EXPECT_EQ(scene.out.U(0, 3), scene.to.U(160, 3));
   EXPECT_EQ(scene.out.V(160, 3), scene.from.V(0, 3));
-  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, PushLuma(640, 320), PushChroma(640, 320)));
+  EXPECT_EQ(scene.out.UsedSamples(),
+            Expected(scene, PushLuma(640, 320), PushChroma(640, 320)));
   scene.ExpectSound();
 }
 
 TEST(PushPlanar, QuarterWayHasFifteenColumnsOfTo) {
   PlanarPush scene(640, 8);
   scene.Render(0.25, 1.0);  // eased 0.023259016: S = trunc(14.886 + 0.5) = 15
-  EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, PushLuma(640, 15), PushChroma(640, 15)));
+  EXPECT_EQ(scene.out.UsedSamples(),
+            Expected(scene, PushLuma(640, 15), PushChroma(640, 15)));
   scene.ExpectSound();
 }
 
@@ -103,8 +108,8 @@ TEST(PushPlanar, PushDistanceParitiesOnBothWidthParities) {
   for (const Case c : {Case{8, 3}, Case{9, 3}, Case{10, 4}, Case{11, 4}}) {
     PlanarPush scene(c.width, 5, c.width + 3, c.width / 2 + 2);
     scene.Render(0.45, 1.0);
-    EXPECT_EQ(scene.out.UsedSamples(),
-              Expected(scene, PushLuma(c.width, c.pushed), PushChroma(c.width, c.pushed)))
+    EXPECT_EQ(scene.out.UsedSamples(), Expected(scene, PushLuma(c.width, c.pushed),
+                                                PushChroma(c.width, c.pushed)))
         << "W " << c.width;
     scene.ExpectSound();
   }
@@ -118,9 +123,12 @@ TEST(PushPacked, HalfwayMovesWholePixelsInEveryRow) {
   for (int32_t row = 0; row < 6; ++row) {
     for (int byte = 0; byte < 4; ++byte) {
       EXPECT_EQ(scene.out.AtMemory(0, row)[byte], scene.to.AtMemory(320, row)[byte]);
-      EXPECT_EQ(scene.out.AtMemory(319, row)[byte], scene.to.AtMemory(639, row)[byte]);
-      EXPECT_EQ(scene.out.AtMemory(320, row)[byte], scene.from.AtMemory(0, row)[byte]);
-      EXPECT_EQ(scene.out.AtMemory(639, row)[byte], scene.from.AtMemory(319, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(319, row)[byte],
+                scene.to.AtMemory(639, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(320, row)[byte],
+                scene.from.AtMemory(0, row)[byte]);
+      EXPECT_EQ(scene.out.AtMemory(639, row)[byte],
+                scene.from.AtMemory(319, row)[byte]);
     }
   }
   EXPECT_EQ(scene.out.Bytes(), Expected(scene, PushLuma(640, 320)));

@@ -29,7 +29,9 @@ struct PlanarFold : PlanarScene {
     to.Fill(kToLuma, 180, 190);
   }
 
-  void Render(double position, double duration) { RenderChecked(position, duration); }
+  void Render(double position, double duration) {
+    RenderChecked(position, duration);
+  }
 
   // Leading luma samples of row y equal to "to".
   int32_t ToRun(int32_t y) const {
@@ -41,17 +43,21 @@ struct PlanarFold : PlanarScene {
 
 struct PackedFold : PackedScene {
   PackedFold(int32_t w, int32_t h)
-      : PackedScene(kRollRightTop, {w, h}, {Pattern(41), Pattern(42), Pattern(43)}) {}
+      : PackedScene(kRollRightTop, {w, h}, {Pattern(41), Pattern(42), Pattern(43)}) {
+  }
 
   void FillUniform(uint8_t fromColour = kFromLuma) {
     FillPixels(from, fromColour, kFromFourth);
     FillPixels(to, kToLuma, kToFourth);
   }
 
-  void Render(double position, double duration) { RenderChecked(position, duration); }
+  void Render(double position, double duration) {
+    RenderChecked(position, duration);
+  }
 
   bool IsTo(int32_t x, int32_t y) const {
-    return std::equal(out.AtPicture(x, y), out.AtPicture(x, y) + 4, to.AtPicture(x, y));
+    return std::equal(out.AtPicture(x, y), out.AtPicture(x, y) + 4,
+                      to.AtPicture(x, y));
   }
 
   // Leading pixels of picture row y equal to "to".
@@ -141,8 +147,8 @@ TEST(FoldLine, PlanarCountsItToTheTrianglePackedToTheFlap) {
 
 struct ShadeCase {
   int32_t width;
-  uint8_t value;    // the uniform "from" value
-  int32_t distance; // d
+  uint8_t value;     // the uniform "from" value
+  int32_t distance;  // d
   uint8_t shaded;
 };
 
@@ -246,10 +252,10 @@ TEST(FoldShadow, FadesInOverItsFirstRows) {
         lastColumn.push_back(planar.out.Y(g.corner + kT - 1, y));
       }
     }
-    EXPECT_EQ(columnV[0], kFromLuma);      // above the shadow
-    EXPECT_EQ(columnV[1], kFromLuma);      // its first row: a = 0
-    EXPECT_EQ(columnV[1 + kT / 2], 100);   // a = 14
-    EXPECT_EQ(columnV[1 + kT], 0);         // a = T
+    EXPECT_EQ(columnV[0], kFromLuma);     // above the shadow
+    EXPECT_EQ(columnV[1], kFromLuma);     // its first row: a = 0
+    EXPECT_EQ(columnV[1 + kT / 2], 100);  // a = 14
+    EXPECT_EQ(columnV[1 + kT], 0);        // a = T
     EXPECT_EQ(columnV[2 + kT], 0);
     EXPECT_EQ(lastColumn[1 + kT], 192);
     for (size_t i = 1; i < columnV.size(); ++i) {
@@ -296,7 +302,8 @@ TEST_P(FoldContent, PlanarPixelsFollowTheirRegions) {
   }
   for (int32_t cy = 0; cy < planar.out.chromaHeight(); ++cy) {
     for (int32_t cx = 0; cx < planar.out.chromaWidth(); ++cx) {
-      const int32_t px = std::min(2 * cx + 1, kW - 1), py = std::min(2 * cy + 1, kH - 1);
+      const int32_t px = std::min(2 * cx + 1, kW - 1),
+                    py = std::min(2 * cy + 1, kH - 1);
       const int32_t d = px - (py - g.foldRow);
       const bool below = py > g.foldRow;
       const PlanarBuffer& clip = below && d <= 0 ? planar.to : from;

@@ -28,7 +28,9 @@ struct PlanarRoll : PlanarScene {
       : PlanarScene(kRoll, {w, h, strideY, strideU, strideV},
                     {Pattern(11), Pattern(12), Pattern(13)}) {}
 
-  void Render(double position, double duration) { RenderChecked(position, duration); }
+  void Render(double position, double duration) {
+    RenderChecked(position, duration);
+  }
 
   // Leading columns of luma row y that hold the "to" samples: the boundary X
   // when "from" and "to" are filled with different values.
@@ -43,7 +45,9 @@ struct PackedRoll : PackedScene {
   PackedRoll(int32_t w, int32_t h)
       : PackedScene(kRoll, {w, h}, {Pattern(21), Pattern(22), Pattern(23)}) {}
 
-  void Render(double position, double duration) { RenderChecked(position, duration); }
+  void Render(double position, double duration) {
+    RenderChecked(position, duration);
+  }
 
   int32_t Boundary(int32_t memoryRow = 0) const {
     int32_t x = 0;
@@ -106,7 +110,8 @@ TEST(RollShading, ShadedSamplesStayWithin0And235) {
     planar.from.Fill(c.value, 60, 70);
     planar.to.Fill(c.value == 30 ? 31 : 30, 90, 100);
     planar.Render(0.5, 1);
-    EXPECT_EQ(planar.out.Y(100 + c.column, 1), c.shaded) << int(c.value) << " j " << c.column;
+    EXPECT_EQ(planar.out.Y(100 + c.column, 1), c.shaded)
+        << int(c.value) << " j " << c.column;
     PackedRoll packed(200, 2);
     FillPixels(packed.from, c.value, 255);
     FillPixels(packed.to, 30, 0);
@@ -137,9 +142,9 @@ int32_t MeasuredPackedRollWidth(PackedRoll& roll) {
 }
 
 TEST(RollWidth, FollowsThePictureWidthClasses) {
-  const std::pair<int32_t, int32_t> classes[] = {
-      {299, 32}, {300, 48}, {399, 48}, {400, 56}, {599, 56},
-      {600, 64}, {799, 64}, {800, 78}, {1920, 78}};
+  const std::pair<int32_t, int32_t> classes[] = {{299, 32}, {300, 48}, {399, 48},
+                                                 {400, 56}, {599, 56}, {600, 64},
+                                                 {799, 64}, {800, 78}, {1920, 78}};
   for (const auto& [width, rollWidth] : classes) {
     PlanarRoll planar(width, 2);
     planar.from.Fill(120, 60, 70);
@@ -181,7 +186,8 @@ TEST(RollWidth, AtBoundaryOneTheRollIsOneDarkenedColumn) {
   for (int32_t y = 0; y < 3; ++y) {
     EXPECT_EQ(planar.out.Y(0, y), planar.to.Y(0, y));
     EXPECT_EQ(planar.out.Y(1, y), std::max(planar.from.Y(1, y) - 100, 0));
-    for (int32_t x = 2; x < 40; ++x) EXPECT_EQ(planar.out.Y(x, y), planar.from.Y(x, y));
+    for (int32_t x = 2; x < 40; ++x)
+      EXPECT_EQ(planar.out.Y(x, y), planar.from.Y(x, y));
     const uint8_t* p = packed.out.AtMemory(1, y);
     const uint8_t* source = packed.from.AtMemory(1, y);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], std::max(source[c] - 100, 0));
@@ -198,13 +204,15 @@ TEST(RollWidth, NearTheRightEdgeTheRollIsCut) {
   planar.to.Fill(30, 90, 100);
   planar.Render(0.75, 1);
   ASSERT_EQ(planar.Boundary(), 195);
-  for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(planar.out.Y(195 + j, 1), 120 + kDelta32[j]);
+  for (int32_t j = 0; j < 5; ++j)
+    EXPECT_EQ(planar.out.Y(195 + j, 1), 120 + kDelta32[j]);
   PackedRoll packed(200, 2);
   FillPixels(packed.from, 120, 0);
   FillPixels(packed.to, 30, 0);
   packed.Render(0.75, 1);
   ASSERT_EQ(packed.Boundary(), 195);
-  for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(packed.out.AtMemory(195 + j, 1)[0], 120 + kDelta32[j]);
+  for (int32_t j = 0; j < 5; ++j)
+    EXPECT_EQ(packed.out.AtMemory(195 + j, 1)[0], 120 + kDelta32[j]);
 }
 
 // ---- what the roll shows ----
@@ -218,20 +226,24 @@ TEST(RollContent, PlanarMirrorsAboutTheBoundaryPackedShadesInPlace) {
   PackedRoll packed(200, 4);
   packed.Render(0.5, 1);
   for (int32_t y = 0; y < 4; ++y) {
-    for (int32_t x = 0; x < 100; ++x) EXPECT_EQ(planar.out.Y(x, y), planar.to.Y(x, y));
+    for (int32_t x = 0; x < 100; ++x)
+      EXPECT_EQ(planar.out.Y(x, y), planar.to.Y(x, y));
     for (int32_t j = 0; j < 32; ++j) {
-      EXPECT_EQ(planar.out.Y(100 + j, y), Clamp235(planar.from.Y(100 - j, y) + kDelta32[j]))
+      EXPECT_EQ(planar.out.Y(100 + j, y),
+                Clamp235(planar.from.Y(100 - j, y) + kDelta32[j]))
           << "j " << j;
       const uint8_t* p = packed.out.AtMemory(100 + j, y);
       const uint8_t* source = packed.from.AtMemory(100 + j, y);
       for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], Clamp235(source[c] + kDelta32[j]));
       EXPECT_EQ(p[3], source[3]);
     }
-    for (int32_t x = 132; x < 200; ++x) EXPECT_EQ(planar.out.Y(x, y), planar.from.Y(x, y));
+    for (int32_t x = 132; x < 200; ++x)
+      EXPECT_EQ(planar.out.Y(x, y), planar.from.Y(x, y));
     const size_t rowBytes = packed.out.rowBytes();
     EXPECT_TRUE(std::equal(packed.out.AtMemory(0, y), packed.out.AtMemory(100, y),
                            packed.to.AtMemory(0, y)));
-    EXPECT_TRUE(std::equal(packed.out.AtMemory(132, y), packed.out.AtMemory(0, y) + rowBytes,
+    EXPECT_TRUE(std::equal(packed.out.AtMemory(132, y),
+                           packed.out.AtMemory(0, y) + rowBytes,
                            packed.from.AtMemory(132, y)));
   }
 }
@@ -263,7 +275,8 @@ TEST(RollContent, ChromaSourceOfTheLastColumnStaysInsideTheRow) {
   planar.Render(0.75, 1);
   ASSERT_EQ(planar.Boundary(), 39);
   for (int32_t cy = 0; cy < 3; ++cy) {
-    for (int32_t i = 0; i < 19; ++i) EXPECT_EQ(planar.out.U(i, cy), planar.to.U(i, cy));
+    for (int32_t i = 0; i < 19; ++i)
+      EXPECT_EQ(planar.out.U(i, cy), planar.to.U(i, cy));
     EXPECT_EQ(planar.out.U(19, cy), planar.from.U(19, cy));
     EXPECT_EQ(planar.out.V(19, cy), planar.from.V(19, cy));
   }
@@ -309,12 +322,14 @@ TEST(RollStrides, StrideVAndStrideUMeetInTheLastChromaRow) {
   const uint8_t* to = planar.to.frame()->planeV;
   const int32_t rowU = kStrideU * kLastRow, rowV = kStrideV * kLastRow;
   for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(out[rowU + i], to[rowU + i]) << i;
-  for (int32_t i = 32; i < 48; ++i) EXPECT_EQ(out[rowU + i], from[rowU + 64 - i]) << i;
+  for (int32_t i = 32; i < 48; ++i)
+    EXPECT_EQ(out[rowU + i], from[rowU + 64 - i]) << i;
   for (int32_t i = 48; i < 64; ++i) EXPECT_EQ(out[rowV + i], from[rowV + i]) << i;
   for (int32_t i = 0; i < 64; ++i) {
     const int32_t source = i < 32 ? i : (i < 48 ? 64 - i : i);
     EXPECT_EQ(planar.out.U(i, kLastRow),
-              (i < 32 ? planar.to : planar.from).U(source, kLastRow)) << i;
+              (i < 32 ? planar.to : planar.from).U(source, kLastRow))
+        << i;
   }
 }
 

@@ -38,7 +38,8 @@ Bracket BracketEased(double target, Passed passed) {
   double hi = target < 0.5 ? 0.5 : 1.0;
   for (int i = 0; i < 200; ++i) {
     const double mid = (lo + hi) / 2;
-    if (passed(EasedPosition(mid, 1.0))) hi = mid; else lo = mid;
+    if (passed(EasedPosition(mid, 1.0))) hi = mid;
+    else lo = mid;
   }
   return Bracket{lo, hi};
 }
@@ -268,10 +269,10 @@ INSTANTIATE_TEST_SUITE_P(Fractions, TurnMirror,
 // drawing order, starting from the cleared 128.
 uint8_t ExpectedChroma(const bool drawn[4], uint32_t v) {
   uint32_t o = 128;
-  if (drawn[0]) o = v;                   // x even, y even
-  if (drawn[1]) o = (o + v) >> 1;        // x odd, y even
-  if (drawn[2]) o = (v + 2 * o) / 3;     // x even, y odd
-  if (drawn[3]) o = (3 * o + v) >> 2;    // x odd, y odd
+  if (drawn[0]) o = v;                 // x even, y even
+  if (drawn[1]) o = (o + v) >> 1;      // x odd, y even
+  if (drawn[2]) o = (v + 2 * o) / 3;   // x even, y odd
+  if (drawn[3]) o = (3 * o + v) >> 2;  // x odd, y odd
   return static_cast<uint8_t>(o);
 }
 
@@ -296,8 +297,10 @@ TEST(TurnPlanar, ChromaIsARunningAverageOverEachBlock) {
           const int32_t x = 2 * cx + (i & 1), y = 2 * cy + (i >> 1);
           drawn[i] = x < w && y < h && out.Y(x, y) != 16;
         }
-        ASSERT_EQ(out.U(cx, cy), ExpectedChroma(drawn, 200)) << step << ":" << cx << "," << cy;
-        ASSERT_EQ(out.V(cx, cy), ExpectedChroma(drawn, 60)) << step << ":" << cx << "," << cy;
+        ASSERT_EQ(out.U(cx, cy), ExpectedChroma(drawn, 200))
+            << step << ":" << cx << "," << cy;
+        ASSERT_EQ(out.V(cx, cy), ExpectedChroma(drawn, 60))
+            << step << ":" << cx << "," << cy;
         if (!drawn[0] && !drawn[1] && drawn[2] && drawn[3]) ++oddRowOnlyBlocks;
         if (drawn[0] != drawn[1] || drawn[2] != drawn[3]) ++partialBlocks;
       }
@@ -354,12 +357,13 @@ TEST_P(TurnUndefinedFraction, DrawsOnlyTheBackground) {
   EXPECT_EQ(kout.Bytes(), std::vector<uint8_t>(kout.Bytes().size(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, TurnUndefinedFraction,
-    ::testing::Values(OutsideCase{kNaN, 1}, OutsideCase{kInf, 1},
-                      OutsideCase{-kInf, 1}, OutsideCase{0, 0},
-                      OutsideCase{5, 0}, OutsideCase{-5, 0},
-                      OutsideCase{0.5, kNaN}, OutsideCase{1e300, 1}));
+INSTANTIATE_TEST_SUITE_P(Positions, TurnUndefinedFraction,
+                         ::testing::Values(OutsideCase{kNaN, 1},
+                                           OutsideCase{kInf, 1},
+                                           OutsideCase{-kInf, 1}, OutsideCase{0, 0},
+                                           OutsideCase{5, 0}, OutsideCase{-5, 0},
+                                           OutsideCase{0.5, kNaN},
+                                           OutsideCase{1e300, 1}));
 
 TEST(TurnOutside, FollowsTheCurveBeyondTheEnds) {
   // At 1.5 x duration the eased fraction is 0 again; at -duration it is 5,

@@ -48,8 +48,8 @@ struct PackedCall : PackedScene {
 
 // A row of n bytes split at `split`: "to" in place before it, the "from" row
 // shifted right by `split` from it on.
-bool IsSplitRow(const uint8_t* out, const uint8_t* from, const uint8_t* to,
-                size_t n, size_t split) {
+bool IsSplitRow(const uint8_t* out, const uint8_t* from, const uint8_t* to, size_t n,
+                size_t split) {
   return split <= n && std::memcmp(out, to, split) == 0 &&
          std::memcmp(out + split, from, n - split) == 0;
 }
@@ -60,7 +60,8 @@ bool IsSplitRow(const uint8_t* out, const uint8_t* from, const uint8_t* to,
   return ::testing::AssertionFailure() << "row is not split at byte " << split;
 }
 
-void ExpectPlanarSplits(const PlanarCall& call, int32_t lumaSplit, int32_t chromaSplit) {
+void ExpectPlanarSplits(const PlanarCall& call, int32_t lumaSplit,
+                        int32_t chromaSplit) {
   const YuvFrame& frame = *call.out.frame();
   for (int32_t row = 0; row < frame.height; ++row) {
     ASSERT_TRUE(SplitAt(PlanarCall::LumaRow(call.out, row),
@@ -171,13 +172,14 @@ TEST(WindDraws, PlanarDrawsOncePerStripAndStaysStraight) {
   });
   ExpectPlanarSplits(planar, 320, 160);
   EXPECT_TRUE(planar.InputsUntouched());
-  EXPECT_EQ(PackedLengthsByMemoryRow(packed), (std::vector<int32_t>{396, 396, 376, 376}));
+  EXPECT_EQ(PackedLengthsByMemoryRow(packed),
+            (std::vector<int32_t>{396, 396, 376, 376}));
   EXPECT_TRUE(packed.InputsUntouched());
 }
 
 struct RaggedCase {
   int32_t width;
-  double position;  // of duration 1
+  double position;   // of duration 1
   int32_t shortest;  // L for draw 0
   int32_t longest;   // L for draw 32767, clamped to W
   bool ragged;       // the lengths differ between strips

@@ -1,0 +1,270 @@
+#include "frame/zoom_blur.h"
+
+#include <climits>
+
+#include "frame/counts.h"
+#include "frame/cpu.h"
+#include "frame/packed.h"
+#include "frame/zoom_blur_lanes.h"
+
+namespace erasefx {
+namespace {
+
+uint8_t Average(float sum, float weightSum) {
+  return static_cast<uint8_t>(
+      ClampInt(TruncToInt32(static_cast<double>(sum / weightSum)), 0, 255));
+}
+
+ZoomJitterTable MakeJitterTable() {
+  ZoomJitterTable table{};
+  for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
+    float sum = 0;
+    table.weightSum[0][r] = sum;
+    for (int32_t j = 0; j < kZoomMaxSamples; ++j) {
+      const float o = ZoomOffset(j, r);
+      const float w = ZoomWeight(o);
+      table.offset[j][r] = o;
+      table.weight[j][r] = w;
+      table.offsetsOf[r][j] = o;
+      table.weightsOf[r][j] = w;
+      sum += w;
+      table.weightSum[j + 1][r] = sum;
+    }
+  }
+  return table;
+}
+
+void PlainPlanarPixel(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t x, int32_t r, int32_t k) {
+  float sums[2] = {0, 0};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const ptrdiff_t offset =
+        static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.stride +
+        (s.col >> planes.shift);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      sums[p] += ZoomCrossFade(call, planes.to[p][offset], planes.from[p][offset]) *
+                 s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t p = 0; p < planes.count; ++p) {
+    planes.out[p][k] = Average(sums[p], weightSum);
+  }
+}
+
+void PlainPackedPixel(const ZoomBlurCall& call, const uint8_t* to,
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t x,
+                      int32_t r, uint8_t* target) {
+  float sums[kBytesPerPixel] = {};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const size_t offset = rowSize * static_cast<size_t>(s.row) +
+                          static_cast<size_t>(s.col) * kBytesPerPixel;
+    for (int32_t c = 0; c < kBytesPerPixel; ++c) {
+      sums[c] += ZoomCrossFade(call, to[offset + c], from[offset + c]) * s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t c = 0; c < kBytesPerPixel; ++c) {
+    target[c] = Average(sums[c], weightSum);
+  }
+}
+
+void PlainFadedPixel(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                     int32_t y, int32_t x, int32_t r, int32_t k) {
+  float sums[2] = {0, 0};
+  for (int32_t j = 0; j < call.samples; ++j) {
+    const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
+    const ptrdiff_t at =
+        static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.width +
+        (s.col >> planes.shift);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      sums[p] += planes.faded[p][at] * s.weight;
+    }
+  }
+  const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
+  for (int32_t p = 0; p < planes.count; ++p) {
+    planes.out[p][k] = Average(sums[p], weightSum);
+  }
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+// The kernels that draw a run: the active level's, SSE2 where this build
+// has no AVX2 kernels or where the AVX2 kernels' 32-bit offsets would not
+// reach every byte.
+enum class Kernels { kPlain, kSse2, kAvx2 };
+
+Kernels KernelsFor(bool offsetsFitInt32) {
+  const SimdLevel level = ActiveSimdLevel();
+  if (level == SimdLevel::kPlain) return Kernels::kPlain;
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+  if (level == SimdLevel::kAvx2 && offsetsFitInt32) return Kernels::kAvx2;
+#else
+  (void)offsetsFitInt32;
+#endif
+  return Kernels::kSse2;
+}
+
+// The AVX2 kernels address bytes with 32-bit offsets.
+bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
+
+bool PlanesFitInt32(const ZoomBlurCall& call, const ZoomPlanes& planes) {
+  const int64_t lastRow = (call.height - 1) >> planes.shift;
+  const int64_t lastCol = (call.width - 1) >> planes.shift;
+  return planes.stride >= 0 && WithinInt32(lastRow * planes.stride + lastCol + 1);
+}
+#endif
+
+}  // namespace
+
+float ZoomJitter(int32_t r) {
+  return static_cast<float>(static_cast<double>(r) * 0.01);
+}
+
+float ZoomOffset(int32_t j, int32_t r) {
+  const float sum = static_cast<float>(j) + ZoomJitter(r);
+  return static_cast<float>(static_cast<double>(sum) * 0.1);
+}
+
+float ZoomWeight(float offset) {
+  const float difference = offset - offset * offset;
+  return static_cast<float>(static_cast<double>(difference) * 4.0);
+}
+
+const ZoomJitterTable& ZoomJitterValues() {
+  static const ZoomJitterTable table = MakeJitterTable();
+  return table;
+}
+
+// The position is held inside the picture: for a blur centre inside it the
+// clamp changes nothing, since every sample lies between the pixel and the
+// centre.
+ZoomSamplePosition ZoomSampleOf(const ZoomBlurCall& call, int32_t x, int32_t y,
+                                int32_t r, int32_t j) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const float o = table.offset[j][r];
+  const float dx = call.centreX - static_cast<float>(x);
+  // H * 0.5 - y is exact in float and in double for every size drawn.
+  const float dy = static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                      static_cast<double>(y));
+  const float tx = o * dx * call.blur + static_cast<float>(x);
+  const float ty = o * dy * call.blur + static_cast<float>(y);
+  return ZoomSamplePosition{ClampInt(TruncToInt32(static_cast<double>(tx)), 0,
+                                     call.width - 1),
+                            ClampInt(TruncToInt32(static_cast<double>(ty)), 0,
+                                     call.height - 1),
+                            table.weight[j][r]};
+}
+
+float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
+  const float toPart = static_cast<float>(to) * call.mix;
+  return static_cast<float>(static_cast<double>(toPart) +
+                            call.fromShare * static_cast<double>(from));
+}
+
+void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                       int32_t firstX, int32_t step, int32_t count,
+                       const uint8_t* jitter) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  switch (KernelsFor(PlanesFitInt32(call, planes))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::PlanarRunAvx2(call, planes, y, firstX, step, count, jitter);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::PlanarRunSse2(call, planes, y, firstX, step, count, jitter);
+      break;
+    default: break;
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainPlanarPixel(call, planes, y, firstX + k * step, jitter[k], k);
+  }
+}
+
+void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* from,
+                   ptrdiff_t stride, int32_t width, int32_t rows, float* faded) {
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const Kernels kernels = KernelsFor(true);  // rows are read one by one
+#endif
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* toRow = to + stride * y;
+    const uint8_t* fromRow = from + stride * y;
+    float* fadedRow = faded + static_cast<ptrdiff_t>(width) * y;
+    int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+    switch (kernels) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+      case Kernels::kAvx2:
+        done = zoom_lanes::FadePlaneRowAvx2(call, toRow, fromRow, width, fadedRow);
+        break;
+#endif
+      case Kernels::kSse2:
+        done = zoom_lanes::FadePlaneRowSse2(call, toRow, fromRow, width, fadedRow);
+        break;
+      default: break;
+    }
+#endif
+    for (int32_t x = done; x < width; ++x) {
+      fadedRow[x] = ZoomCrossFade(call, toRow[x], fromRow[x]);
+    }
+  }
+}
+
+void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                      int32_t y, int32_t firstX, int32_t step, int32_t count,
+                      const uint8_t* jitter) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const int64_t floats =
+      static_cast<int64_t>((call.height - 1) >> planes.shift) * planes.width +
+      planes.width;
+  switch (KernelsFor(WithinInt32(floats))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::FadedRunAvx2(call, planes, y, firstX, step, count, jitter);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
+      break;
+    default: break;
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainFadedPixel(call, planes, y, firstX + k * step, jitter[k], k);
+  }
+}
+
+void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
+                       const uint8_t* from, size_t rowSize, int32_t y,
+                       int32_t firstX, int32_t count, const uint8_t* jitter,
+                       uint8_t* out) {
+  int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const int64_t imageBytes =
+      static_cast<int64_t>(rowSize) * static_cast<int64_t>(call.height);
+  switch (KernelsFor(WithinInt32(imageBytes))) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+    case Kernels::kAvx2:
+      done = zoom_lanes::PackedRunAvx2(call, to, from, rowSize, y, firstX, count,
+                                       jitter, out);
+      break;
+#endif
+    case Kernels::kSse2:
+      done = zoom_lanes::PackedRunSse2(call, to, from, rowSize, y, firstX, count,
+                                       jitter, out);
+      break;
+    default: break;
+  }
+#endif
+  for (int32_t k = done; k < count; ++k) {
+    PlainPackedPixel(call, to, from, rowSize, y, firstX + k, jitter[k],
+                     out + static_cast<size_t>(k) * kBytesPerPixel);
+  }
+}
+
+}  // namespace erasefx

@@ -1,0 +1,593 @@
+// Lanes run across pixels for the sample positions and the planar averages,
+// and across a packed pixel's four bytes for its averages. Each lane does
+// exactly the plain code's IEEE operations in its order: float products
+// and sums where it has them, the cross-fade's widening and double sum, one
+// float division per average, and no fused or approximate instruction.
+#include "frame/zoom_blur_lanes.h"
+
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace erasefx::zoom_lanes {
+namespace {
+
+// ---- SSE2: four lanes --------------------------------------------------------
+
+// ClampInt(TruncToInt32(v), 0, limit) lane by lane: min keeps a NaN (it
+// returns its second operand when either is one), max then turns it into 0,
+// as the saturating conversion does; infinities and values beyond the int32
+// range meet the limits first. What is left truncates exactly.
+inline __m128i ClampedTrunc4(__m128 v, __m128 limit) {
+  return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(limit, v), _mm_setzero_ps()));
+}
+
+// to * mix in float, widened; (1 - mix) * from in double; the double sum
+// rounded to float.
+inline __m128 CrossFade4(__m128i to, __m128i from, __m128 mix, __m128d fromShare) {
+  const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(to), mix);
+  const __m128d toLow = _mm_cvtps_pd(toPart);
+  const __m128d toHigh = _mm_cvtps_pd(_mm_movehl_ps(toPart, toPart));
+  const __m128d fromLow = _mm_cvtepi32_pd(from);
+  const __m128d fromHigh =
+      _mm_cvtepi32_pd(_mm_shuffle_epi32(from, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128 low = _mm_cvtpd_ps(_mm_add_pd(toLow, _mm_mul_pd(fromShare, fromLow)));
+  const __m128 high =
+      _mm_cvtpd_ps(_mm_add_pd(toHigh, _mm_mul_pd(fromShare, fromHigh)));
+  return _mm_movelh_ps(low, high);
+}
+
+// Four results of 0 to 255 as four bytes.
+inline void StoreBytes4(__m128i values, uint8_t* out) {
+  const __m128i words = _mm_packs_epi32(values, values);
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  std::memcpy(out, &bytes, 4);
+}
+
+inline __m128i Average4(__m128 sum, __m128 weightSum) {
+  return ClampedTrunc4(_mm_div_ps(sum, weightSum), _mm_set1_ps(255.0f));
+}
+
+// The values every lane of a row shares.
+struct RowValues4 {
+  __m128 centreX, blur, mix, y, dy, colLimit, rowLimit;
+  __m128d fromShare;
+};
+
+RowValues4 RowValuesOf4(const ZoomBlurCall& call, int32_t y) {
+  RowValues4 v;
+  v.centreX = _mm_set1_ps(call.centreX);
+  v.blur = _mm_set1_ps(call.blur);
+  v.mix = _mm_set1_ps(call.mix);
+  v.y = _mm_set1_ps(static_cast<float>(y));
+  v.dy = _mm_set1_ps(static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                        static_cast<double>(y)));
+  v.colLimit = _mm_set1_ps(static_cast<float>(call.width - 1));
+  v.rowLimit = _mm_set1_ps(static_cast<float>(call.height - 1));
+  v.fromShare = _mm_set1_pd(call.fromShare);
+  return v;
+}
+
+// Columns and rows of sample j of four pixels at columns x with draws r.
+inline void Positions4(const RowValues4& v, const ZoomJitterTable& table, int32_t j,
+                       const uint8_t* r, __m128 x, int32_t* cols, int32_t* rows) {
+  const float* offsets = table.offset[j];
+  const __m128 o =
+      _mm_setr_ps(offsets[r[0]], offsets[r[1]], offsets[r[2]], offsets[r[3]]);
+  const __m128 dx = _mm_sub_ps(v.centreX, x);
+  const __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, dx), v.blur), x);
+  const __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o, v.dy), v.blur), v.y);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cols), ClampedTrunc4(tx, v.colLimit));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows), ClampedTrunc4(ty, v.rowLimit));
+}
+
+inline __m128 Gather4(const float* values, const uint8_t* r) {
+  return _mm_setr_ps(values[r[0]], values[r[1]], values[r[2]], values[r[3]]);
+}
+
+inline __m128 Columns4(int32_t firstX, int32_t step) {
+  return _mm_cvtepi32_ps(
+      _mm_setr_epi32(firstX, firstX + step, firstX + 2 * step, firstX + 3 * step));
+}
+
+// The four bytes of a packed pixel as four lanes.
+inline __m128i PixelLanes(const uint8_t* bytes) {
+  int32_t word;
+  std::memcpy(&word, bytes, 4);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+// ---- AVX2: eight lanes -------------------------------------------------------
+
+#define ERASEFX_AVX2 __attribute__((target("avx2")))
+
+ERASEFX_AVX2 inline __m256i ClampedTrunc8(__m256 v, __m256 limit) {
+  return _mm256_cvttps_epi32(
+      _mm256_max_ps(_mm256_min_ps(limit, v), _mm256_setzero_ps()));
+}
+
+ERASEFX_AVX2 inline __m256 CrossFade8(__m256i to, __m256i from, __m256 mix,
+                                      __m256d fromShare) {
+  const __m256 toPart = _mm256_mul_ps(_mm256_cvtepi32_ps(to), mix);
+  const __m256d toLow = _mm256_cvtps_pd(_mm256_castps256_ps128(toPart));
+  const __m256d toHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(toPart, 1));
+  const __m256d fromLow = _mm256_cvtepi32_pd(_mm256_castsi256_si128(from));
+  const __m256d fromHigh = _mm256_cvtepi32_pd(_mm256_extracti128_si256(from, 1));
+  const __m128 low =
+      _mm256_cvtpd_ps(_mm256_add_pd(toLow, _mm256_mul_pd(fromShare, fromLow)));
+  const __m128 high =
+      _mm256_cvtpd_ps(_mm256_add_pd(toHigh, _mm256_mul_pd(fromShare, fromHigh)));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// The four bytes of a packed pixel as four float-ready lanes, and the
+// cross-fade of all four with the double sums in one register.
+ERASEFX_AVX2 inline __m128 CrossFadePixel(const uint8_t* to, const uint8_t* from,
+                                          __m128 mix, __m256d fromShare) {
+  int32_t toWord, fromWord;
+  std::memcpy(&toWord, to, 4);
+  std::memcpy(&fromWord, from, 4);
+  const __m128i toLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(toWord));
+  const __m128i fromLanes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fromWord));
+  const __m128 toPart = _mm_mul_ps(_mm_cvtepi32_ps(toLanes), mix);
+  return _mm256_cvtpd_ps(
+      _mm256_add_pd(_mm256_cvtps_pd(toPart),
+                    _mm256_mul_pd(fromShare, _mm256_cvtepi32_pd(fromLanes))));
+}
+
+struct RowValues8 {
+  __m256 centreX, blur, mix, y, dy, colLimit, rowLimit;
+  __m256d fromShare;
+};
+
+ERASEFX_AVX2 RowValues8 RowValuesOf8(const ZoomBlurCall& call, int32_t y) {
+  RowValues8 v;
+  v.centreX = _mm256_set1_ps(call.centreX);
+  v.blur = _mm256_set1_ps(call.blur);
+  v.mix = _mm256_set1_ps(call.mix);
+  v.y = _mm256_set1_ps(static_cast<float>(y));
+  v.dy = _mm256_set1_ps(static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                           static_cast<double>(y)));
+  v.colLimit = _mm256_set1_ps(static_cast<float>(call.width - 1));
+  v.rowLimit = _mm256_set1_ps(static_cast<float>(call.height - 1));
+  v.fromShare = _mm256_set1_pd(call.fromShare);
+  return v;
+}
+
+ERASEFX_AVX2 inline void Positions8(const RowValues8& v, __m256 o, __m256 x,
+                                    __m256i* cols, __m256i* rows) {
+  const __m256 dx = _mm256_sub_ps(v.centreX, x);
+  const __m256 tx = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
+  const __m256 ty =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, v.dy), v.blur), v.y);
+  *cols = ClampedTrunc8(tx, v.colLimit);
+  *rows = ClampedTrunc8(ty, v.rowLimit);
+}
+
+// The bytes at eight offsets of a plane, loaded one by one into one
+// register (this processor family's gathers are slower than eight loads).
+ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane, const int32_t* at) {
+  __m128i bytes = _mm_cvtsi32_si128(plane[at[0]]);
+  bytes = _mm_insert_epi8(bytes, plane[at[1]], 1);
+  bytes = _mm_insert_epi8(bytes, plane[at[2]], 2);
+  bytes = _mm_insert_epi8(bytes, plane[at[3]], 3);
+  bytes = _mm_insert_epi8(bytes, plane[at[4]], 4);
+  bytes = _mm_insert_epi8(bytes, plane[at[5]], 5);
+  bytes = _mm_insert_epi8(bytes, plane[at[6]], 6);
+  bytes = _mm_insert_epi8(bytes, plane[at[7]], 7);
+  return _mm256_cvtepu8_epi32(bytes);
+}
+
+// Stores eight offsets for scalar loads. The barrier keeps the compiler
+// from taking them out of the register lane by lane instead: the extracts
+// would compete with the shuffles and conversions for the same execution
+// ports, while the loads have ports of their own.
+ERASEFX_AVX2 inline void StoreForLoads(int32_t* offsets, __m256i at) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  __asm__ volatile("" : : "r"(offsets) : "memory");
+}
+
+// Eight floats at eight offsets, loaded one by one: on some processors a
+// gather instruction takes longer than the loads it stands for.
+ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values, const int32_t* at) {
+  return _mm256_setr_ps(values[at[0]], values[at[1]], values[at[2]], values[at[3]],
+                        values[at[4]], values[at[5]], values[at[6]], values[at[7]]);
+}
+
+ERASEFX_AVX2 inline void StoreBytes8(__m256i values, uint8_t* out) {
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(values),
+                                        _mm256_extracti128_si256(values, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+ERASEFX_AVX2 inline __m256 Columns8(int32_t firstX, int32_t step) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_cvtepi32_ps(
+      _mm256_add_epi32(_mm256_set1_epi32(firstX),
+                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step))));
+}
+
+// v, o and w of eight lanes, as ZoomJitter, ZoomOffset and ZoomWeight
+// compute them: products in double, sums and differences in float.
+ERASEFX_AVX2 inline __m256 RoundedProduct8(__m256 a, __m256d factor) {
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), factor));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), factor));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
+  const __m256d hundredth = _mm256_set1_pd(0.01);
+  const __m128 low = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(r)), hundredth));
+  const __m128 high = _mm256_cvtpd_ps(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(r, 1)), hundredth));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Columns 0 to 5 of eight rows of eight floats: lane k of column j is
+// element j of row k.
+ERASEFX_AVX2 inline void Transpose8x6(const float* const* rows, __m256* columns) {
+  __m256 r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_load_ps(rows[k]);
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  columns[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  columns[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  columns[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  columns[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  columns[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  columns[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+}
+
+// Offsets and weights of every sample of eight pixels with draws r[0..7],
+// from the table's rows: fewer conversions than forming them in lanes.
+struct SampleLanes {
+  __m256 offset[kZoomMaxSamples];
+  __m256 weight[kZoomMaxSamples];
+};
+
+ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
+                                       const uint8_t* r, SampleLanes* lanes) {
+  const float* offsets[8];
+  const float* weights[8];
+  for (int k = 0; k < 8; ++k) {
+    offsets[k] = table.offsetsOf[r[k]];
+    weights[k] = table.weightsOf[r[k]];
+  }
+  Transpose8x6(offsets, lanes->offset);
+  Transpose8x6(weights, lanes->weight);
+}
+
+#endif
+
+}  // namespace
+
+// ---- Planar ------------------------------------------------------------------
+
+int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
+                      int32_t firstX, int32_t step, int32_t count,
+                      const uint8_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const uint8_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k * step, step);
+    __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      ptrdiff_t at[4];
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[lane] =
+            static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.stride +
+            (cols[lane] >> planes.shift);
+      }
+      const __m128 weight = Gather4(table.weight[j], r);
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const uint8_t* to = planes.to[p];
+        const uint8_t* from = planes.from[p];
+        const __m128i toLanes =
+            _mm_setr_epi32(to[at[0]], to[at[1]], to[at[2]], to[at[3]]);
+        const __m128i fromLanes =
+            _mm_setr_epi32(from[at[0]], from[at[1]], from[at[2]], from[at[3]]);
+        sums[p] =
+            _mm_add_ps(sums[p],
+                       _mm_mul_ps(CrossFade4(toLanes, fromLanes, v.mix, v.fromShare),
+                                  weight));
+      }
+    }
+    const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      StoreBytes4(Average4(sums[p], weightSum), planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+ERASEFX_AVX2 int32_t PlanarRunAvx2(const ZoomBlurCall& call,
+                                   const ZoomPlanes& planes, int32_t y,
+                                   int32_t firstX, int32_t step, int32_t count,
+                                   const uint8_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
+  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(planes.stride));
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
+    const __m256 x = Columns8(firstX + k * step, step);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      const __m256 o = _mm256_i32gather_ps(table.offset[j], r, 4);
+      const __m256 weight = _mm256_i32gather_ps(table.weight[j], r, 4);
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      const __m256i at =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
+                           _mm256_srl_epi32(cols, shift));
+      alignas(32) int32_t offsets[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const __m256i toLanes = GatherBytes8(planes.to[p], offsets);
+        const __m256i fromLanes = GatherBytes8(planes.from[p], offsets);
+        sums[p] =
+            _mm256_add_ps(sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes,
+                                                            v.mix, v.fromShare),
+                                                 weight));
+      }
+    }
+    const __m256 weightSum =
+        _mm256_i32gather_ps(table.weightSum[call.samples], r, 4);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
+      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
+                  planes.out[p] + k);
+    }
+  }
+  return k;
+}
+#endif
+
+int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                     int32_t y, int32_t firstX, int32_t step, int32_t count,
+                     const uint8_t* jitter) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const uint8_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k * step, step);
+    __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      ptrdiff_t at[4];
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[lane] =
+            static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.width +
+            (cols[lane] >> planes.shift);
+      }
+      const __m128 weight = Gather4(table.weight[j], r);
+      for (int32_t p = 0; p < planes.count; ++p) {
+        const float* faded = planes.faded[p];
+        const __m128 fade =
+            _mm_setr_ps(faded[at[0]], faded[at[1]], faded[at[2]], faded[at[3]]);
+        sums[p] = _mm_add_ps(sums[p], _mm_mul_ps(fade, weight));
+      }
+    }
+    const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
+    for (int32_t p = 0; p < planes.count; ++p) {
+      StoreBytes4(Average4(sums[p], weightSum), planes.out[p] + k);
+    }
+  }
+  return k;
+}
+
+int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
+                         const uint8_t* from, int32_t width, float* faded) {
+  const __m128 mix = _mm_set1_ps(call.mix);
+  const __m128d fromShare = _mm_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    _mm_storeu_ps(faded + x, CrossFade4(PixelLanes(to + x), PixelLanes(from + x),
+                                        mix, fromShare));
+  }
+  return x;
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+// kPlanes and kSamples are constants so that the sums and the samples'
+// lanes stay in registers and the samples' work interleaves.
+template <int32_t kPlanes, int32_t kSamples>
+ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
+                                    const ZoomFadedPlanes& planes, int32_t y,
+                                    int32_t firstX, int32_t step, int32_t count,
+                                    const uint8_t* jitter) {
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
+  const __m256i width = _mm256_set1_epi32(planes.width);
+  const ZoomJitterTable& table = ZoomJitterValues();
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    SampleLanes lanes;
+    SampleLanesOf(table, jitter + k, &lanes);
+    const __m256 x = Columns8(firstX + k * step, step);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 weightSum = _mm256_setzero_ps();
+    for (int32_t j = 0; j < kSamples; ++j) {
+      const __m256 o = lanes.offset[j];
+      const __m256 weight = lanes.weight[j];
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      const __m256i at =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
+                           _mm256_srl_epi32(cols, shift));
+      alignas(32) int32_t offsets[8];
+      StoreForLoads(offsets, at);
+      for (int32_t p = 0; p < kPlanes; ++p) {
+        const __m256 fade = GatherFloats8(planes.faded[p], offsets);
+        sums[p] = _mm256_add_ps(sums[p], _mm256_mul_ps(fade, weight));
+      }
+      weightSum = _mm256_add_ps(weightSum, weight);
+    }
+    for (int32_t p = 0; p < kPlanes; ++p) {
+      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
+      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
+                  planes.out[p] + k);
+    }
+  }
+  return k;
+}
+#endif
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
+                                  const ZoomFadedPlanes& planes, int32_t y,
+                                  int32_t firstX, int32_t step, int32_t count,
+                                  const uint8_t* jitter) {
+  if (call.samples == 6) {
+    return planes.count == 2
+               ? FadedRunAvx2Of<2, 6>(call, planes, y, firstX, step, count, jitter)
+               : FadedRunAvx2Of<1, 6>(call, planes, y, firstX, step, count, jitter);
+  }
+  if (call.samples == 5) {
+    return planes.count == 2
+               ? FadedRunAvx2Of<2, 5>(call, planes, y, firstX, step, count, jitter)
+               : FadedRunAvx2Of<1, 5>(call, planes, y, firstX, step, count, jitter);
+  }
+  return 0;  // other sample counts: the plain code
+}
+#endif
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
+                                      const uint8_t* from, int32_t width,
+                                      float* faded) {
+  const __m256 mix = _mm256_set1_ps(call.mix);
+  const __m256d fromShare = _mm256_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i toLanes = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + x)));
+    const __m256i fromLanes = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x)));
+    _mm256_storeu_ps(faded + x, CrossFade8(toLanes, fromLanes, mix, fromShare));
+  }
+  return x;
+}
+#endif
+
+// ---- Packed ------------------------------------------------------------------
+
+int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
+                      const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
+                      int32_t count, const uint8_t* jitter, uint8_t* out) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const RowValues4 v = RowValuesOf4(call, y);
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const uint8_t* r = jitter + k;
+    const __m128 x = Columns4(firstX + k, 1);
+    size_t at[kZoomMaxSamples][4];
+    for (int32_t j = 0; j < call.samples; ++j) {
+      int32_t cols[4], rows[4];
+      Positions4(v, table, j, r, x, cols, rows);
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        at[j][lane] = rowSize * static_cast<size_t>(rows[lane]) +
+                      static_cast<size_t>(cols[lane]) * 4;
+      }
+    }
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      __m128 sum = _mm_setzero_ps();
+      for (int32_t j = 0; j < call.samples; ++j) {
+        const __m128 fade =
+            CrossFade4(PixelLanes(to + at[j][lane]), PixelLanes(from + at[j][lane]),
+                       v.mix, v.fromShare);
+        sum =
+            _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(table.weight[j][r[lane]])));
+      }
+      StoreBytes4(Average4(sum, _mm_set1_ps(table.weightSum[call.samples][r[lane]])),
+                  out + 4 * static_cast<size_t>(k + lane));
+    }
+  }
+  return k;
+}
+
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+ERASEFX_AVX2 int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
+                                   const uint8_t* from, size_t rowSize, int32_t y,
+                                   int32_t firstX, int32_t count,
+                                   const uint8_t* jitter, uint8_t* out) {
+  const RowValues8 v = RowValuesOf8(call, y);
+  const __m256i rowBytes = _mm256_set1_epi32(static_cast<int32_t>(rowSize));
+  const __m128 mix = _mm_set1_ps(call.mix);
+  const __m256d fromShare = _mm256_set1_pd(call.fromShare);
+  const __m128 limit = _mm_set1_ps(255.0f);
+  const __m256d tenth = _mm256_set1_pd(0.1);
+  const __m256d four = _mm256_set1_pd(4.0);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
+    const __m256 x = Columns8(firstX + k, 1);
+    alignas(32) int32_t at[kZoomMaxSamples][8];
+    alignas(32) float weights[kZoomMaxSamples][8];
+    alignas(32) float weightSums[8];
+    const __m256 jitterValue = Jitter8(r);
+    __m256 weightSum = _mm256_setzero_ps();
+    for (int32_t j = 0; j < call.samples; ++j) {
+      const __m256 o = RoundedProduct8(
+          _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), jitterValue), tenth);
+      const __m256 weight =
+          RoundedProduct8(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), four);
+      __m256i cols, rows;
+      Positions8(v, o, x, &cols, &rows);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[j]),
+                         _mm256_add_epi32(_mm256_mullo_epi32(rows, rowBytes),
+                                          _mm256_slli_epi32(cols, 2)));
+      _mm256_store_ps(weights[j], weight);
+      weightSum = _mm256_add_ps(weightSum, weight);
+    }
+    _mm256_store_ps(weightSums, weightSum);
+    for (int32_t lane = 0; lane < 8; ++lane) {
+      __m128 sum = _mm_setzero_ps();
+      for (int32_t j = 0; j < call.samples; ++j) {
+        const __m128 fade =
+            CrossFadePixel(to + at[j][lane], from + at[j][lane], mix, fromShare);
+        sum = _mm_add_ps(sum, _mm_mul_ps(fade, _mm_set1_ps(weights[j][lane])));
+      }
+      const __m128 quotient = _mm_div_ps(sum, _mm_set1_ps(weightSums[lane]));
+      StoreBytes4(ClampedTrunc4(quotient, limit),
+                  out + 4 * static_cast<size_t>(k + lane));
+    }
+  }
+  return k;
+}
+#endif
+
+}  // namespace erasefx::zoom_lanes
+
+#endif

@@ -1,0 +1,329 @@
+// erasefx for Python: the transitions drawn on numpy arrays. The module is a
+// host of the plug-in like the erasefx command, and draws with the command's
+// own code: it loads the library as the command does, converts pictures with
+// the command's colour conversion and row order, and times frames with the
+// command's easing, so render() gives what `erasefx render --at t --ease E`
+// writes and frames() what `--frames n --ease E` writes, byte for byte.
+// Every render releases the GIL.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <opencv2/imgproc.hpp>
+
+#include "cli/errors.h"
+#include "cli/picture.h"
+#include "cli/plugin_host.h"
+#include "cli/timing.h"
+#include "python/arrays.h"
+#include "tarn_image.h"
+
+namespace erasefx::python {
+namespace {
+
+namespace cli = erasefx::cli;
+
+// The folder this module was loaded from, with a trailing slash.
+std::string ModuleFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return "./";
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// ERASEFX_PLUGIN when set; else the library where the build puts it, or
+// where `cmake --install` puts it, relative to this module.
+std::string PluginPath() {
+  if (const char* path = std::getenv("ERASEFX_PLUGIN")) return path;
+  const std::string folder = ModuleFolder();
+  for (const char* relative :
+       {ERASEFX_PLUGIN_FROM_INSTALL, ERASEFX_PLUGIN_FROM_BUILD}) {
+    const std::string candidate = folder + relative;
+    if (access(candidate.c_str(), F_OK) == 0) return candidate;
+  }
+  return folder + ERASEFX_PLUGIN_FROM_INSTALL;
+}
+
+const cli::PluginLibrary& Plugin() {
+  static const cli::PluginLibrary plugin(PluginPath());  // loaded at import
+  return plugin;
+}
+
+std::string TypeName(const py::handle& object) {
+  return py::str(py::type::handle_of(object).attr("__name__"));
+}
+
+// A name as the command matches it (as stored, an index in digits, or any
+// case with blanks and underscores alike) or an index.
+const cli::Transition& FindTransition(const py::handle& transition) {
+  if (py::isinstance<py::str>(transition)) {
+    const std::string name = py::str(transition);
+    try {
+      return Plugin().Find(name);
+    } catch (const cli::UsageError&) {
+      throw py::key_error("transition: no transition is called \"" + name +
+                          "\" (erasefx.transitions() lists them)");
+    }
+  }
+  if (!py::isinstance<py::bool_>(transition) && PyIndex_Check(transition.ptr())) {
+    const py::ssize_t index = PyNumber_AsSsize_t(transition.ptr(), nullptr);
+    if (index == -1 && PyErr_Occurred()) throw py::error_already_set();
+    for (const cli::Transition& t : Plugin().transitions())
+      if (t.index == index) return t;
+    throw py::key_error("transition: there is no transition of index " +
+                        std::to_string(index) + " (0 to " +
+                        std::to_string(Plugin().transitions().size() - 1) + ")");
+  }
+  throw py::type_error("transition must be a name (str) or an index (int), not " +
+                       TypeName(transition));
+}
+
+cli::RenderFormat FormatOf(const std::string& renderer) {
+  if (renderer == "planar") return cli::RenderFormat::kPlanar;
+  if (renderer == "packed") return cli::RenderFormat::kPacked;
+  throw py::value_error("renderer must be \"planar\" or \"packed\", not \"" +
+                        renderer + "\"");
+}
+
+// One frame drawn the command's way: RGB to the command's BGR picture, its
+// RenderFrame, and its BGR result back to RGB.
+py::array RenderPicture(const py::handle& transition, const py::handle& a,
+                        const py::handle& b, double position, double duration,
+                        const std::string& renderer) {
+  const cli::Transition& record = FindTransition(transition);
+  const cli::RenderFormat format = FormatOf(renderer);
+  const RgbView from = CheckRgb(a, "a");
+  const RgbView to = CheckRgb(b, "b");
+  if (from.height != to.height || from.width != to.width)
+    throw py::value_error(
+        "b is " + std::to_string(to.height) + " x " + std::to_string(to.width) +
+        " but a is " + std::to_string(from.height) + " x " +
+        std::to_string(from.width) + "; the two pictures must have one size");
+  py::array_t<uint8_t> result({from.height, from.width, 3});
+  uint8_t* resultBytes = result.mutable_data();
+  {
+    py::gil_scoped_release release;
+    const auto asPicture = [](const RgbView& rgb) {
+      const cv::Mat view(rgb.height, rgb.width, CV_8UC3,
+                         const_cast<uint8_t*>(rgb.data),
+                         static_cast<size_t>(rgb.rowStep));
+      cli::Picture picture;
+      cv::cvtColor(view, picture.bgr, cv::COLOR_RGB2BGR);
+      return picture;
+    };
+    const cli::Picture drawn = cli::RenderFrame(record, format, asPicture(from),
+                                                asPicture(to), position, duration);
+    cv::Mat out(from.height, from.width, CV_8UC3, resultBytes);
+    cv::cvtColor(cli::AsBgr(drawn), out, cv::COLOR_BGR2RGB);
+  }
+  return std::move(result);
+}
+
+// The command's easing of that name; the command's own names, refused as a
+// ValueError rather than its usage error.
+cli::Ease EaseOf(const std::string& name) {
+  try {
+    return cli::ParseEase(name);
+  } catch (const cli::UsageError&) {
+    std::string known;
+    for (const std::string& ease : cli::EaseNames())
+      known += (known.empty() ? "" : ", ") + ease;
+    throw py::value_error("ease must be one of " + known + ", not \"" + name + "\"");
+  }
+}
+
+// `render --at t --ease E`: t is a fraction from 0 to 1, eased, as the
+// position of a duration 1.
+py::array Render(const py::handle& transition, const py::handle& a,
+                 const py::handle& b, const py::handle& t,
+                 const std::string& renderer, const std::string& ease) {
+  const double fraction = FiniteNumber(t, "t");
+  if (!(fraction >= 0 && fraction <= 1))
+    throw py::value_error("t must be a fraction from 0 to 1, not " +
+                          py::repr(py::float_(fraction)).cast<std::string>());
+  const double position = cli::EaseFraction(EaseOf(ease), fraction);
+  return RenderPicture(transition, a, b, position, 1.0, renderer);
+}
+
+// What the raw renderers take as timing: any finite position of a positive
+// duration.
+TransParams Timing(const py::handle& position, const py::handle& duration) {
+  TransParams params{};
+  params.position = FiniteNumber(position, "position");
+  params.duration = FiniteNumber(duration, "duration");
+  if (!(params.duration > 0)) throw py::value_error("duration must be positive");
+  return params;
+}
+
+YuvFrame FrameRecord(const PlanarView& view, int32_t height, int32_t width) {
+  YuvFrame record{};
+  record.planeY = view.y.data;
+  record.planeU = view.u.data;
+  record.planeV = view.v.data;
+  record.width = width;
+  record.height = height;
+  record.strideY = view.y.stride;
+  record.strideU = view.u.stride;
+  record.strideV = view.v.stride;
+  return record;
+}
+
+void RenderPlanar(const py::handle& transition, const py::handle& out,
+                  const py::handle& a, const py::handle& b,
+                  const py::handle& position, const py::handle& duration) {
+  const cli::Transition& record = FindTransition(transition);
+  cli::RequireRenderer(record, cli::RenderFormat::kPlanar);
+  int32_t height = 0, width = 0;
+  PlanarSize(out, "out", &height, &width);
+  const PlanarView outView = CheckPlanar(out, "out", height, width, true);
+  const PlanarView fromView = CheckPlanar(a, "a", height, width, false);
+  const PlanarView toView = CheckPlanar(b, "b", height, width, false);
+  // The renderers address "from" and "to" with the output's strides.
+  for (const auto& [view, name] :
+       {std::pair{&fromView, "a"}, std::pair{&toView, "b"}})
+    if (view->y.stride != outView.y.stride || view->u.stride != outView.u.stride)
+      throw py::value_error(std::string(name) + " has row strides (Y " +
+                            std::to_string(view->y.stride) + ", U and V " +
+                            std::to_string(view->u.stride) + ") unlike out's (Y " +
+                            std::to_string(outView.y.stride) + ", U and V " +
+                            std::to_string(outView.u.stride) +
+                            "); the renderers step through all "
+                            "three frames with out's strides");
+  const TransParams params = Timing(position, duration);
+  YuvFrame outFrame = FrameRecord(outView, height, width);
+  const YuvFrame fromFrame = FrameRecord(fromView, height, width);
+  const YuvFrame toFrame = FrameRecord(toView, height, width);
+  py::gil_scoped_release release;
+  record.planar(&outFrame, &fromFrame, &toFrame, &params);
+}
+
+struct ImageDeleter {
+  void operator()(TarnImage* image) const { ImageFree(image); }
+};
+using Image = std::unique_ptr<TarnImage, ImageDeleter>;
+
+Image WrapImage(const PackedView& view) {
+  Image image(ImageWrap(view.width, view.height, view.data, 0));
+  if (!image) throw std::bad_alloc();
+  return image;
+}
+
+void RenderPacked(const py::handle& transition, const py::handle& out,
+                  const py::handle& a, const py::handle& b,
+                  const py::handle& position, const py::handle& duration) {
+  const cli::Transition& record = FindTransition(transition);
+  cli::RequireRenderer(record, cli::RenderFormat::kPacked);
+  const PackedView outView = CheckPacked(out, "out", true);
+  const PackedView fromView = CheckPacked(a, "a", false);
+  const PackedView toView = CheckPacked(b, "b", false);
+  for (const auto& [view, name] :
+       {std::pair{&fromView, "a"}, std::pair{&toView, "b"}})
+    if (view->height != outView.height || view->width != outView.width)
+      throw py::value_error(
+          std::string(name) + " is " + std::to_string(view->height) + " x " +
+          std::to_string(view->width) + " but out is " +
+          std::to_string(outView.height) + " x " + std::to_string(outView.width) +
+          "; the three images must have one size");
+  const TransParams params = Timing(position, duration);
+  const Image outImage = WrapImage(outView), fromImage = WrapImage(fromView),
+              toImage = WrapImage(toView);
+  py::gil_scoped_release release;
+  record.packed(outImage.get(), fromImage.get(), toImage.get(), &params);
+}
+
+// The positions of the n frames of a whole transition under `ease`, for a
+// duration of n - 1.
+std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
+  const cli::Ease curve = EaseOf(ease);
+  if (frames < 2)
+    throw py::value_error("n must be at least 2, not " + std::to_string(frames));
+  if (frames > (1 << 24))
+    throw py::value_error("n must be at most 2^24, not " + std::to_string(frames));
+  std::vector<double> positions;
+  positions.reserve(static_cast<size_t>(frames));
+  for (int64_t step = 0; step < frames; ++step)
+    positions.push_back(
+        cli::FramePosition(curve, step, static_cast<double>(frames - 1)));
+  return positions;
+}
+
+py::list Transitions() {
+  py::list records;
+  for (const cli::Transition& t : Plugin().transitions())
+    records.append(py::make_tuple(t.index, t.name, t.identifier));
+  return records;
+}
+
+}  // namespace
+}  // namespace erasefx::python
+
+PYBIND11_MODULE(_erasefx, module) {
+  namespace py = pybind11;
+  using namespace erasefx::python;
+  module.doc() =
+      "The erasefx transitions on numpy arrays (the native part of erasefx).";
+
+  py::register_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const erasefx::cli::Failure& failure) {
+      PyErr_SetString(PyExc_RuntimeError, failure.what());
+    } catch (const cv::Exception& failure) {
+      PyErr_SetString(PyExc_RuntimeError,
+                      ("image library error: " + failure.err).c_str());
+    }
+  });
+  try {
+    Plugin();
+  } catch (const erasefx::cli::Failure& failure) {
+    throw py::import_error(std::string(failure.what()) +
+                           " (set ERASEFX_PLUGIN to the library's path)");
+  }
+
+  module.def("transitions", &Transitions,
+             "The records: (index, name, identifier), in table order.");
+  module.def(
+      "category", [] { return Plugin().category(); }, "The library's category.");
+  module.def(
+      "find",
+      [](const py::handle& transition) { return FindTransition(transition).index; },
+      py::arg("transition"), "The index of a transition given by name or index.");
+  module.def(
+      "render", &Render, py::arg("transition"), py::arg("a"), py::arg("b"),
+      py::arg("t"), py::arg("renderer") = "planar", py::kw_only(),
+      py::arg("ease") = "linear",
+      "One frame at progress t (0 to 1) from the RGB picture a to b, eased, as "
+      "`erasefx render --at t --ease ease`.");
+  module.def("render_frame", &RenderPicture, py::arg("transition"), py::arg("a"),
+             py::arg("b"), py::arg("position"), py::arg("duration"),
+             py::arg("renderer") = "planar",
+             "One frame at position of duration, from RGB pictures a to b.");
+  module.def("render_planar", &RenderPlanar, py::arg("transition"), py::arg("out"),
+             py::arg("a"), py::arg("b"), py::arg("position"), py::arg("duration"),
+             "The raw planar renderer on (Y, U, V) tuples of 2-D uint8 arrays; "
+             "draws into out.");
+  module.def("render_packed", &RenderPacked, py::arg("transition"), py::arg("out"),
+             py::arg("a"), py::arg("b"), py::arg("position"), py::arg("duration"),
+             "The raw packed renderer on H x W x 4 uint8 arrays in memory-row order "
+             "(bottom "
+             "row first); draws into out.");
+  module.def(
+      "check_picture",
+      [](const py::handle& a, const std::string& name) { CheckRgb(a, name); },
+      py::arg("picture"), py::arg("name"),
+      "Raises as render() would for this picture.");
+  module.def("frame_positions", &FramePositions, py::arg("ease"), py::arg("n"),
+             "The renderer positions of n frames over a duration of n - 1.");
+  module.def("ease_names", &erasefx::cli::EaseNames,
+             "The easings render() and frames() know: the command's.");
+}

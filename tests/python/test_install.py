@@ -1,0 +1,41 @@
+"""Where the module finds the plug-in: after `cmake --install` into a fresh
+prefix it imports from the prefix's site-packages and draws with the
+library installed beside it, with the build tree out of sight; and a
+library it cannot load fails the import with the reason."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+def test_the_installed_module_finds_the_installed_library(tmp_path):
+    build, cmake = os.environ.get("ERASEFX_BUILD_DIR"), os.environ.get("ERASEFX_CMAKE")
+    site = os.environ.get("ERASEFX_PYTHON_INSTALL_DIR")
+    if not (build and cmake and site):
+        pytest.skip("ctest passes the build folder, cmake and the install folder")
+    prefix = tmp_path / "prefix"
+    subprocess.run([cmake, "--install", build, "--prefix", str(prefix)], check=True,
+                   capture_output=True)
+    script = (
+        "import erasefx, numpy\n"
+        "a = numpy.zeros((6, 8, 3), numpy.uint8)\n"
+        "out = erasefx.render('Push', a, a + 200, 1.0, 'packed')\n"
+        "print(erasefx.__file__, len(erasefx.transitions()), int(out.min()))\n")
+    environment = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "ERASEFX_PLUGIN")}
+    environment["PYTHONPATH"] = str(prefix / site)
+    result = subprocess.run([sys.executable, "-c", script], env=environment, cwd=tmp_path,
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    path, count, darkest = result.stdout.split()
+    assert path.startswith(str(prefix)) and count == "16" and darkest == "200"
+
+
+def test_a_missing_library_fails_the_import_with_a_reason(tmp_path):
+    environment = dict(os.environ, ERASEFX_PLUGIN=str(tmp_path / "liberasefx.so"))
+    result = subprocess.run([sys.executable, "-c", "import erasefx"], env=environment,
+                            capture_output=True, text=True)
+    assert result.returncode != 0
+    assert "ImportError" in result.stderr and "cannot load the plug-in library" in result.stderr
+    assert "ERASEFX_PLUGIN" in result.stderr

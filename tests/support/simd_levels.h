@@ -1,0 +1,37 @@
+// Running a kernel at every SIMD level the processor has, so each vector
+// path can be held to the plain one byte for byte.
+#pragma once
+
+#include <vector>
+
+#include "frame/cpu.h"
+
+namespace erasefx::testing {
+
+// plain, then every higher level up to the processor's own.
+inline std::vector<SimdLevel> AvailableSimdLevels() {
+  std::vector<SimdLevel> levels;
+  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    if (static_cast<int>(level) <= static_cast<int>(ProcessorSimdLevel())) {
+      levels.push_back(level);
+    }
+  }
+  return levels;
+}
+
+// Holds the process at one level for a scope, then returns it to the one
+// in force before.
+class ScopedSimdLevel {
+ public:
+  explicit ScopedSimdLevel(SimdLevel level) : previous_(ActiveSimdLevel()) {
+    ForceSimdLevel(level);
+  }
+  ~ScopedSimdLevel() { ForceSimdLevel(previous_); }
+  ScopedSimdLevel(const ScopedSimdLevel&) = delete;
+  ScopedSimdLevel& operator=(const ScopedSimdLevel&) = delete;
+
+ private:
+  SimdLevel previous_;
+};
+
+}  // namespace erasefx::testing
