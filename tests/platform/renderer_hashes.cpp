@@ -29,10 +29,13 @@ struct Geometry {
 };
 
 const Geometry kGeometries[] = {
-    {1, 1},     {2, 1},       {1, 2},      {2, 2},   {3, 3},
-    {7, 5},     {16, 16},     {31, 32},    {100, 75},
-    {33, 17, 40, 24, 20, 33 * 4 + 12},  // padded rows
-    {352, 288}, {720, 576},   {10001, 1},  {1, 1001},
+    {1, 1},     {2, 1},
+    {1, 2},     {2, 2},
+    {3, 3},     {7, 5},
+    {16, 16},   {31, 32},
+    {100, 75},  {33, 17, 40, 24, 20, 33 * 4 + 12},  // padded rows
+    {352, 288}, {720, 576},
+    {10001, 1}, {1, 1001},
 };
 
 constexpr double kDuration = 40.0;
@@ -43,9 +46,12 @@ struct Position {
   const char* label;
 };
 const Position kPositions[] = {
-    {-4000.0, "-4000"}, {-40.0, "-40"}, {-5.0, "-5"},   {0.0, "0"},
-    {0.25, "0.25"},     {1.0, "1"},     {13.7, "13.7"}, {20.0, "20"},
-    {26.5, "26.5"},     {39.0, "39"},   {40.0, "40"},   {47.0, "47"},
+    {-4000.0, "-4000"}, {-40.0, "-40"},
+    {-5.0, "-5"},       {0.0, "0"},
+    {0.25, "0.25"},     {1.0, "1"},
+    {13.7, "13.7"},     {20.0, "20"},
+    {26.5, "26.5"},     {39.0, "39"},
+    {40.0, "40"},       {47.0, "47"},
     {400.0, "400"},     {std::numeric_limits<double>::quiet_NaN(), "nan"},
 };
 
@@ -123,10 +129,13 @@ int Main() {
   const int32_t count = plugin.getTransCount();
   std::printf("transitions %d\n", count);
   for (int32_t index = 0; index < count; ++index) {
-    const std::string name = RecordTestName(::testing::TestParamInfo<int32_t>(index, 0));
+    const std::string name =
+        RecordTestName(::testing::TestParamInfo<int32_t>(index, 0));
     for (const Geometry& g : kGeometries) {
-      for (const Position& position : kPositions) PrintCase("", index, name, g, position);
-      for (const Position& position : kFarPositions) PrintCase("far ", index, name, g, position);
+      for (const Position& position : kPositions)
+        PrintCase("", index, name, g, position);
+      for (const Position& position : kFarPositions)
+        PrintCase("far ", index, name, g, position);
     }
   }
   return 0;

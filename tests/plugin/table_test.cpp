@@ -34,9 +34,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string&) {
   const IMAGE_DATA_DIRECTORY& directory =
       nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   if (directory.Size == 0) return names;
-  const auto* exports =
-      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
-  const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
+      base + directory.VirtualAddress);
+  const auto* nameOffsets =
+      reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
   for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
     names.insert(reinterpret_cast<const char*>(base + nameOffsets[i]));
   }
@@ -145,7 +146,8 @@ TEST(Exports, OrdinalsOneToThreeAreTheThreeFunctions) {
   ASSERT_NE(plugin.library, nullptr);
   const auto module = static_cast<HMODULE>(plugin.library);
   const auto byOrdinal = [&](WORD ordinal) {
-    return reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)));
+    return reinterpret_cast<void*>(
+        GetProcAddress(module, MAKEINTRESOURCEA(ordinal)));
   };
   EXPECT_EQ(byOrdinal(1), reinterpret_cast<void*>(plugin.getTransType));
   EXPECT_EQ(byOrdinal(2), reinterpret_cast<void*>(plugin.getTransCount));

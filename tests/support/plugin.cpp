@@ -31,7 +31,8 @@ std::string DefaultPluginPath() {
 void* OpenLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
 
 void* Symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+  return reinterpret_cast<void*>(
+      GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
 std::string LoadError() { return "error " + std::to_string(GetLastError()); }
@@ -72,7 +73,8 @@ std::string PluginPath() {
 
 const LoadedPlugin& Plugin() {
   static const LoadedPlugin plugin = LoadOnce();
-  EXPECT_NE(plugin.library, nullptr) << "cannot load " << PluginPath() << ": " << LoadError();
+  EXPECT_NE(plugin.library, nullptr)
+      << "cannot load " << PluginPath() << ": " << LoadError();
   return plugin;
 }
 
