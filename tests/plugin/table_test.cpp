@@ -123,7 +123,8 @@ const ExpectedRecord kExpected[16] = {
 void ExpectUtf16At(const uint8_t* bytes, size_t offset, const char* text) {
   const size_t length = std::strlen(text);
   for (size_t i = 0; i < length; ++i) {
-    EXPECT_EQ(bytes[offset + 2 * i], static_cast<uint8_t>(text[i])) << text << " unit " << i;
+    EXPECT_EQ(bytes[offset + 2 * i], static_cast<uint8_t>(text[i]))
+        << text << " unit " << i;
     EXPECT_EQ(bytes[offset + 2 * i + 1], 0) << text << " unit " << i;
   }
 }
@@ -136,7 +137,8 @@ void ExpectZero(const uint8_t* bytes, size_t begin, size_t end, int index) {
 
 TEST(Exports, DynamicSymbolTableDefinesExactlyTheThreeFunctions) {
   EXPECT_EQ(DefinedDynamicSymbols(PluginPath()),
-            (std::set<std::string>{"GetTransCount", "GetTransInfo", "GetTransType"}));
+            (std::set<std::string>{"GetTransCount", "GetTransInfo",
+                                   "GetTransType"}));
 }
 
 #if defined(_WIN32)
@@ -181,7 +183,8 @@ TEST(Exports, GetTransInfoBounds) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(last - first, 21600);
   for (int32_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(plugin.getTransInfo(i)) - first, i * 1440);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(plugin.getTransInfo(i)) - first,
+              i * 1440);
   }
 }
 
