@@ -26,6 +26,7 @@
 #include "frame/run_breaks.h"
 #include "frame/scaled_index.h"
 #include "frame/short_copy.h"
+#include "frame/shuffle_gather.h"
 
 namespace erasefx {
 namespace {
@@ -265,18 +266,23 @@ void DrawPackedPiece(const DoorWayTables& t, const PackedImages& images, int32_t
 
 // ---- Planar ------------------------------------------------------------------
 
-// out[i] = source[index[i]] for i < count.
-void GatherBytes(const uint8_t* __restrict source, const int32_t* __restrict index,
-                 int32_t count, uint8_t* __restrict out) {
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    out[i] = source[index[i]];
-    out[i + 1] = source[index[i + 1]];
-    out[i + 2] = source[index[i + 2]];
-    out[i + 3] = source[index[i + 3]];
+// The "to" picture's luma columns and chroma blocks, gathered through
+// shuffles planned once per call.
+struct PlanarGathers {
+  ShuffleGather luma;
+  ShuffleGather chroma;
+
+  PlanarGathers(const PlanarFrames& f, const DoorWayTables& t) {
+    luma.Build(t.zoomCol.data(), static_cast<int32_t>(t.zoomCol.size()), f.width);
+    // Blocks whose odd pixel lies outside the picture are never gathered.
+    std::vector<int32_t> blockCol(t.zoomChromaCol);
+    for (size_t b = 0; b < blockCol.size(); ++b) {
+      if (t.zoomCol[2 * b + 1] < 0) blockCol[b] = -1;
+    }
+    chroma.Build(blockCol.data(), static_cast<int32_t>(blockCol.size()),
+                 f.chromaWidth);
   }
-  for (; i < count; ++i) out[i] = source[index[i]];
-}
+};
 
 // bytes[i] = table[bytes[i]] for i < count.
 void MapBytes(const std::array<uint8_t, 256>& table, int32_t count,
@@ -312,11 +318,11 @@ inline void PrefetchRead(const uint8_t* address) {
 
 // The luma of one row's segments. Background pixels keep the cleared 16;
 // the reflection adds to it.
-void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
+                    const ShuffleGather& gather, int32_t y,
                     const std::vector<Segment>& segments,
                     const PlanarReflection& reflection) {
   uint8_t* out = f.outY.Row(y);
-  const int32_t* zoomCol = t.zoomCol.data();
   for (const Segment& s : segments) {
     if (s.source == SegmentSource::kFrom) {
       const uint8_t* source =
@@ -329,10 +335,8 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
       continue;
     }
     const uint8_t* toRow = f.toY.Row(s.sourceRow);
-    if (s.source == SegmentSource::kTo) {
-      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
-    } else {
-      GatherBytes(toRow, zoomCol + s.start, s.end - s.start, out + s.start);
+    gather.Gather(toRow, s.start, s.end, out);
+    if (s.source == SegmentSource::kReflection) {
       MapBytes(reflection.luma, s.end - s.start, out + s.start);
     }
   }
@@ -342,7 +346,8 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
 // a block shows the last such pixel in visiting order. Painting a row's
 // segments in order over blocks b0 .. b1 - 1 does just that: within a
 // segment each block takes its last pixel there, min(2b + 1, end - 1).
-void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
+void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
+                       const ShuffleGather& gather, int32_t y,
                        const std::vector<Segment>& segments,
                        const PlanarReflection& reflection, int32_t b0, int32_t b1) {
   uint8_t* outU = f.outU.Row(y / 2);
@@ -382,9 +387,8 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
     const int32_t row = s.sourceRow / 2;
     const int32_t pairsEnd = s.end >= 2 ? std::min(last, (s.end - 2) / 2) : -1;
     const int32_t pairs = std::max(0, pairsEnd - first + 1);
-    const int32_t* blockCol = t.zoomChromaCol.data() + first;
-    GatherBytes(f.toU.Row(row), blockCol, pairs, outU + first);
-    GatherBytes(f.toV.Row(row), blockCol, pairs, outV + first);
+    gather.Gather(f.toU.Row(row), first, first + pairs, outU);
+    gather.Gather(f.toV.Row(row), first, first + pairs, outV);
     for (int32_t b = first + pairs; b <= last; ++b) {
       const int32_t col = t.zoomCol[static_cast<size_t>(s.end - 1)] / 2;
       outU[b] = f.toU.Row(row)[col];
@@ -400,20 +404,23 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t, int32_t y,
 // Rows y and y + 1 (when there is one), which share their chroma.
 class PlanarRowPair {
  public:
+  explicit PlanarRowPair(const PlanarGathers& gathers) : gathers_(gathers) {}
+
   void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
     const bool hasBottom = y + 1 < f.height;
     ClearRows(f, y, hasBottom);
     const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
     top_.Find(t, f.height, y, 0, f.width);
-    DrawPlanarLuma(f, t, y, top_.items(), topReflection);
+    DrawPlanarLuma(f, t, gathers_.luma, y, top_.items(), topReflection);
     const int32_t blocks = f.chromaWidth;
     if (!hasBottom) {
-      PaintPlanarChroma(f, t, y, top_.items(), topReflection, 0, blocks);
+      PaintPlanarChroma(f, t, gathers_.chroma, y, top_.items(), topReflection, 0,
+                        blocks);
       return;
     }
     const PlanarReflection bottomReflection(t.rows[static_cast<size_t>(y + 1)]);
     bottom_.Find(t, f.height, y + 1, 0, f.width);
-    DrawPlanarLuma(f, t, y + 1, bottom_.items(), bottomReflection);
+    DrawPlanarLuma(f, t, gathers_.luma, y + 1, bottom_.items(), bottomReflection);
     // The bottom row decides every block it has a pixel in; the top row only
     // the blocks that lie wholly in the bottom row's background.
     int32_t covered = 0;
@@ -422,7 +429,8 @@ class PlanarRowPair {
       covered = s.end;
     }
     PaintTopInGap(f, t, y, topReflection, covered, f.width);
-    PaintPlanarChroma(f, t, y + 1, bottom_.items(), bottomReflection, 0, blocks);
+    PaintPlanarChroma(f, t, gathers_.chroma, y + 1, bottom_.items(),
+                      bottomReflection, 0, blocks);
   }
 
  private:
@@ -444,9 +452,12 @@ class PlanarRowPair {
     if (g0 >= g1) return;
     const int32_t b0 = (g0 + 1) / 2;
     const int32_t b1 = g1 == f.width ? f.chromaWidth : g1 / 2;
-    if (b0 < b1) PaintPlanarChroma(f, t, y, top_.items(), reflection, b0, b1);
+    if (b0 < b1) {
+      PaintPlanarChroma(f, t, gathers_.chroma, y, top_.items(), reflection, b0, b1);
+    }
   }
 
+  const PlanarGathers& gathers_;
   RowSegments top_;
   RowSegments bottom_;
 };
@@ -563,7 +574,8 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
       DoorWayValues::For(frames.width, frames.height, *params);
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
-  PlanarRowPair pair;  // clears each row pair before drawing it
+  const PlanarGathers gathers(frames, tables);
+  PlanarRowPair pair(gathers);  // clears each row pair before drawing it
   for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 
