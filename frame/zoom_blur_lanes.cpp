@@ -437,6 +437,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
     const __m256 x = Columns8(firstX + k * step, step);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     __m256 weightSum = _mm256_setzero_ps();
+    // Unrolled: left a loop, the compiler walks the
+    // samples' lanes through the stack and the samples' loads cannot overlap.
+#pragma GCC unroll 6
     for (int32_t j = 0; j < kSamples; ++j) {
       const __m256 o = lanes.offset[j];
       const __m256 weight = lanes.weight[j];
