@@ -2,17 +2,30 @@
 # ships the CMake package files only with the all-modules package), and
 # makes an imported target OpenCV::<module> for each one found.
 #
-# A cross build for a system that has no OpenCV libraries at hand can set
-# ERASEFX_OPENCV_HEADERS_ONLY: OpenCV::core then carries the headers given in
-# ERASEFX_OPENCV_INCLUDE_DIR (OpenCV's headers are the same on every system)
-# and no library, so every object compiles, and the plug-in links only while
-# it calls nothing of OpenCV's that the headers do not define. A library
-# given in ERASEFX_OPENCV_core_LIBRARY is linked as usual.
-option(ERASEFX_OPENCV_HEADERS_ONLY
-       "Cross builds only: compile against the OpenCV headers, link no OpenCV library unless one is given"
-       OFF)
-if(ERASEFX_OPENCV_HEADERS_ONLY AND NOT CMAKE_CROSSCOMPILING)
-  message(FATAL_ERROR "ERASEFX_OPENCV_HEADERS_ONLY is for cross builds only")
+# A Windows build links the MinGW build of OpenCV's core that
+# scripts/windows-deps.sh makes from Debian's source package:
+# ERASEFX_OPENCV_ROOT names its install folder (include/opencv4, the import
+# library in lib, the DLL in bin). OpenCV::core then also carries the DLL's
+# location, so the test programs can be given a copy beside them.
+if(WIN32)
+  set(ERASEFX_OPENCV_ROOT "" CACHE PATH
+      "Windows builds: install folder of OpenCV's core built with MinGW-w64")
+  file(GLOB ERASEFX_OPENCV_CORE_IMPLIB "${ERASEFX_OPENCV_ROOT}/lib/libopencv_core*.dll.a")
+  file(GLOB ERASEFX_OPENCV_CORE_DLL "${ERASEFX_OPENCV_ROOT}/bin/libopencv_core*.dll")
+  set(ERASEFX_OPENCV_INCLUDE_DIR "${ERASEFX_OPENCV_ROOT}/include/opencv4")
+  if(NOT ERASEFX_OPENCV_CORE_IMPLIB OR NOT ERASEFX_OPENCV_CORE_DLL
+     OR NOT EXISTS "${ERASEFX_OPENCV_INCLUDE_DIR}/opencv2/core.hpp")
+    message(FATAL_ERROR "No MinGW build of OpenCV's core in ERASEFX_OPENCV_ROOT="
+                        "'${ERASEFX_OPENCV_ROOT}' (scripts/windows-deps.sh makes one)")
+  endif()
+  add_library(OpenCV::core SHARED IMPORTED)
+  set_target_properties(OpenCV::core PROPERTIES
+      IMPORTED_IMPLIB "${ERASEFX_OPENCV_CORE_IMPLIB}"
+      IMPORTED_LOCATION "${ERASEFX_OPENCV_CORE_DLL}"
+      INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${ERASEFX_OPENCV_INCLUDE_DIR}"
+      INTERFACE_INCLUDE_DIRECTORIES "${ERASEFX_OPENCV_INCLUDE_DIR}")
+  message(STATUS "OpenCV core for Windows: ${ERASEFX_OPENCV_CORE_DLL}")
+  return()
 endif()
 
 find_path(ERASEFX_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4)
@@ -34,15 +47,6 @@ endfunction()
 foreach(module core imgproc imgcodecs)
   erasefx_find_opencv_module(${module})
 endforeach()
-
-if(NOT TARGET OpenCV::core AND ERASEFX_OPENCV_HEADERS_ONLY
-   AND EXISTS "${ERASEFX_OPENCV_INCLUDE_DIR}/opencv2/core.hpp")
-  message(STATUS "OpenCV core: headers only, from ${ERASEFX_OPENCV_INCLUDE_DIR}; no OpenCV library is linked")
-  add_library(OpenCV::core INTERFACE IMPORTED)
-  set_target_properties(OpenCV::core PROPERTIES
-      INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${ERASEFX_OPENCV_INCLUDE_DIR}
-      INTERFACE_INCLUDE_DIRECTORIES ${ERASEFX_OPENCV_INCLUDE_DIR})
-endif()
 
 if(NOT TARGET OpenCV::core)
   message(FATAL_ERROR "OpenCV's core module was not found (Debian: libopencv-core-dev)")

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows x64 libraries with MinGW-w64 (build/windows) and
-# checks what a host and the plug-in see of them:
+# Cross-compiles the Windows x64 libraries and test programs with MinGW-w64
+# (build/windows), against OpenCV's core built for Windows from Debian's
+# source (scripts/windows-deps.sh, cached under build/windows-deps), and
+# checks what a host and the plug-in see of the libraries:
 #   erasefx.dll        exports GetTransType @1, GetTransCount @2,
 #                      GetTransInfo @3 and nothing else;
 #                      imports from Tarn_ImageProc.dll by ordinal only, exactly
 #                      the ordinals of the functions its code calls (bits 10,
 #                      stride 11, width 13, height 14), from QorLogger.dll
 #                      exactly QorGetDefaultLogger, and otherwise only from
-#                      system DLLs (no MinGW runtime DLL);
+#                      OpenCV's core DLL and system DLLs (no MinGW runtime
+#                      DLL);
 #   Tarn_ImageProc.dll exports ordinals 10, 11, 13 and 14, without names;
 #   QorLogger.dll      exports QorGetDefaultLogger.
-# There is no OpenCV for Windows to link here: the objects compile against
-# the OpenCV headers, and when they call OpenCV functions erasefx.dll is
-# linked against a stand-in import library that lists just those functions.
-# Exits non-zero at the first mismatch.
+# Installs what it needs the first time (MinGW-w64, Debian's MinGW zlib, the
+# tools to unpack a source package, Wine, GoogleTest's source). Exits
+# non-zero on any mismatch; scripts/windows-test.sh then runs the programs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/windows"
@@ -21,7 +23,7 @@ triple=x86_64-w64-mingw32
 objdump=$triple-objdump
 nm=$triple-nm
 dlltool=$triple-dlltool
-jobs=$(nproc)
+jobs=${ERASEFX_JOBS:-$(nproc)}
 
 failures=0
 pass() { echo "  ok    $*"; }
@@ -38,23 +40,24 @@ install_packages() {
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "$@"
 }
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2> /dev/null | grep -q 'install ok installed'; }
 missing=()
-command -v $triple-g++-posix > /dev/null || missing+=(g++-mingw-w64-x86-64)
-command -v cmake > /dev/null || missing+=(cmake make)
-opencv_include=${ERASEFX_OPENCV_INCLUDE_DIR:-/usr/include/opencv4}
-[ -f "$opencv_include/opencv2/core.hpp" ] || missing+=(libopencv-core-dev)
+for package in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
+               cmake make dpkg-dev xz-utils libopencv-core-dev googletest wine64; do
+  installed "$package" || missing+=("$package")
+done
 if [ ${#missing[@]} -gt 0 ]; then install_packages "${missing[@]}"; fi
+
+echo "== OpenCV core for Windows"
+opencv_root=$(bash "$root/scripts/windows-deps.sh")
+echo "   $opencv_root"
 
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
+# The windows preset: the toolchain, the tests, OpenCV from windows-deps.sh.
 configure() {
-  cmake -S "$root" -B "$build" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DERASEFX_BUILD_TESTS=OFF -DERASEFX_BUILD_BENCH=OFF \
-    -DERASEFX_OPENCV_HEADERS_ONLY=ON \
-    -DERASEFX_OPENCV_INCLUDE_DIR="$opencv_include" \
-    -DERASEFX_OPENCV_core_LIBRARY="$1" > "$build/configure.log" 2>&1 ||
+  (cd "$root" && cmake --preset windows -DERASEFX_OPENCV_ROOT="$opencv_root") \
+    > "$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; die "configure failed"; }
 }
 
@@ -65,9 +68,7 @@ build_targets() {
 }
 
 echo "== configure (MinGW-w64 cross build in build/windows)"
-# NOTFOUND lets a real OpenCV for Windows under the toolchain's root be found.
-configure ERASEFX_OPENCV_core_LIBRARY-NOTFOUND
-opencv_library=$(sed -n 's/^ERASEFX_OPENCV_core_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
+configure
 
 echo "== compile every object, link Tarn_ImageProc.dll and QorLogger.dll"
 build_targets erasefx_objects Tarn_ImageProc QorLogger
@@ -94,42 +95,10 @@ undefined_symbols() {
 }
 mapfile -t external < <(undefined_symbols)
 
-# OpenCV's functions, vtables and type data among them (OpenCV's headers
-# declare no dllimport, so the objects name them plainly).
-opencv_symbols=()
-if [ ${#external[@]} -gt 0 ]; then
-  mapfile -t demangled < <(printf '%s\n' "${external[@]}" | $triple-c++filt)
-  for i in "${!external[@]}"; do
-    if grep -Eq '^((vtable|typeinfo|typeinfo name|VTT) for |(non-)?virtual thunk to )?cv::|[ *&(]cv::[A-Za-z_]+(<.*>)?\(' <<< "${demangled[$i]}"; then
-      opencv_symbols+=("${external[$i]}")
-    fi
-  done
-fi
-
-opencv_dll=""
-stand_in=0
-if [ -n "$opencv_library" ] && [ "${opencv_library%NOTFOUND}" = "$opencv_library" ]; then
-  echo "== link erasefx.dll against OpenCV at $opencv_library"
-  opencv_dll=$("$dlltool" --identify "$opencv_library" 2> /dev/null || true)
-elif [ ${#opencv_symbols[@]} -eq 0 ]; then
-  echo "== link erasefx.dll (its objects call nothing of OpenCV's)"
-else
-  # A MinGW build of OpenCV names its core DLL libopencv_core<version>.dll.
-  version=$(awk '/#define CV_VERSION_(MAJOR|MINOR|REVISION) /{printf "%s", $3}' \
-            "$opencv_include/opencv2/core/version.hpp")
-  opencv_dll="libopencv_core$version.dll"
-  stub="$build/opencv-stand-in"
-  mkdir -p "$stub"
-  { echo "LIBRARY $opencv_dll"; echo "EXPORTS"; printf '  %s\n' "${opencv_symbols[@]}"; } \
-    > "$stub/opencv_core.def"
-  "$dlltool" --input-def "$stub/opencv_core.def" --output-lib "$stub/libopencv_core.dll.a"
-  echo "== link erasefx.dll against a stand-in import library of $opencv_dll"
-  echo "   listing the ${#opencv_symbols[@]} OpenCV symbols the objects use:"
-  printf '     %s\n' "${opencv_symbols[@]}" | $triple-c++filt
-  configure "$stub/libopencv_core.dll.a"
-  stand_in=1
-fi
-build_targets erasefx
+echo "== link erasefx.dll against OpenCV's core, build the test programs"
+build_targets all
+opencv_implib=$(echo "$opencv_root"/lib/libopencv_core*.dll.a)
+opencv_dll=$("$dlltool" --identify "$opencv_implib")
 
 # --- checks ----------------------------------------------------------------
 dll_erasefx="$build/bin/erasefx.dll"
@@ -248,7 +217,7 @@ while read -r dll; do
   case "$dll" in
     Tarn_ImageProc.dll|QorLogger.dll|KERNEL32.dll|msvcrt.dll|api-ms-win-*) ;;
     *)
-      if [ -n "$opencv_dll" ] && [ "$dll" = "$opencv_dll" ]; then
+      if [ "$dll" = "$opencv_dll" ]; then
         pass "erasefx.dll imports OpenCV from $dll"
       else
         fail "erasefx.dll imports from unexpected $dll"
@@ -263,6 +232,3 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "Windows build check: all passed"
-if [ "$stand_in" -eq 1 ]; then
-  echo "(erasefx.dll was linked against a stand-in for $opencv_dll: it needs a MinGW build of OpenCV to run)"
-fi

@@ -3,8 +3,9 @@
 # an optimised build, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that stops at the first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
-# the Windows cross build's check. With --quick, the optimised build's suite
-# alone. The builds are the presets of CMakePresets.json.
+# the Windows build: its check, then its tests under Wine. With --quick, the
+# optimised build's suite alone. The builds are the presets of
+# CMakePresets.json.
 set -euo pipefail
 quick=0
 if [ "${1:-}" = "--quick" ]; then
@@ -47,7 +48,10 @@ configure_build_test thread
 echo "== fuzzing"
 bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"
 
-# The Windows build stays possible: cross-compile the DLLs and check their
-# exports and imports (installs Debian's mingw-w64 the first time).
-echo "== windows cross build check"
+# The Windows build: cross-compile the DLLs and test programs against
+# OpenCV's core built for Windows (cached under build/windows-deps), check
+# the DLLs' exports and imports, then run the tests and the same-bytes
+# check under Wine (installs mingw-w64, wine64 and the rest the first time).
+echo "== windows build, check and run under wine"
 bash "$root/scripts/check-windows-build.sh"
+bash "$root/scripts/windows-test.sh"

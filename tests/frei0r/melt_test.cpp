@@ -62,6 +62,18 @@ int RunProgram(const std::vector<std::string>& args,
 
 bool MeltAvailable() { return RunProgram({"melt", "-version"}) == 0; }
 
+// Now and then, on a loaded machine, melt's consumer stops before it has
+// written a frame and melt sleeps forever waiting for it. A run is held to
+// two minutes, and one that runs out is started once more.
+int RunMelt(std::vector<std::string> args,
+            const std::vector<std::string>& extraEnv) {
+  constexpr int kTimedOut = 124;  // what timeout(1) returns
+  args.insert(args.begin(), {"timeout", "-k", "5", "120", "melt"});
+  int status = RunProgram(args, extraEnv);
+  if (status == kTimedOut) status = RunProgram(args, extraEnv);
+  return status;
+}
+
 // Two pictures with edges, gradients and marks that show orientation.
 void WritePictures(const fs::path& folder) {
   cv::Mat first(kHeight, kWidth, CV_8UC3), second(kHeight, kWidth, CV_8UC3);
@@ -127,15 +139,15 @@ TEST_P(MeltMix, MixedFramesMatchTheCommandsPackedRenderer) {
   // Clip A frames 0-9, then a 5-frame mix with progress 0, 0.25, ..., 1,
   // then the rest of clip B: 15 frames, the mix at frames 5 to 9.
   const std::string last = std::to_string(kClipFrames - 1);
-  ASSERT_EQ(RunProgram({"melt", "-profile", (folder / "profile").string(),
-                        "avformat:" + (folder / "a.png").string(), "out=" + last,
-                        "avformat:" + (folder / "b.png").string(), "out=" + last,
-                        "-mix", std::to_string(kMixFrames), "-mixer",
-                        "frei0r." + PluginName(GetParam()),
-                        "progress=0=0;" + std::to_string(kMixFrames - 1) + "=1",
-                        "-consumer", "avformat:" + (folder / "mix%03d.png").string(),
-                        "vcodec=png"},
-                       {"FREI0R_PATH=" + std::string(ERASEFX_FREI0R_DIR)}),
+  ASSERT_EQ(RunMelt({"-profile", (folder / "profile").string(),
+                     "avformat:" + (folder / "a.png").string(), "out=" + last,
+                     "avformat:" + (folder / "b.png").string(), "out=" + last,
+                     "-mix", std::to_string(kMixFrames), "-mixer",
+                     "frei0r." + PluginName(GetParam()),
+                     "progress=0=0;" + std::to_string(kMixFrames - 1) + "=1",
+                     "-consumer", "avformat:" + (folder / "mix%03d.png").string(),
+                     "vcodec=png"},
+                    {"FREI0R_PATH=" + std::string(ERASEFX_FREI0R_DIR)}),
             0);
 
   const cv::Mat first = Read(folder / "a.png");

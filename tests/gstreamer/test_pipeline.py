@@ -37,7 +37,8 @@ def element_name(record_name):
 
 
 def gst(tool, *args):
-    result = subprocess.run([tool, *args], capture_output=True, text=True, env=os.environ.copy())
+    result = subprocess.run([tool, *args], capture_output=True, text=True, env=os.environ.copy(),
+                            stdin=subprocess.DEVNULL, timeout=300)
     assert result.returncode == 0, f"{tool} {' '.join(args)}:\n{result.stdout}\n{result.stderr}"
     return result.stdout
 

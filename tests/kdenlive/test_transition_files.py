@@ -91,6 +91,20 @@ def stills(tmp_path_factory):
     return folder
 
 
+def run_melt(arguments):
+    """Now and then, on a loaded machine, melt's consumer stops before it has
+    written a frame and melt sleeps forever waiting for it: a run is held to
+    two minutes, and one that runs out is started once more."""
+    for attempt in range(2):
+        try:
+            subprocess.run(["melt"] + arguments, check=True, capture_output=True,
+                           stdin=subprocess.DEVNULL, timeout=120)
+            return
+        except subprocess.TimeoutExpired:
+            if attempt == 1:
+                raise
+
+
 @pytest.mark.parametrize("path", sorted(FILES.glob("*.xml")), ids=lambda p: p.stem)
 def test_melt_mixes_with_the_files_keyframes(stills, path):
     if shutil.which("melt") is None:
@@ -105,13 +119,12 @@ def test_melt_mixes_with_the_files_keyframes(stills, path):
     # Clip a, frames 0-9, a 5-frame mix (progress 0, 0.25, ... 1 under the
     # file's default keyframes), then clip b: the mix in frames 6 to 10.
     last = str(CLIP_FRAMES - 1)
-    subprocess.run(["melt", "-profile", str(stills / "profile"),
-                    f"avformat:{stills / 'a.ppm'}", f"out={last}",
-                    f"avformat:{stills / 'b.ppm'}", f"out={last}",
-                    "-mix", str(MIX_FRAMES), "-mixer", service,
-                    f"{parameter.get('name')}={parameter.get('default')}",
-                    "-consumer", f"avformat:{out / 'mix%03d.ppm'}", "vcodec=ppm"],
-                   check=True, capture_output=True)
+    run_melt(["-profile", str(stills / "profile"),
+              f"avformat:{stills / 'a.ppm'}", f"out={last}",
+              f"avformat:{stills / 'b.ppm'}", f"out={last}",
+              "-mix", str(MIX_FRAMES), "-mixer", service,
+              f"{parameter.get('name')}={parameter.get('default')}",
+              "-consumer", f"avformat:{out / 'mix%03d.ppm'}", "vcodec=ppm"])
     a, b = read_ppm(stills / "a.ppm"), read_ppm(stills / "b.ppm")
     for step, progress in enumerate([0.25, 0.5, 0.75]):
         mixed = read_ppm(out / f"mix{CLIP_FRAMES - MIX_FRAMES + 2 + step:03d}.ppm")

@@ -1,8 +1,14 @@
-// The table as a host sees it: the library loaded with dlopen, its dynamic
-// symbols, and every byte of every record reached through GetTransInfo.
+// The table as a host sees it: the library loaded as a host loads it (dlopen,
+// or LoadLibrary on Windows), its exported symbols, and every byte of every
+// record reached through GetTransInfo.
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <elf.h>
-#include <gtest/gtest.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -16,6 +22,38 @@
 namespace erasefx::testing {
 namespace {
 
+#if defined(_WIN32)
+// The names in the export directory of the loaded library: what a host can
+// resolve with GetProcAddress.
+std::set<std::string> DefinedDynamicSymbols(const std::string&) {
+  std::set<std::string> names;
+  const auto* base = static_cast<const uint8_t*>(Plugin().library);
+  if (base == nullptr) return names;
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (directory.Size == 0) return names;
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
+      base + directory.VirtualAddress);
+  const auto* nameOffsets =
+      reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    names.insert(reinterpret_cast<const char*>(base + nameOffsets[i]));
+  }
+  return names;
+}
+
+bool PointsIntoPlugin(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<const char*>(address), &module)) {
+    return false;
+  }
+  return module == static_cast<HMODULE>(Plugin().library);
+}
+#else
 // The names the library's dynamic symbol table defines with global or weak
 // binding and default visibility: what a host can look up.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
@@ -48,6 +86,15 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   return names;
 }
 
+bool PointsIntoPlugin(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
+  Dl_info own{};
+  dladdr(reinterpret_cast<const void*>(Plugin().getTransInfo), &own);
+  return own.dli_fbase == info.dli_fbase;
+}
+#endif
+
 struct ExpectedRecord {
   const char* name;
   const char* guid;
@@ -76,7 +123,8 @@ const ExpectedRecord kExpected[16] = {
 void ExpectUtf16At(const uint8_t* bytes, size_t offset, const char* text) {
   const size_t length = std::strlen(text);
   for (size_t i = 0; i < length; ++i) {
-    EXPECT_EQ(bytes[offset + 2 * i], static_cast<uint8_t>(text[i])) << text << " unit " << i;
+    EXPECT_EQ(bytes[offset + 2 * i], static_cast<uint8_t>(text[i]))
+        << text << " unit " << i;
     EXPECT_EQ(bytes[offset + 2 * i + 1], 0) << text << " unit " << i;
   }
 }
@@ -87,18 +135,28 @@ void ExpectZero(const uint8_t* bytes, size_t begin, size_t end, int index) {
   }
 }
 
-bool PointsIntoPlugin(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
-  Dl_info own{};
-  dladdr(reinterpret_cast<const void*>(Plugin().getTransInfo), &own);
-  return own.dli_fbase == info.dli_fbase;
-}
-
 TEST(Exports, DynamicSymbolTableDefinesExactlyTheThreeFunctions) {
   EXPECT_EQ(DefinedDynamicSymbols(PluginPath()),
-            (std::set<std::string>{"GetTransCount", "GetTransInfo", "GetTransType"}));
+            (std::set<std::string>{"GetTransCount", "GetTransInfo",
+                                   "GetTransType"}));
 }
+
+#if defined(_WIN32)
+// A host may resolve the three functions by their export ordinals.
+TEST(Exports, OrdinalsOneToThreeAreTheThreeFunctions) {
+  const LoadedPlugin& plugin = Plugin();
+  ASSERT_NE(plugin.library, nullptr);
+  const auto module = static_cast<HMODULE>(plugin.library);
+  const auto byOrdinal = [&](WORD ordinal) {
+    return reinterpret_cast<void*>(
+        GetProcAddress(module, MAKEINTRESOURCEA(ordinal)));
+  };
+  EXPECT_EQ(byOrdinal(1), reinterpret_cast<void*>(plugin.getTransType));
+  EXPECT_EQ(byOrdinal(2), reinterpret_cast<void*>(plugin.getTransCount));
+  EXPECT_EQ(byOrdinal(3), reinterpret_cast<void*>(plugin.getTransInfo));
+  EXPECT_EQ(byOrdinal(4), nullptr);
+}
+#endif
 
 TEST(Exports, CategoryIsOneNarrowStringAtOneAddress) {
   const LoadedPlugin& plugin = Plugin();
@@ -125,7 +183,8 @@ TEST(Exports, GetTransInfoBounds) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(last - first, 21600);
   for (int32_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(plugin.getTransInfo(i)) - first, i * 1440);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(plugin.getTransInfo(i)) - first,
+              i * 1440);
   }
 }
 

@@ -65,7 +65,8 @@ void ExpectWeighted(int actual, int source, double weight, int base) {
 // Zeroed inputs the tests fill, the output one value; every render checks
 // guards and inputs.
 struct PackedCall : PackedScene {
-  PackedCall(int32_t w, int32_t h) : PackedScene(kDoorWay, {w, h}, {Uniform(0x77), {}, {}}) {}
+  PackedCall(int32_t w, int32_t h)
+      : PackedScene(kDoorWay, {w, h}, {Uniform(0x77), {}, {}}) {}
   void Coordinates() {
     FillCoordinates(from, kFromTag);
     FillCoordinates(to, kToTag);
@@ -74,7 +75,9 @@ struct PackedCall : PackedScene {
     from.FillPattern(11);
     to.FillPattern(12);
   }
-  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
+  void Render(double position, double duration = 1) {
+    RenderChecked(position, duration);
+  }
 };
 
 // Planar luma names one coordinate: "to" 20 + c, "from" 130 + c, so the
@@ -97,7 +100,9 @@ struct PlanarCall : PlanarScene {
       }
     }
   }
-  void Render(double position, double duration = 1) { RenderChecked(position, duration); }
+  void Render(double position, double duration = 1) {
+    RenderChecked(position, duration);
+  }
 };
 
 // ---- The ends of the transition ------------------------------------------
@@ -206,8 +211,10 @@ TEST(DoorWayHalfway, LeavesMagnifyAboutTheirCentreRow) {
   PackedCall call(100, 60);
   call.Coordinates();
   call.Render(0.5);
-  const struct { int x, y, fromRow; } cases[] = {
-      {24, 0, 4}, {24, 30, 29}, {24, 59, 53}, {0, 0, 2}, {0, 30, 29}, {0, 59, 56}};
+  const struct {
+    int x, y, fromRow;
+  } cases[] = {{24, 0, 4}, {24, 30, 29}, {24, 59, 53},
+               {0, 0, 2},  {0, 30, 29},  {0, 59, 56}};
   for (const auto& c : cases) {
     EXPECT_EQ(OriginOf(call.out, c.x, c.y).row, c.fromRow) << c.x << "," << c.y;
     EXPECT_EQ(OriginOf(call.out, c.x, c.y).tag, kFromTag);
@@ -312,8 +319,8 @@ std::vector<uint8_t> BodyPicture(PackedCall& call, double position,
   PackedImages images = ImagesOf(call);
   std::fill(images.out, images.out + images.ImageBytes(), 0);
   const PackedViews views(images);
-  const ParallelDoorWay body(
-      views, DoorWayValues::For(images.width, images.height, MakeParams(position, 1)));
+  const ParallelDoorWay body(views, DoorWayValues::For(images.width, images.height,
+                                                       MakeParams(position, 1)));
   const int32_t pixels = images.width * images.height;
   if (singleIndices) {
     for (int32_t i = 0; i < pixels; ++i) body(cv::Range(i, i + 1));
@@ -428,7 +435,8 @@ TEST(DoorWayZoomPrecision, PlanarPixelShowsTheToColumnOfTheExactZoom) {
   from.Fill(0, 0, 0);
   to.Fill(0, 0, 0);
   // Neighbouring columns differ in luma, so the column taken shows.
-  for (int32_t x = 0; x < kZoomRowWidth; ++x) to.Y(x, 0) = static_cast<uint8_t>(x % 200 + 20);
+  for (int32_t x = 0; x < kZoomRowWidth; ++x)
+    to.Y(x, 0) = static_cast<uint8_t>(x % 200 + 20);
   RenderPlanarChecked(kDoorWay, out, from, to, kZoomPosition, kZoomDuration);
   EXPECT_EQ(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn, 0));
   EXPECT_NE(out.Y(kZoomPixel, 0), to.Y(kZoomToColumn + 1, 0));
@@ -453,10 +461,10 @@ struct LevelCase {
 // Odd and even sizes, one-pixel pictures, the 10000-pixel switch, padded
 // strides, the ends, positions outside the range and a long duration.
 const LevelCase kLevelCases[] = {
-    {1, 1, 0, 0, 0.5, 1},     {2, 1, 1, 1, 0.3, 1},      {7, 5, 3, 2, 0.45, 1},
-    {8, 6, 0, 0, 0, 1},       {33, 17, 5, 4, 0.8, 1},    {100, 60, 0, 0, 0.5, 1},
-    {160, 90, 7, 3, 12, 40},  {160, 90, 0, 0, -3, 40},   {161, 91, 1, 1, 55, 40},
-    {100, 100, 0, 0, 0.7, 1}, {101, 100, 0, 0, 0.2, 1},  {641, 361, 2, 5, 0.33, 1},
+    {1, 1, 0, 0, 0.5, 1},     {2, 1, 1, 1, 0.3, 1},       {7, 5, 3, 2, 0.45, 1},
+    {8, 6, 0, 0, 0, 1},       {33, 17, 5, 4, 0.8, 1},     {100, 60, 0, 0, 0.5, 1},
+    {160, 90, 7, 3, 12, 40},  {160, 90, 0, 0, -3, 40},    {161, 91, 1, 1, 55, 40},
+    {100, 100, 0, 0, 0.7, 1}, {101, 100, 0, 0, 0.2, 1},   {641, 361, 2, 5, 0.33, 1},
     {320, 180, 0, 0, 1, 1},   {257, 129, 0, 0, 73.5, 100}};
 
 TEST(DoorWayLevels, PlanarPictureIsTheSameAtEveryLevel) {
@@ -464,7 +472,8 @@ TEST(DoorWayLevels, PlanarPictureIsTheSameAtEveryLevel) {
     std::vector<uint8_t> plain;
     for (SimdLevel level : AvailableSimdLevels()) {
       const ScopedSimdLevel forced(level);
-      PlanarCall call(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU);
+      PlanarCall call(c.width, c.height, c.width + c.padY,
+                      (c.width + 1) / 2 + c.padU);
       call.from.FillPattern(31);
       call.to.FillPattern(32);
       call.Render(c.position, c.duration);
@@ -490,8 +499,9 @@ TEST(DoorWayLevels, PackedPictureIsTheSameAtEveryLevel) {
       if (level == SimdLevel::kPlain) {
         plain = call.out.Bytes();
       } else {
-        EXPECT_EQ(call.out.Bytes(), plain) << SimdLevelName(level) << " " << c.width
-                                           << "x" << c.height << " at " << c.position;
+        EXPECT_EQ(call.out.Bytes(), plain)
+            << SimdLevelName(level) << " " << c.width << "x" << c.height << " at "
+            << c.position;
       }
     }
   }
@@ -507,10 +517,11 @@ TEST(DoorWayLevels, BodyOverRowPiecesEqualsOneRun) {
     PackedImages images = ImagesOf(call);
     std::fill(images.out, images.out + images.ImageBytes(), 0xCC);
     const PackedViews views(images);
-    const ParallelDoorWay body(
-        views, DoorWayValues::For(images.width, images.height, MakeParams(position, 1)));
+    const ParallelDoorWay body(views, DoorWayValues::For(images.width, images.height,
+                                                         MakeParams(position, 1)));
     const int32_t pixels = images.width * images.height;
-    for (int32_t start = 0, piece = 1; start < pixels; start += piece, piece = piece * 3 % 250 + 1) {
+    for (int32_t start = 0, piece = 1; start < pixels;
+         start += piece, piece = piece * 3 % 250 + 1) {
       body(cv::Range(start, std::min(pixels, start + piece)));
     }
     EXPECT_EQ(call.out.Bytes(), whole) << position;

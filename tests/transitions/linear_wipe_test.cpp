@@ -18,8 +18,8 @@ namespace erasefx::testing {
 namespace {
 
 // A render on bare handles, for images whose memory the test lays out itself.
-void RunPacked(ImageHandle out, ImageHandle from, ImageHandle to,
-               double position, double duration) {
+void RunPacked(ImageHandle out, ImageHandle from, ImageHandle to, double position,
+               double duration) {
   const TransParams params = MakeParams(position, duration);
   PackedRenderer(kLinearWipe)(out, from, to, &params);
 }
@@ -50,8 +50,7 @@ struct SweepCase {
 
 class LinearWipeSweepLength : public ::testing::TestWithParam<SweepCase> {};
 
-int32_t LeadingEqual(const uint8_t* row, size_t step, int32_t count,
-                     uint8_t value) {
+int32_t LeadingEqual(const uint8_t* row, size_t step, int32_t count, uint8_t value) {
   int32_t n = 0;
   while (n < count && row[n * step] == value) ++n;
   return n;
@@ -59,22 +58,24 @@ int32_t LeadingEqual(const uint8_t* row, size_t step, int32_t count,
 
 TEST_P(LinearWipeSweepLength, PlanarToRunMatchesTheSweep) {
   const SweepCase c = GetParam();
-  PlanarBuffer out(c.size.width, c.size.height),
-      from(c.size.width, c.size.height), to(c.size.width, c.size.height);
+  PlanarBuffer out(c.size.width, c.size.height), from(c.size.width, c.size.height),
+      to(c.size.width, c.size.height);
   from.Fill(100, 100, 100);
   to.Fill(200, 200, 200);
-  RenderPlanarChecked(kLinearWipe, out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
+  RenderPlanarChecked(kLinearWipe, out, from, to,
+                      PositionForSweep(c.sweepLength, c.sweep), 1);
   EXPECT_EQ(LeadingEqual(&out.Y(0, c.row), 1, c.size.width, 200),
             c.sweep - 565 - c.row);
 }
 
 TEST_P(LinearWipeSweepLength, PackedToRunMatchesTheSweep) {
   const SweepCase c = GetParam();
-  PackedBuffer out(c.size.width, c.size.height),
-      from(c.size.width, c.size.height), to(c.size.width, c.size.height);
+  PackedBuffer out(c.size.width, c.size.height), from(c.size.width, c.size.height),
+      to(c.size.width, c.size.height);
   from.Fill(100);
   to.Fill(200);
-  RenderPackedChecked(kLinearWipe, out, from, to, PositionForSweep(c.sweepLength, c.sweep), 1);
+  RenderPackedChecked(kLinearWipe, out, from, to,
+                      PositionForSweep(c.sweepLength, c.sweep), 1);
   EXPECT_EQ(LeadingEqual(out.AtPicture(0, c.row), 4, c.size.width, 200),
             c.sweep - 565 - c.row);
 }
@@ -154,7 +155,8 @@ TEST(LinearWipePlanar, ChromaTakesTheEvenPixelOfItsBlock) {
 
 TEST(LinearWipePlanar, PaddedFramesMatchUnpaddedOnes) {
   PlanarBuffer out(37, 23), from(37, 23), to(37, 23);
-  PlanarScene padded(kLinearWipe, {37, 23, 45, 27}, {Pattern(13), Pattern(11), Pattern(12)});
+  PlanarScene padded(kLinearWipe, {37, 23, 45, 27},
+                     {Pattern(13), Pattern(11), Pattern(12)});
   CopyUsedSamples(padded.from, from);
   CopyUsedSamples(padded.to, to);
   RenderPlanarChecked(kLinearWipe, out, from, to, 0.4, 1);
@@ -193,11 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Row 0: n = 277 columns of "to", then the band to the right edge.
         PackedPixelCase{0, 0, 200}, PackedPixelCase{0, 276, 200},
-        PackedPixelCase{0, 277, 199},   // D = 565, m = 255
-        PackedPixelCase{0, 278, 199},   // D = 564, m = 255
-        PackedPixelCase{0, 279, 198},   // D = 563, m = 254
-        PackedPixelCase{0, 442, 170},   // D = 400, m = 181
-        PackedPixelCase{0, 639, 135},   // D = 203, m = 91
+        PackedPixelCase{0, 277, 199},  // D = 565, m = 255
+        PackedPixelCase{0, 278, 199},  // D = 564, m = 255
+        PackedPixelCase{0, 279, 198},  // D = 563, m = 254
+        PackedPixelCase{0, 442, 170},  // D = 400, m = 181
+        PackedPixelCase{0, 639, 135},  // D = 203, m = 91
         // Row 250: n = 27 >= 0, so every column right of the band is
         // blended with weight 0, one below "from".
         PackedPixelCase{250, 26, 200}, PackedPixelCase{250, 27, 199},
@@ -288,7 +290,8 @@ TEST(LinearWipePacked, StepsByTheReportedBytesPerRow) {
     RunPacked(out.handle, from.handle, to.handle, position, 1);
     RenderPackedChecked(kLinearWipe, plainOut, plainFrom, plainTo, position, 1);
     for (int32_t r = 0; r < height; ++r) {
-      ASSERT_EQ(std::memcmp(out.AtMemory(0, r), plainOut.AtMemory(0, r), 4 * width), 0)
+      ASSERT_EQ(std::memcmp(out.AtMemory(0, r), plainOut.AtMemory(0, r), 4 * width),
+                0)
           << "memory row " << r << " at " << position;
     }
   }
@@ -336,14 +339,17 @@ TEST(LinearWipeLevels, PlanarPictureIsTheSameAtEveryLevel) {
     int32_t width, height, padY, padU;
     double position;
   };
-  const Case cases[] = {{1, 1, 0, 0, 0.5},      {9, 7, 3, 1, 0.5},     {640, 480, 0, 0, 0.5},
-                        {641, 33, 5, 2, 0.25},  {1920, 3, 0, 0, 0.9},  {37, 600, 1, 1, 0.7},
-                        {300, 200, 0, 0, -0.1}, {300, 200, 0, 0, 1.3}, {1000, 1, 0, 0, 0.3}};
+  const Case cases[] = {{1, 1, 0, 0, 0.5},      {9, 7, 3, 1, 0.5},
+                        {640, 480, 0, 0, 0.5},  {641, 33, 5, 2, 0.25},
+                        {1920, 3, 0, 0, 0.9},   {37, 600, 1, 1, 0.7},
+                        {300, 200, 0, 0, -0.1}, {300, 200, 0, 0, 1.3},
+                        {1000, 1, 0, 0, 0.3}};
   for (const Case& c : cases) {
     std::vector<uint8_t> plain;
     for (SimdLevel level : AvailableSimdLevels()) {
       const ScopedSimdLevel forced(level);
-      PlanarBuffer out(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU),
+      PlanarBuffer out(c.width, c.height, c.width + c.padY,
+                       (c.width + 1) / 2 + c.padU),
           from(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU),
           to(c.width, c.height, c.width + c.padY, (c.width + 1) / 2 + c.padU);
       from.FillPattern(41);
@@ -353,8 +359,8 @@ TEST(LinearWipeLevels, PlanarPictureIsTheSameAtEveryLevel) {
       if (level == SimdLevel::kPlain) {
         plain = out.AllBytes();
       } else {
-        EXPECT_EQ(out.AllBytes(), plain) << SimdLevelName(level) << " " << c.width << "x"
-                                         << c.height << " at " << c.position;
+        EXPECT_EQ(out.AllBytes(), plain) << SimdLevelName(level) << " " << c.width
+                                         << "x" << c.height << " at " << c.position;
       }
     }
   }
