@@ -234,6 +234,9 @@ ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
 // element j of row k.
 ERASEFX_AVX2 inline void Transpose8x6(const float* const* rows, __m256* columns) {
   __m256 r[8];
+  // Unrolled, the rows load straight into registers; left loops, the
+  // compiler copied them through the stack first.
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) r[k] = _mm256_load_ps(rows[k]);
   const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
   const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
@@ -270,6 +273,7 @@ ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
                                        const uint8_t* r, SampleLanes* lanes) {
   const float* offsets[8];
   const float* weights[8];
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     offsets[k] = table.offsetsOf[r[k]];
     weights[k] = table.weightsOf[r[k]];
@@ -437,6 +441,9 @@ ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
     const __m256 x = Columns8(firstX + k * step, step);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     __m256 weightSum = _mm256_setzero_ps();
+    // Unrolled: left a loop, the compiler walks the
+    // samples' lanes through the stack and the samples' loads cannot overlap.
+#pragma GCC unroll 6
     for (int32_t j = 0; j < kSamples; ++j) {
       const __m256 o = lanes.offset[j];
       const __m256 weight = lanes.weight[j];

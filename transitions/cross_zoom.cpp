@@ -187,20 +187,38 @@ void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSource
 // made first, in pixel order, so each pixel keeps its draw.
 constexpr int32_t kStripWidth = 128;
 
+// The draws are held strip after strip, each strip's rows one after
+// another, so that a strip reads them in order: held as the picture's
+// rows, every row of a strip would start a new cache line far from the
+// last one, and those loads missed the caches.
+size_t StripDrawsAt(int32_t height, int32_t x0, int32_t stripWidth, int32_t y) {
+  return static_cast<size_t>(x0) * static_cast<size_t>(height) +
+         static_cast<size_t>(y) * static_cast<size_t>(stripWidth);
+}
+
+bool DrawStripJitter(const PlanarFrames& f, uint8_t* draws) {
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[f.width]);
+  if (row == nullptr) return false;
+  for (int32_t y = 0; y < f.height; ++y) {
+    DrawJitter(row.get(), f.width);
+    for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
+      const int32_t stripWidth = std::min(kStripWidth, f.width - x0);
+      std::copy(row.get() + x0, row.get() + x0 + stripWidth,
+                draws + StripDrawsAt(f.height, x0, stripWidth, y));
+    }
+  }
+  return true;
+}
+
 bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
                       PlanarSources* s) {
   const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
   std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
-  if (draws == nullptr) return false;
-  for (int32_t y = 0; y < f.height; ++y) {
-    DrawJitter(&draws[static_cast<size_t>(f.width) * static_cast<size_t>(y)],
-               f.width);
-  }
+  if (draws == nullptr || !DrawStripJitter(f, draws.get())) return false;
   for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
     const int32_t x1 = std::min(f.width, x0 + kStripWidth);
     for (int32_t y = 0; y < f.height; ++y) {
-      const uint8_t* jitter =
-          &draws[static_cast<size_t>(f.width) * static_cast<size_t>(y) + x0];
+      const uint8_t* jitter = &draws[StripDrawsAt(f.height, x0, x1 - x0, y)];
       uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
       DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
       if (RowDecidesChroma(y, f.height))
