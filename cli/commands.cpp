@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -33,13 +35,20 @@ PluginLibrary LoadPlugin(const CommonOptions& common) {
   return PluginLibrary(common.plugin.empty() ? DefaultPluginPath() : common.plugin);
 }
 
-// Frames of a transition that draws random numbers are drawn in order on
-// one thread of the pipeline's own, new for each run, so its generator
-// starts from the same state every time; a packed renderer that also
-// spreads its pixels over OpenCV's workers is kept on that thread by
-// giving OpenCV none. Returns the number of drawing threads.
-int PlanDrawing(const CommonOptions& common, const Transition& transition,
-                RenderFormat format) {
+// How the frames are drawn. A transition that draws random numbers draws
+// them from a generator held per thread, which starts from the same state on
+// every new thread: each of its frames is drawn on a thread new for that
+// frame, so a frame's picture never depends on what the thread drew before
+// and the frames can still be drawn side by side, in any order. A packed
+// renderer that also spreads its pixels over OpenCV's workers is kept on
+// that thread by giving OpenCV none.
+struct DrawingPlan {
+  int workers = 1;
+  bool threadPerFrame = false;
+};
+
+DrawingPlan PlanDrawing(const CommonOptions& common, const Transition& transition,
+                        RenderFormat format) {
   const TransitionNotes* notes = FindNotes(transition.identifier);
   // A transition of another library may do either: assume it does.
   const bool drawsRandom = notes == nullptr || notes->drawsRandom;
@@ -47,7 +56,26 @@ int PlanDrawing(const CommonOptions& common, const Transition& transition,
   if (drawsRandom && parallelPacked && format == RenderFormat::kPacked)
     cv::setNumThreads(1);
   else if (common.threads > 0) cv::setNumThreads(common.threads);
-  return drawsRandom ? 1 : WorkerCount(common);
+  return DrawingPlan{WorkerCount(common), drawsRandom};
+}
+
+// Runs `draw` on the calling thread, or on a thread of its own when the plan
+// asks for one; an exception reaches the caller either way.
+void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
+  if (!plan.threadPerFrame) {
+    draw();
+    return;
+  }
+  std::exception_ptr error;
+  std::thread drawer([&] {
+    try {
+      draw();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  drawer.join();
+  if (error) std::rethrow_exception(error);
 }
 
 // The clip header for what we write: the rate and aspect of the first input
@@ -284,7 +312,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   const EncodeSettings settings =
       EncoderFor(options.out, options.media,
                  from->facts().colour.Or(to->facts().colour));
-  const int workers = PlanDrawing(common, transition, options.format);
+  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
   auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
 
   const int frames = options.at ? 1 : options.frames;
@@ -306,10 +334,12 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
 
   ProgressBar progress(frames, common.quiet || options.at.has_value());
   OrderedPipeline<FrameJob>::Run(
-      workers, readInputs,
+      plan.workers, readInputs,
       [&](FrameJob& job) {
-        job.result = RenderFrame(transition, options.format, job.from, job.to,
-                                 job.position, duration);
+        DrawFrame(plan, [&] {
+          job.result = RenderFrame(transition, options.format, job.from, job.to,
+                                   job.position, duration);
+        });
         job.from = job.to = Picture{};
       },
       [&](FrameJob& job) {
@@ -401,7 +431,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   for (size_t i = 0; i < head.size(); ++i)
     if (!second->Next(head[i])) throw tooShort(*second, i);
 
-  const int workers = PlanDrawing(common, transition, options.format);
+  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
   auto sink = FrameSink::Open(options.out, first->stream(), settings);
   std::deque<Picture> tail;  // the first clip's frames not yet passed on
   enum class Phase { kFirst, kTransition, kSecond } phase = Phase::kFirst;
@@ -469,11 +499,13 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
                            : 0,
                        common.quiet);
   OrderedPipeline<FrameJob>::Run(
-      workers, next,
+      plan.workers, next,
       [&](FrameJob& job) {
         if (!job.draw) return;
-        job.result = RenderFrame(transition, options.format, job.from, job.to,
-                                 job.position, duration);
+        DrawFrame(plan, [&] {
+          job.result = RenderFrame(transition, options.format, job.from, job.to,
+                                   job.position, duration);
+        });
         job.from = job.to = Picture{};
       },
       [&](FrameJob& job) {

@@ -415,6 +415,41 @@ TEST_F(CommandTest, OutputIsTheSameForAnyThreadCount) {
   EXPECT_GT(checked, 0);
 }
 
+// Each frame of Wind and CrossZoom is drawn from a generator new for that
+// frame, so a frame of `render --frames` is the frame `render --at` draws at
+// its position, whichever frames came before it and whichever thread drew it.
+TEST_F(CommandTest, RandomTransitionFramesMatchRenderAt) {
+  const int width = 48, height = 24, frames = 5;
+  WriteClip(Path("a.y4m"), width, height, frames, 1);
+  WriteClip(Path("b.y4m"), width, height, frames, 2);
+  for (const char* name : {"Wind", "CrossZoom"}) {
+    for (const char* format : {"yuv", "rgb"}) {
+      const RunResult all = Run({"render", name, "--format", format, "--frames",
+                                 std::to_string(frames), "--from", Path("a.y4m"),
+                                 "--to", Path("b.y4m"), "-o", Path("all.y4m")});
+      ASSERT_EQ(all.exitCode, 0) << all.err;
+      const Clip clip = ReadClip(Path("all.y4m"));
+      ASSERT_EQ(clip.frames.size(), size_t(frames));
+      for (int k = 1; k < frames - 1; ++k) {
+        for (auto [file, seed] : {std::pair{"a1.y4m", 1}, std::pair{"b1.y4m", 2}}) {
+          std::ofstream one(Path(file), std::ios::binary);
+          one << "YUV4MPEG2 W" << width << " H" << height
+              << " F25:1 Ip A1:1 C420jpeg\n"
+              << "FRAME\n"
+              << PatternFrame(width, height, k, seed);
+        }
+        const std::string at = std::to_string(double(k) / (frames - 1));
+        const RunResult single =
+            Run({"render", name, "--format", format, "--at", at, "--from",
+                 Path("a1.y4m"), "--to", Path("b1.y4m"), "-o", Path("one.y4m")});
+        ASSERT_EQ(single.exitCode, 0) << single.err;
+        EXPECT_EQ(ReadClip(Path("one.y4m")).frames.at(0), clip.frames[k])
+            << name << " " << format << " frame " << k;
+      }
+    }
+  }
+}
+
 // --- splice --------------------------------------------------------------
 
 TEST_F(CommandTest, SplicePassesUntouchedFramesThrough) {
