@@ -18,6 +18,19 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 
+# Each stage's time, printed at the end.
+times=()
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  times+=("$name $((SECONDS - start)) s")
+}
+print_times() {
+  echo "== stage times"
+  printf '   %s\n' "${times[@]}"
+}
+
 # Configures the preset `name` into build/<name>, builds it and runs its tests.
 configure_build_test() {
   local name=$1
@@ -30,28 +43,29 @@ configure_build_test() {
 }
 
 mkdir -p "$root/build"
-configure_build_test release
-if [ "$quick" = 1 ]; then exit 0; fi
+timed release configure_build_test release
+if [ "$quick" = 1 ]; then print_times; exit 0; fi
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-configure_build_test sanitize
+timed sanitize configure_build_test sanitize
 
 # The concurrency suite once more under ThreadSanitizer.
 # (its preset builds and runs that suite alone)
 unset ASAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$root/tests/reliability/tsan.supp"
-configure_build_test thread
+timed thread configure_build_test thread
 
 # Each fuzz target for a bounded time from its seed corpus.
 echo "== fuzzing"
-bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"
+timed fuzzing bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"
 
 # The Windows build: cross-compile the DLLs and test programs against
 # OpenCV's core built for Windows (cached under build/windows-deps), check
 # the DLLs' exports and imports, then run the tests and the same-bytes
 # check under Wine (installs mingw-w64, wine64 and the rest the first time).
 echo "== windows build, check and run under wine"
-bash "$root/scripts/check-windows-build.sh"
-bash "$root/scripts/windows-test.sh"
+timed windows-build bash "$root/scripts/check-windows-build.sh"
+timed windows-run bash "$root/scripts/windows-test.sh"
+print_times
