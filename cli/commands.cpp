@@ -424,10 +424,18 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     return Failure(source.name() + " has " + std::to_string(frames) +
                    " frames, fewer than the overlap of " + std::to_string(overlap));
   };
-  // The first frames of the second clip are read before anything is written,
-  // so a clip shorter than the overlap never leaves a partial output, even on
-  // standard output.
-  std::vector<Picture> head(static_cast<size_t>(overlap));
+  // With both clips counted from their files' sizes, both are known to be
+  // long enough, and the transition's frames are read as they are drawn:
+  // a splice then holds a few frames, not the overlap's of both clips.
+  const ClipFacts& factsB = second->facts();
+  if (factsA.framesCounted && factsB.framesCounted && factsB.frames < overlap)
+    throw tooShort(*second, static_cast<size_t>(factsB.frames));
+  const bool streamed = factsA.framesCounted && factsB.framesCounted && start &&
+                        *start + overlap <= exactA;
+  // Otherwise the first frames of the second clip are read before anything
+  // is written, so a clip shorter than the overlap never leaves a partial
+  // output, even on standard output.
+  std::vector<Picture> head(static_cast<size_t>(streamed ? 0 : overlap));
   for (size_t i = 0; i < head.size(); ++i)
     if (!second->Next(head[i])) throw tooShort(*second, i);
 
@@ -470,10 +478,25 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     if (tail.size() < head.size()) throw tooShort(*first, tail.size());
     return std::nullopt;
   };
+  // Streamed, A's frames before the start pass on, then A and B are read
+  // side by side.
+  const auto readStreamed = [&](FrameJob& job) {
+    const auto endedEarly = [&](const FrameSource& source, int64_t frames,
+                                int64_t counted) {
+      return Failure(source.name() + " ends after " + std::to_string(frames) +
+                     " frames; its size gives " + std::to_string(counted));
+    };
+    if (!first->Next(job.from))
+      throw endedEarly(*first, *start + static_cast<int64_t>(step), exactA);
+    if (!second->Next(job.to))
+      throw endedEarly(*second, static_cast<int64_t>(step), factsB.frames);
+  };
   const auto next = [&](FrameJob& job) -> bool {
     if (phase == Phase::kFirst) {
       std::optional<Picture> untouched =
-          knownStart ? readKnownStart() : readToTheEnd();
+          streamed     ? (passed < *start ? readKnownStart() : std::nullopt)
+          : knownStart ? readKnownStart()
+                       : readToTheEnd();
       if (untouched) {
         job.result = std::move(*untouched);
         return true;
@@ -482,11 +505,18 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     }
     if (phase == Phase::kTransition) {
       job.draw = true;
-      job.from = std::move(tail[step]);
-      job.to = std::move(head[step]);
+      if (streamed) {
+        readStreamed(job);
+      } else {
+        job.from = std::move(tail[step]);
+        job.to = std::move(head[step]);
+      }
       job.position = FramePosition(ease, static_cast<int64_t>(step),
                                    static_cast<double>(overlap - 1));
-      if (++step == head.size()) phase = Phase::kSecond;
+      if (++step == static_cast<size_t>(overlap)) {
+        phase = Phase::kSecond;
+        first.reset();  // the rest of A is never shown
+      }
       return true;
     }
     return second->Next(job.result);

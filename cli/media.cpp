@@ -216,9 +216,14 @@ class Y4mFileSource final : public ClipSource {
     const Y4mStream& s = reader_->stream();
     if (header > 0 && fstat(fileno(file_), &status) == 0 &&
         S_ISREG(status.st_mode)) {
-      facts_.frames = (static_cast<int64_t>(status.st_size) - header) /
-                      static_cast<int64_t>(6 + Yuv420::ByteCount(s.width, s.height));
+      const int64_t body = static_cast<int64_t>(status.st_size) - header;
+      const int64_t frameBytes =
+          static_cast<int64_t>(6 + Yuv420::ByteCount(s.width, s.height));
+      facts_.frames = body / frameBytes;
       facts_.framesExact = true;
+      // A clip that ends inside a frame, or whose frames carry parameters,
+      // is not counted: its reading says what it holds.
+      facts_.framesCounted = body % frameBytes == 0;
     }
   }
   ~Y4mFileSource() override {

@@ -39,6 +39,9 @@ struct ClipFacts {
   ColourTags colour;
   int64_t frames = -1;       // -1: not known before the end
   bool framesExact = false;  // stored, not estimated from the duration
+  // Counted from the file's size (a y4m file): the frames are there, and
+  // the clip ends after them.
+  bool framesCounted = false;
   bool audio = false;
   int sampleRate = 0;
   std::string channelLayout;
