@@ -1,6 +1,9 @@
 // erasefx: a command-line host for transition libraries. It loads a library
 // as an editor would and draws its transitions on pictures and clips.
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +22,17 @@
 
 namespace erasefx::cli {
 namespace {
+
+// Every frame read, converted and drawn takes buffers of a few megabytes.
+// By default the C library maps each one afresh and unmaps it when it is
+// freed, so every frame paid for zeroed pages from the kernel; kept in the
+// heap, the buffers of one frame serve the next.
+void KeepFrameMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 constexpr const char* kColourNote =
     "Colour: pictures and untagged or SD clips are converted to and from YUV 4:2:0 "
@@ -218,6 +232,7 @@ int main(int argc, char** argv) {
   // The plug-in logs through the host's default logger: ours, on stderr.
   static QorStreamLogger logger(stderr, 0);
   QorSetDefaultLogger(&logger);
+  KeepFrameMemory();
   try {
     return Run(argc, argv);
   } catch (...) {
