@@ -8,9 +8,8 @@
 // column and the row. Everything else depends on one of them and is worked
 // out once per call (DoorWayTables). A row is drawn as a few segments: runs
 // of "from" pixels that share their source row, found by one vector pass
-// over sy (ScaledIndices) and one over its breaks (FindRunBreaks), are block
-// copies; the "to" picture and its reflection read one source row through
-// the column table.
+// over sy and its breaks (ScaledIndexRuns), are block copies; the "to" picture and
+// its reflection read one source row through the column table.
 #include "transitions/door_way.h"
 
 #include <algorithm>
@@ -23,8 +22,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "frame/run_breaks.h"
-#include "frame/scaled_index.h"
+#include "frame/scaled_runs.h"
 #include "frame/short_copy.h"
 #include "frame/shuffle_gather.h"
 
@@ -99,12 +97,16 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x
   t->leafCentre.push_back(centre);
   const int32_t zoomCol = Within(mX, v.cols) ? TruncFloatToInt32(mX) : -1;
   t->leafCol.push_back(leafCol);
-  t->leafOffset.push_back(leafCol - x);
   t->zoomCol.push_back(zoomCol);
   const DoorWayColumnKind kind = mayShowFrom    ? DoorWayColumnKind::kLeaf
                                  : zoomCol >= 0 ? DoorWayColumnKind::kZoom
                                                 : DoorWayColumnKind::kNone;
-  if (t->spans.empty() || t->spans.back().kind != kind) {
+  // A leaf span also ends where leafCol - x changes, so that the "from"
+  // pixels of a run read consecutive source columns.
+  const bool offsetBreaks =
+      kind == DoorWayColumnKind::kLeaf && x > 0 &&
+      t->leafCol[static_cast<size_t>(x - 1)] - (x - 1) != leafCol - x;
+  if (t->spans.empty() || t->spans.back().kind != kind || offsetBreaks) {
     t->spans.push_back(DoorWayColumnSpan{x, x, kind});
   }
   t->spans.back().end = x + 1;
@@ -178,12 +180,12 @@ class RowSegments {
   // zoomed "to" position like any other column.
   void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row, int32_t rows,
                     int32_t y, int32_t c, int32_t count) {
-    ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
-                  t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
-                  leafRow_);
-    // A run ends where the leaf row or leafCol - x changes.
+    // A run ends where the leaf row changes; leafCol - x is the same over
+    // the whole span.
     const int32_t breaks =
-        FindRunBreaks(leafRow_, t.leafOffset.data() + c, count, breaks_);
+        ScaledIndexRuns(static_cast<float>(y), t.leafScale.data() + c,
+                        t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
+                        leafRow_, breaks_);
     breaks_[breaks] = count;
     for (int32_t k = 0, i = 0; k <= breaks; i = breaks_[k++]) {
       const int32_t end = breaks_[k];
@@ -211,7 +213,8 @@ class RowSegments {
 
   std::vector<Segment> items_;
   int32_t leafRow_[kChunk];
-  int32_t breaks_[kChunk];  // the run breaks of a chunk, then its end
+  // The run breaks of a chunk, then its end.
+  int32_t breaks_[kChunk + kScaledRunsSlack];
 };
 
 // ---- Packed ------------------------------------------------------------------
@@ -492,7 +495,6 @@ DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
   t.leafCentre.reserve(cols);
   t.leafCol.reserve(cols);
   t.zoomCol.reserve(cols);
-  t.leafOffset.reserve(cols);
   for (int32_t x = 0; x < values.cols; ++x) AddColumn(values, shift, x, &t);
   // The chroma column of each block's odd pixel (only read where that
   // pixel lies in a "to" or reflection segment, so its mX is inside).
