@@ -53,7 +53,9 @@ int32_t ScaledIndexRunsAvx2(float position, const float* scale, const float* cen
   // Rotated one lane up, a block holds its last lane in lane 0, where the
   // next block's rotation wants its left neighbour.
   const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  const __m256i minusOne = _mm256_set1_epi32(-1);
   __m256i previousRotated = _mm256_setzero_si256();
+  __m256i blockStart = _mm256_setzero_si256();  // i in every lane
   // Lane 0 of the first block has no left neighbour.
   unsigned keep = 0xFEu;
   int32_t found = 0;
@@ -68,9 +70,10 @@ int32_t ScaledIndexRunsAvx2(float position, const float* scale, const float* cen
         _mm256_castps_si256(_mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ),
                                           _mm256_cmp_ps(v, top, _CMP_LE_OQ)));
     // inside ? trunc(v) : -1
-    const __m256i rows =
-        _mm256_or_si256(_mm256_and_si256(inside, TruncFloatToInt32Avx2(v)),
-                        _mm256_andnot_si256(inside, _mm256_set1_epi32(-1)));
+    const __m256i rows = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(minusOne),
+                         _mm256_castsi256_ps(TruncFloatToInt32Avx2(v)),
+                         _mm256_castsi256_ps(inside)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + i), rows);
     // Lanes i - 1 .. i + 6: the last lane of the block before, then this one's.
     const __m256i rotated = _mm256_permutevar8x32_epi32(rows, rotate);
@@ -85,7 +88,8 @@ int32_t ScaledIndexRunsAvx2(float position, const float* scale, const float* cen
     const __m256i places =
         _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
                              static_cast<long long>(kSetBits.lanes[differ]))),
-                         _mm256_set1_epi32(i));
+                         blockStart);
+    blockStart = _mm256_add_epi32(blockStart, _mm256_set1_epi32(8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(breaks + found), places);
     found += kSetBits.count[differ];
   }

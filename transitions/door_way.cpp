@@ -67,6 +67,21 @@ DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
   return row;
 }
 
+// d, and so s and halfRows * s, are the same at columns x and W - x: their
+// distances from centerX agree. Where column W - x lies left of x and both
+// hold the very same bits of s and halfRows * s, every row gives them the
+// same leaf row. Column x's own values are the last ones added.
+bool MirrorsEarlierColumn(const DoorWayTables& t, int32_t cols, int32_t x) {
+  if (cols - x >= x) return false;
+  const size_t at = static_cast<size_t>(x);
+  const size_t mirror = static_cast<size_t>(cols - x);
+  const auto same = [](float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  return same(t.leafScale[mirror], t.leafScale[at]) &&
+         same(t.leafCentre[mirror], t.leafCentre[at]);
+}
+
 // Steps 1 to 3 of the rule for a column.
 void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x,
                DoorWayTables* t) {
@@ -102,12 +117,16 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x
                                  : zoomCol >= 0 ? DoorWayColumnKind::kZoom
                                                 : DoorWayColumnKind::kNone;
   // A leaf span also ends where leafCol - x changes, so that the "from"
-  // pixels of a run read consecutive source columns.
+  // pixels of a run read consecutive source columns, and where columns
+  // start or stop mirroring earlier ones.
+  const bool mirrored =
+      kind == DoorWayColumnKind::kLeaf && MirrorsEarlierColumn(*t, v.cols, x);
   const bool offsetBreaks =
       kind == DoorWayColumnKind::kLeaf && x > 0 &&
       t->leafCol[static_cast<size_t>(x - 1)] - (x - 1) != leafCol - x;
-  if (t->spans.empty() || t->spans.back().kind != kind || offsetBreaks) {
-    t->spans.push_back(DoorWayColumnSpan{x, x, kind});
+  if (t->spans.empty() || t->spans.back().kind != kind ||
+      t->spans.back().mirrored != mirrored || offsetBreaks) {
+    t->spans.push_back(DoorWayColumnSpan{x, x, kind, mirrored});
   }
   t->spans.back().end = x + 1;
 }
@@ -142,6 +161,7 @@ class RowSegments {
   void Find(const DoorWayTables& t, int32_t rows, int32_t y, int32_t x0,
             int32_t x1) {
     items_.clear();
+    runs_.clear();
     const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
     for (const DoorWayColumnSpan& span : t.spans) {
       const int32_t start = std::max(span.start, x0);
@@ -150,7 +170,9 @@ class RowSegments {
       if (span.kind == DoorWayColumnKind::kZoom) {
         AddZoomed(row, start, end);
       } else if (span.kind == DoorWayColumnKind::kLeaf) {
-        for (int32_t c = start; c < end; c += kChunk) {
+        const int32_t mirroredEnd =
+            span.mirrored ? AddMirroredRuns(t, row, start, end) : start;
+        for (int32_t c = mirroredEnd; c < end; c += kChunk) {
           AddLeafChunk(t, row, rows, y, c, std::min(kChunk, end - c));
         }
       }
@@ -189,15 +211,44 @@ class RowSegments {
     breaks_[breaks] = count;
     for (int32_t k = 0, i = 0; k <= breaks; i = breaks_[k++]) {
       const int32_t end = breaks_[k];
-      if (leafRow_[i] >= 0) {
-        Add(c + i, c + end, SegmentSource::kFrom, leafRow_[i]);
-        continue;
-      }
-      for (int32_t j = i; j < end; ++j) {
-        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0)
-          AddZoomed(row, c + j, c + j + 1);
-      }
+      runs_.push_back(LeafRun{c + i, c + end, leafRow_[i]});
+      AddLeafRun(t, row, c + i, c + end, leafRow_[i]);
     }
+  }
+
+  // Leaf columns start .. end - 1 with the leaf row leafRow.
+  void AddLeafRun(const DoorWayTables& t, const DoorWayRow& row, int32_t start,
+                  int32_t end, int32_t leafRow) {
+    if (leafRow >= 0) {
+      Add(start, end, SegmentSource::kFrom, leafRow);
+      return;
+    }
+    for (int32_t x = start; x < end; ++x) {
+      if (t.zoomCol[static_cast<size_t>(x)] >= 0) AddZoomed(row, x, x + 1);
+    }
+  }
+
+  // Columns x of a mirrored span have the leaf row of column W - x, found
+  // earlier in this row: the runs found there, mirrored. Returns where the
+  // runs found run out (end, unless the row was found only in part).
+  int32_t AddMirroredRuns(const DoorWayTables& t, const DoorWayRow& row,
+                          int32_t start, int32_t end) {
+    const int32_t cols = static_cast<int32_t>(t.leafCol.size());
+    // The last run starting at or before column W - start.
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), cols - start,
+                                [](int32_t column, const LeafRun& r) {
+                                  return column < r.start;
+                                });
+    int32_t x = start;
+    while (x < end && run != runs_.begin()) {
+      --run;
+      if (cols - x >= run->end) break;  // the mirror column was not found
+      // Columns up to W - run.start mirror into this run.
+      const int32_t runEnd = std::min(end, cols - run->start + 1);
+      AddLeafRun(t, row, x, runEnd, run->row);
+      x = runEnd;
+    }
+    return x;
   }
 
   // Fields are written in place: a segment built aside and copied in as a
@@ -211,7 +262,15 @@ class RowSegments {
     s.sourceRow = sourceRow;
   }
 
+  // A run of leaf columns start .. end - 1 with one leaf row.
+  struct LeafRun {
+    int32_t start;
+    int32_t end;
+    int32_t row;
+  };
+
   std::vector<Segment> items_;
+  std::vector<LeafRun> runs_;  // the runs found in this row, left to right
   int32_t leafRow_[kChunk];
   // The run breaks of a chunk, then its end.
   int32_t breaks_[kChunk + kScaledRunsSlack];
@@ -355,7 +414,13 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
                        const PlanarReflection& reflection, int32_t b0, int32_t b1) {
   uint8_t* outU = f.outU.Row(y / 2);
   uint8_t* outV = f.outV.Row(y / 2);
-  for (const Segment& s : segments) {
+  // The segments lie left to right: those before b0 are skipped at once,
+  // and the first one beyond b1 - 1 ends the painting.
+  const auto begin =
+      std::partition_point(segments.begin(), segments.end(),
+                           [b0](const Segment& s) { return (s.end - 1) / 2 < b0; });
+  for (auto it = begin; it != segments.end() && it->start / 2 < b1; ++it) {
+    const Segment& s = *it;
     const int32_t first = std::max(s.start / 2, b0);
     const int32_t last = std::min((s.end - 1) / 2, b1 - 1);
     if (first > last) continue;

@@ -67,6 +67,8 @@ struct DoorWayColumnSpan {
   int32_t start = 0;
   int32_t end = 0;  // one past the last column
   DoorWayColumnKind kind = DoorWayColumnKind::kNone;
+  // Leaf columns whose leaf rows are those of columns W - x, left of them.
+  bool mirrored = false;
 };
 
 // The rule split by what depends on the column alone and on the row alone,
