@@ -346,22 +346,20 @@ struct PlanarGathers {
   }
 };
 
-// bytes[i] = table[bytes[i]] for i < count.
-void MapBytes(const std::array<uint8_t, 256>& table, int32_t count,
-              uint8_t* __restrict bytes) {
-  for (int32_t i = 0; i < count; ++i) bytes[i] = table[bytes[i]];
-}
-
-// The reflection tables of a planar row, when it reflects.
+// The reflection of a planar row, applied to its gathered "to" samples in
+// place: trunc(v x w + 16) for luma, trunc((v - 128) x w + 128) for chroma,
+// as the reflection tables of the packed rows compute their entries.
 struct PlanarReflection {
-  ByteTable luma{};
-  ByteTable chroma{};
+  float weight = 0.0f;
 
-  explicit PlanarReflection(const DoorWayRow& row) {
-    if (row.kind != DoorWayRowKind::kReflection) return;
-    luma = ReflectionTable(row.weight, 0, static_cast<float>(kVideoBlackY));
-    chroma = ReflectionTable(row.weight, kVideoBlackChroma,
-                             static_cast<float>(kVideoBlackChroma));
+  explicit PlanarReflection(const DoorWayRow& row) : weight(row.weight) {}
+
+  void Luma(int32_t count, uint8_t* bytes) const {
+    ScaleBytes(weight, 0, static_cast<float>(kVideoBlackY), count, bytes);
+  }
+  void Chroma(int32_t count, uint8_t* bytes) const {
+    ScaleBytes(weight, kVideoBlackChroma, static_cast<float>(kVideoBlackChroma),
+               count, bytes);
   }
 };
 
@@ -399,7 +397,7 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
     const uint8_t* toRow = f.toY.Row(s.sourceRow);
     gather.Gather(toRow, s.start, s.end, out);
     if (s.source == SegmentSource::kReflection) {
-      MapBytes(reflection.luma, s.end - s.start, out + s.start);
+      reflection.Luma(s.end - s.start, out + s.start);
     }
   }
 }
@@ -463,8 +461,8 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
       outV[b] = f.toV.Row(row)[col];
     }
     if (s.source == SegmentSource::kReflection) {
-      MapBytes(reflection.chroma, last - first + 1, outU + first);
-      MapBytes(reflection.chroma, last - first + 1, outV + first);
+      reflection.Chroma(last - first + 1, outU + first);
+      reflection.Chroma(last - first + 1, outV + first);
     }
   }
 }
