@@ -402,6 +402,31 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
   }
 }
 
+// Leaf offset leafCol - x of a "from" segment.
+int32_t OffsetOf(const DoorWayTables& t, const Segment& s) {
+  return t.leafCol[static_cast<size_t>(s.start)] - s.start;
+}
+
+// The segment at `it`, and when it copies "from", joined with the "from"
+// segments right after it that read the same chroma row with the same
+// offset: their blocks read the same chroma samples whichever of them a
+// block's last pixel lies in. `it` is left on the last segment joined.
+Segment MergedChromaRun(const DoorWayTables& t,
+                        std::vector<Segment>::const_iterator& it,
+                        std::vector<Segment>::const_iterator end) {
+  Segment s = *it;
+  if (s.source != SegmentSource::kFrom) return s;
+  const int32_t offset = OffsetOf(t, s);
+  for (auto next = it + 1;
+       next != end && next->source == SegmentSource::kFrom && next->start == s.end &&
+       next->sourceRow / 2 == s.sourceRow / 2 && OffsetOf(t, *next) == offset;
+       ++next) {
+    s.end = next->end;
+    it = next;
+  }
+  return s;
+}
+
 // Every copied or reflected pixel overwrites its block's chroma sample, so
 // a block shows the last such pixel in visiting order. Painting a row's
 // segments in order over blocks b0 .. b1 - 1 does just that: within a
@@ -418,7 +443,7 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
       std::partition_point(segments.begin(), segments.end(),
                            [b0](const Segment& s) { return (s.end - 1) / 2 < b0; });
   for (auto it = begin; it != segments.end() && it->start / 2 < b1; ++it) {
-    const Segment& s = *it;
+    const Segment s = MergedChromaRun(t, it, segments.end());
     const int32_t first = std::max(s.start / 2, b0);
     const int32_t last = std::min((s.end - 1) / 2, b1 - 1);
     if (first > last) continue;
