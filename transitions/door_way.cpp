@@ -383,7 +383,16 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
                     const std::vector<Segment>& segments,
                     const PlanarReflection& reflection) {
   uint8_t* out = f.outY.Row(y);
+  // The clear of the row, Y 16 over its strideY bytes, written only where
+  // no segment lies.
+  const auto clear = [out](int32_t from, int32_t to) {
+    if (from < to)
+      std::memset(out + from, kVideoBlackY, static_cast<size_t>(to - from));
+  };
+  int32_t drawn = 0;
   for (const Segment& s : segments) {
+    clear(drawn, s.start);
+    drawn = s.end;
     if (s.source == SegmentSource::kFrom) {
       const uint8_t* source =
           f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)];
@@ -400,6 +409,7 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
       reflection.Luma(s.end - s.start, out + s.start);
     }
   }
+  clear(drawn, f.strideY);
 }
 
 // Leaf offset leafCol - x of a "from" segment.
@@ -499,7 +509,7 @@ class PlanarRowPair {
 
   void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
     const bool hasBottom = y + 1 < f.height;
-    ClearRows(f, y, hasBottom);
+    ClearChromaRow(f, y);
     const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
     top_.Find(t, f.height, y, 0, f.width);
     DrawPlanarLuma(f, t, gathers_.luma, y, top_.items(), topReflection);
@@ -525,13 +535,11 @@ class PlanarRowPair {
   }
 
  private:
-  // The clear of the whole frame, done row by row just before each row is
-  // drawn, while the row is still in the cache: Y 16 over strideY bytes of
-  // each luma row, U and V 128 over strideU bytes of the chroma row.
-  static void ClearRows(const PlanarFrames& f, int32_t y, bool hasBottom) {
-    const size_t lumaBytes = static_cast<size_t>(f.strideY);
-    std::memset(f.outY.Row(y), kVideoBlackY, lumaBytes);
-    if (hasBottom) std::memset(f.outY.Row(y + 1), kVideoBlackY, lumaBytes);
+  // The clear of the chroma, done row by row just before each row is
+  // painted, while the row is still in the cache: U and V 128 over strideU
+  // bytes of the chroma row. The luma rows clear their gaps as they are
+  // drawn.
+  static void ClearChromaRow(const PlanarFrames& f, int32_t y) {
     const size_t chromaBytes = static_cast<size_t>(f.strideU);
     std::memset(f.outU.Row(y / 2), kVideoBlackChroma, chromaBytes);
     std::memset(f.outV.Row(y / 2), kVideoBlackChroma, chromaBytes);
@@ -665,7 +673,7 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
   const PlanarGathers gathers(frames, tables);
-  PlanarRowPair pair(gathers);  // clears each row pair before drawing it
+  PlanarRowPair pair(gathers);  // clears each row pair as it draws it
   for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 
