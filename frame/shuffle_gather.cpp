@@ -40,20 +40,21 @@ ERASEFX_TARGET_AVX2 inline void ShuffleBlock(const uint8_t* source,
 ERASEFX_TARGET_AVX2 void GatherAvx2(const uint8_t* __restrict source,
                                     const int32_t* __restrict index,
                                     const ShuffleGather::BlockPlan* blocks,
-                                    int32_t blockCount, int32_t start, int32_t end,
+                                    int32_t start, int32_t end,
                                     uint8_t* __restrict out) {
-  int32_t i = start;
-  while (i < end) {
-    const int32_t k = i / kBlock;
-    const int32_t blockEnd = std::min(end, (k + 1) * kBlock);
-    if (k < blockCount && blocks[k].windows > 0 && i == k * kBlock &&
-        blockEnd == i + kBlock) {
-      ShuffleBlock(source, blocks[k], out + i);
+  // The bytes before the first whole block.
+  const int32_t head = std::min(end, (start + kBlock - 1) / kBlock * kBlock);
+  GatherBytes(source, index, start, head, out);
+  int32_t i = head;
+  for (; i + kBlock <= end; i += kBlock) {
+    const ShuffleGather::BlockPlan& plan = blocks[i / kBlock];
+    if (plan.windows > 0) {
+      ShuffleBlock(source, plan, out + i);
     } else {
-      GatherBytes(source, index, i, blockEnd, out);
+      GatherBytes(source, index, i, i + kBlock, out);
     }
-    i = blockEnd;
   }
+  GatherBytes(source, index, i, end, out);
 }
 #endif
 
@@ -93,8 +94,9 @@ void ShuffleGather::Gather(const uint8_t* __restrict source, int32_t start,
                            int32_t end, uint8_t* __restrict out) const {
 #if ERASEFX_HAS_X86_VECTORS
   if (ActiveSimdLevel() == SimdLevel::kAvx2) {
-    GatherAvx2(source, index_.data(), blocks_.data(),
-               static_cast<int32_t>(blocks_.size()), start, end, out);
+    // Every whole block inside start .. end - 1 lies within the index list,
+    // so blocks_ holds its plan.
+    GatherAvx2(source, index_.data(), blocks_.data(), start, end, out);
     return;
   }
 #endif

@@ -8,9 +8,8 @@
 // column and the row. Everything else depends on one of them and is worked
 // out once per call (DoorWayTables). A row is drawn as a few segments: runs
 // of "from" pixels that share their source row, found by one vector pass
-// over sy (ScaledIndices) and one over its breaks (FindRunBreaks), are block
-// copies; the "to" picture and its reflection read one source row through
-// the column table.
+// over sy and its breaks (ScaledIndexRuns), are block copies; the "to" picture and
+// its reflection read one source row through the column table.
 #include "transitions/door_way.h"
 
 #include <algorithm>
@@ -23,8 +22,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "frame/run_breaks.h"
-#include "frame/scaled_index.h"
+#include "frame/scaled_runs.h"
 #include "frame/short_copy.h"
 #include "frame/shuffle_gather.h"
 
@@ -69,6 +67,21 @@ DoorWayRow RowOf(const DoorWayValues& v, int32_t y) {
   return row;
 }
 
+// d, and so s and halfRows * s, are the same at columns x and W - x: their
+// distances from centerX agree. Where column W - x lies left of x and both
+// hold the very same bits of s and halfRows * s, every row gives them the
+// same leaf row. Column x's own values are the last ones added.
+bool MirrorsEarlierColumn(const DoorWayTables& t, int32_t cols, int32_t x) {
+  if (cols - x >= x) return false;
+  const size_t at = static_cast<size_t>(x);
+  const size_t mirror = static_cast<size_t>(cols - x);
+  const auto same = [](float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  return same(t.leafScale[mirror], t.leafScale[at]) &&
+         same(t.leafCentre[mirror], t.leafCentre[at]);
+}
+
 // Steps 1 to 3 of the rule for a column.
 void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x,
                DoorWayTables* t) {
@@ -99,13 +112,21 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x
   t->leafCentre.push_back(centre);
   const int32_t zoomCol = Within(mX, v.cols) ? TruncFloatToInt32(mX) : -1;
   t->leafCol.push_back(leafCol);
-  t->leafOffset.push_back(leafCol - x);
   t->zoomCol.push_back(zoomCol);
   const DoorWayColumnKind kind = mayShowFrom    ? DoorWayColumnKind::kLeaf
                                  : zoomCol >= 0 ? DoorWayColumnKind::kZoom
                                                 : DoorWayColumnKind::kNone;
-  if (t->spans.empty() || t->spans.back().kind != kind) {
-    t->spans.push_back(DoorWayColumnSpan{x, x, kind});
+  // A leaf span also ends where leafCol - x changes, so that the "from"
+  // pixels of a run read consecutive source columns, and where columns
+  // start or stop mirroring earlier ones.
+  const bool mirrored =
+      kind == DoorWayColumnKind::kLeaf && MirrorsEarlierColumn(*t, v.cols, x);
+  const bool offsetBreaks =
+      kind == DoorWayColumnKind::kLeaf && x > 0 &&
+      t->leafCol[static_cast<size_t>(x - 1)] - (x - 1) != leafCol - x;
+  if (t->spans.empty() || t->spans.back().kind != kind ||
+      t->spans.back().mirrored != mirrored || offsetBreaks) {
+    t->spans.push_back(DoorWayColumnSpan{x, x, kind, mirrored});
   }
   t->spans.back().end = x + 1;
 }
@@ -140,6 +161,7 @@ class RowSegments {
   void Find(const DoorWayTables& t, int32_t rows, int32_t y, int32_t x0,
             int32_t x1) {
     items_.clear();
+    runs_.clear();
     const DoorWayRow& row = t.rows[static_cast<size_t>(y)];
     for (const DoorWayColumnSpan& span : t.spans) {
       const int32_t start = std::max(span.start, x0);
@@ -148,7 +170,9 @@ class RowSegments {
       if (span.kind == DoorWayColumnKind::kZoom) {
         AddZoomed(row, start, end);
       } else if (span.kind == DoorWayColumnKind::kLeaf) {
-        for (int32_t c = start; c < end; c += kChunk) {
+        const int32_t mirroredEnd =
+            span.mirrored ? AddMirroredRuns(t, row, start, end) : start;
+        for (int32_t c = mirroredEnd; c < end; c += kChunk) {
           AddLeafChunk(t, row, rows, y, c, std::min(kChunk, end - c));
         }
       }
@@ -178,24 +202,53 @@ class RowSegments {
   // zoomed "to" position like any other column.
   void AddLeafChunk(const DoorWayTables& t, const DoorWayRow& row, int32_t rows,
                     int32_t y, int32_t c, int32_t count) {
-    ScaledIndices(static_cast<float>(y), t.leafScale.data() + c,
-                  t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
-                  leafRow_);
-    // A run ends where the leaf row or leafCol - x changes.
+    // A run ends where the leaf row changes; leafCol - x is the same over
+    // the whole span.
     const int32_t breaks =
-        FindRunBreaks(leafRow_, t.leafOffset.data() + c, count, breaks_);
+        ScaledIndexRuns(static_cast<float>(y), t.leafScale.data() + c,
+                        t.leafCentre.data() + c, count, static_cast<float>(rows - 1),
+                        leafRow_, breaks_);
     breaks_[breaks] = count;
     for (int32_t k = 0, i = 0; k <= breaks; i = breaks_[k++]) {
       const int32_t end = breaks_[k];
-      if (leafRow_[i] >= 0) {
-        Add(c + i, c + end, SegmentSource::kFrom, leafRow_[i]);
-        continue;
-      }
-      for (int32_t j = i; j < end; ++j) {
-        if (t.zoomCol[static_cast<size_t>(c + j)] >= 0)
-          AddZoomed(row, c + j, c + j + 1);
-      }
+      runs_.push_back(LeafRun{c + i, c + end, leafRow_[i]});
+      AddLeafRun(t, row, c + i, c + end, leafRow_[i]);
     }
+  }
+
+  // Leaf columns start .. end - 1 with the leaf row leafRow.
+  void AddLeafRun(const DoorWayTables& t, const DoorWayRow& row, int32_t start,
+                  int32_t end, int32_t leafRow) {
+    if (leafRow >= 0) {
+      Add(start, end, SegmentSource::kFrom, leafRow);
+      return;
+    }
+    for (int32_t x = start; x < end; ++x) {
+      if (t.zoomCol[static_cast<size_t>(x)] >= 0) AddZoomed(row, x, x + 1);
+    }
+  }
+
+  // Columns x of a mirrored span have the leaf row of column W - x, found
+  // earlier in this row: the runs found there, mirrored. Returns where the
+  // runs found run out (end, unless the row was found only in part).
+  int32_t AddMirroredRuns(const DoorWayTables& t, const DoorWayRow& row,
+                          int32_t start, int32_t end) {
+    const int32_t cols = static_cast<int32_t>(t.leafCol.size());
+    // The last run starting at or before column W - start.
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), cols - start,
+                                [](int32_t column, const LeafRun& r) {
+                                  return column < r.start;
+                                });
+    int32_t x = start;
+    while (x < end && run != runs_.begin()) {
+      --run;
+      if (cols - x >= run->end) break;  // the mirror column was not found
+      // Columns up to W - run.start mirror into this run.
+      const int32_t runEnd = std::min(end, cols - run->start + 1);
+      AddLeafRun(t, row, x, runEnd, run->row);
+      x = runEnd;
+    }
+    return x;
   }
 
   // Fields are written in place: a segment built aside and copied in as a
@@ -209,9 +262,18 @@ class RowSegments {
     s.sourceRow = sourceRow;
   }
 
+  // A run of leaf columns start .. end - 1 with one leaf row.
+  struct LeafRun {
+    int32_t start;
+    int32_t end;
+    int32_t row;
+  };
+
   std::vector<Segment> items_;
+  std::vector<LeafRun> runs_;  // the runs found in this row, left to right
   int32_t leafRow_[kChunk];
-  int32_t breaks_[kChunk];  // the run breaks of a chunk, then its end
+  // The run breaks of a chunk, then its end.
+  int32_t breaks_[kChunk + kScaledRunsSlack];
 };
 
 // ---- Packed ------------------------------------------------------------------
@@ -284,22 +346,20 @@ struct PlanarGathers {
   }
 };
 
-// bytes[i] = table[bytes[i]] for i < count.
-void MapBytes(const std::array<uint8_t, 256>& table, int32_t count,
-              uint8_t* __restrict bytes) {
-  for (int32_t i = 0; i < count; ++i) bytes[i] = table[bytes[i]];
-}
-
-// The reflection tables of a planar row, when it reflects.
+// The reflection of a planar row, applied to its gathered "to" samples in
+// place: trunc(v x w + 16) for luma, trunc((v - 128) x w + 128) for chroma,
+// as the reflection tables of the packed rows compute their entries.
 struct PlanarReflection {
-  ByteTable luma{};
-  ByteTable chroma{};
+  float weight = 0.0f;
 
-  explicit PlanarReflection(const DoorWayRow& row) {
-    if (row.kind != DoorWayRowKind::kReflection) return;
-    luma = ReflectionTable(row.weight, 0, static_cast<float>(kVideoBlackY));
-    chroma = ReflectionTable(row.weight, kVideoBlackChroma,
-                             static_cast<float>(kVideoBlackChroma));
+  explicit PlanarReflection(const DoorWayRow& row) : weight(row.weight) {}
+
+  void Luma(int32_t count, uint8_t* bytes) const {
+    ScaleBytes(weight, 0, static_cast<float>(kVideoBlackY), count, bytes);
+  }
+  void Chroma(int32_t count, uint8_t* bytes) const {
+    ScaleBytes(weight, kVideoBlackChroma, static_cast<float>(kVideoBlackChroma),
+               count, bytes);
   }
 };
 
@@ -323,7 +383,16 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
                     const std::vector<Segment>& segments,
                     const PlanarReflection& reflection) {
   uint8_t* out = f.outY.Row(y);
+  // The clear of the row, Y 16 over its strideY bytes, written only where
+  // no segment lies.
+  const auto clear = [out](int32_t from, int32_t to) {
+    if (from < to)
+      std::memset(out + from, kVideoBlackY, static_cast<size_t>(to - from));
+  };
+  int32_t drawn = 0;
   for (const Segment& s : segments) {
+    clear(drawn, s.start);
+    drawn = s.end;
     if (s.source == SegmentSource::kFrom) {
       const uint8_t* source =
           f.fromY.Row(s.sourceRow) + t.leafCol[static_cast<size_t>(s.start)];
@@ -337,9 +406,35 @@ void DrawPlanarLuma(const PlanarFrames& f, const DoorWayTables& t,
     const uint8_t* toRow = f.toY.Row(s.sourceRow);
     gather.Gather(toRow, s.start, s.end, out);
     if (s.source == SegmentSource::kReflection) {
-      MapBytes(reflection.luma, s.end - s.start, out + s.start);
+      reflection.Luma(s.end - s.start, out + s.start);
     }
   }
+  clear(drawn, f.strideY);
+}
+
+// Leaf offset leafCol - x of a "from" segment.
+int32_t OffsetOf(const DoorWayTables& t, const Segment& s) {
+  return t.leafCol[static_cast<size_t>(s.start)] - s.start;
+}
+
+// The segment at `it`, and when it copies "from", joined with the "from"
+// segments right after it that read the same chroma row with the same
+// offset: their blocks read the same chroma samples whichever of them a
+// block's last pixel lies in. `it` is left on the last segment joined.
+Segment MergedChromaRun(const DoorWayTables& t,
+                        std::vector<Segment>::const_iterator& it,
+                        std::vector<Segment>::const_iterator end) {
+  Segment s = *it;
+  if (s.source != SegmentSource::kFrom) return s;
+  const int32_t offset = OffsetOf(t, s);
+  for (auto next = it + 1;
+       next != end && next->source == SegmentSource::kFrom && next->start == s.end &&
+       next->sourceRow / 2 == s.sourceRow / 2 && OffsetOf(t, *next) == offset;
+       ++next) {
+    s.end = next->end;
+    it = next;
+  }
+  return s;
 }
 
 // Every copied or reflected pixel overwrites its block's chroma sample, so
@@ -352,7 +447,13 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
                        const PlanarReflection& reflection, int32_t b0, int32_t b1) {
   uint8_t* outU = f.outU.Row(y / 2);
   uint8_t* outV = f.outV.Row(y / 2);
-  for (const Segment& s : segments) {
+  // The segments lie left to right: those before b0 are skipped at once,
+  // and the first one beyond b1 - 1 ends the painting.
+  const auto begin =
+      std::partition_point(segments.begin(), segments.end(),
+                           [b0](const Segment& s) { return (s.end - 1) / 2 < b0; });
+  for (auto it = begin; it != segments.end() && it->start / 2 < b1; ++it) {
+    const Segment s = MergedChromaRun(t, it, segments.end());
     const int32_t first = std::max(s.start / 2, b0);
     const int32_t last = std::min((s.end - 1) / 2, b1 - 1);
     if (first > last) continue;
@@ -395,8 +496,8 @@ void PaintPlanarChroma(const PlanarFrames& f, const DoorWayTables& t,
       outV[b] = f.toV.Row(row)[col];
     }
     if (s.source == SegmentSource::kReflection) {
-      MapBytes(reflection.chroma, last - first + 1, outU + first);
-      MapBytes(reflection.chroma, last - first + 1, outV + first);
+      reflection.Chroma(last - first + 1, outU + first);
+      reflection.Chroma(last - first + 1, outV + first);
     }
   }
 }
@@ -408,7 +509,7 @@ class PlanarRowPair {
 
   void Draw(const PlanarFrames& f, const DoorWayTables& t, int32_t y) {
     const bool hasBottom = y + 1 < f.height;
-    ClearRows(f, y, hasBottom);
+    ClearChromaRow(f, y);
     const PlanarReflection topReflection(t.rows[static_cast<size_t>(y)]);
     top_.Find(t, f.height, y, 0, f.width);
     DrawPlanarLuma(f, t, gathers_.luma, y, top_.items(), topReflection);
@@ -434,13 +535,11 @@ class PlanarRowPair {
   }
 
  private:
-  // The clear of the whole frame, done row by row just before each row is
-  // drawn, while the row is still in the cache: Y 16 over strideY bytes of
-  // each luma row, U and V 128 over strideU bytes of the chroma row.
-  static void ClearRows(const PlanarFrames& f, int32_t y, bool hasBottom) {
-    const size_t lumaBytes = static_cast<size_t>(f.strideY);
-    std::memset(f.outY.Row(y), kVideoBlackY, lumaBytes);
-    if (hasBottom) std::memset(f.outY.Row(y + 1), kVideoBlackY, lumaBytes);
+  // The clear of the chroma, done row by row just before each row is
+  // painted, while the row is still in the cache: U and V 128 over strideU
+  // bytes of the chroma row. The luma rows clear their gaps as they are
+  // drawn.
+  static void ClearChromaRow(const PlanarFrames& f, int32_t y) {
     const size_t chromaBytes = static_cast<size_t>(f.strideU);
     std::memset(f.outU.Row(y / 2), kVideoBlackChroma, chromaBytes);
     std::memset(f.outV.Row(y / 2), kVideoBlackChroma, chromaBytes);
@@ -492,7 +591,6 @@ DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
   t.leafCentre.reserve(cols);
   t.leafCol.reserve(cols);
   t.zoomCol.reserve(cols);
-  t.leafOffset.reserve(cols);
   for (int32_t x = 0; x < values.cols; ++x) AddColumn(values, shift, x, &t);
   // The chroma column of each block's odd pixel (only read where that
   // pixel lies in a "to" or reflection segment, so its mX is inside).
@@ -575,7 +673,7 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const DoorWayTables tables =
       DoorWayTables::For(values, DoorWayTables::LeafShift::kDouble);
   const PlanarGathers gathers(frames, tables);
-  PlanarRowPair pair(gathers);  // clears each row pair before drawing it
+  PlanarRowPair pair(gathers);  // clears each row pair as it draws it
   for (int32_t y = 0; y < frames.height; y += 2) pair.Draw(frames, tables, y);
 }
 

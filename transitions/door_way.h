@@ -67,6 +67,8 @@ struct DoorWayColumnSpan {
   int32_t start = 0;
   int32_t end = 0;  // one past the last column
   DoorWayColumnKind kind = DoorWayColumnKind::kNone;
+  // Leaf columns whose leaf rows are those of columns W - x, left of them.
+  bool mirrored = false;
 };
 
 // The rule split by what depends on the column alone and on the row alone,
@@ -80,13 +82,13 @@ struct DoorWayTables {
   std::vector<float> leafCentre;
   std::vector<int32_t> leafCol;  // trunc(sx) of a column that may show "from"
   std::vector<int32_t> zoomCol;  // trunc(mX), or -1 where mX lies outside
-  // leafCol - x: neighbours that agree on it and on their leaf row copy a
-  // run of "from" pixels.
-  std::vector<int32_t> leafOffset;
   // zoomCol / 2 of each chroma block's odd column: the block's "to" sample.
   std::vector<int32_t> zoomChromaCol;
-  std::vector<DoorWayColumnSpan> spans;  // every column once, left to right
-  std::vector<DoorWayRow> rows;          // per row
+  // Every column once, left to right. leafCol - x is the same over a leaf
+  // span, so neighbours there that agree on their leaf row copy a run of
+  // "from" pixels.
+  std::vector<DoorWayColumnSpan> spans;
+  std::vector<DoorWayRow> rows;  // per row
 
   // The planar renderer and the packed serial path form the leaf column
   // x + e*h in double with the double h, the loop body in single precision

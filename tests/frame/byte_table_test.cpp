@@ -1,8 +1,11 @@
 // The table that scales every byte value by one weight: known entries, the
-// low byte of results beyond a byte, NaN, and the same table at every level.
+// low byte of results beyond a byte, NaN, and the same table at every level;
+// the same scaling applied to rows in place gives the table's bytes.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "frame/byte_table.h"
 #include "tests/support/simd_levels.h"
@@ -65,6 +68,40 @@ TEST(FillScaledByteTable, EveryLevelGivesThePlainTable) {
           } else {
             EXPECT_EQ(table, plain) << SimdLevelName(level) << " weight " << weight;
           }
+        }
+      }
+    }
+  }
+}
+
+// Rows of every length up to 80, so that every whole-block count and tail is
+// reached, scaled in place at every level: each byte becomes its table
+// entry, and the byte after the row is left alone.
+TEST(ScaleBytes, EveryLevelGivesTheTableEntries) {
+  std::mt19937 rng(31);
+  const float weights[] = {0.168f, 0.39999998f, -0.3f, 300.0f,
+                           std::numeric_limits<float>::quiet_NaN()};
+  for (float weight : weights) {
+    for (int32_t offset : {0, 128}) {
+      const float base = offset == 0 ? 16.0f : 128.0f;
+      ByteTable table;
+      {
+        const ScopedSimdLevel forced(SimdLevel::kPlain);
+        table = Fill(weight, offset, base);
+      }
+      for (int32_t count = 0; count <= 80; ++count) {
+        std::vector<uint8_t> row(static_cast<size_t>(count) + 1);
+        for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> expected = row;
+        for (int32_t i = 0; i < count; ++i) {
+          expected[static_cast<size_t>(i)] = table[row[static_cast<size_t>(i)]];
+        }
+        for (SimdLevel level : AvailableSimdLevels()) {
+          const ScopedSimdLevel forced(level);
+          std::vector<uint8_t> scaled = row;
+          ScaleBytes(weight, offset, base, count, scaled.data());
+          EXPECT_EQ(scaled, expected)
+              << SimdLevelName(level) << " weight " << weight << " count " << count;
         }
       }
     }
