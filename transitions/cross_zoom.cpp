@@ -27,17 +27,7 @@ constexpr int32_t kJitterRun = 256;
 
 // count pixels' draws r = rand() % 100, in pixel order.
 void DrawJitter(uint8_t* jitter, int32_t count) {
-  constexpr int32_t kBatch = 256;
-  int32_t draws[kBatch];
-  for (int32_t first = 0; first < count; first += kBatch) {
-    const int32_t n = std::min(kBatch, count - first);
-    RuntimeRandDraws(n, draws);
-    for (int32_t k = 0; k < n; ++k) {
-      // (the draws are never negative)
-      jitter[first + k] =
-          static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
-    }
-  }
+  RuntimeRandPercents(count, jitter);
 }
 
 ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
@@ -50,6 +40,7 @@ ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
   call.blur = v.blur;
   call.mix = v.mix;
   call.fromShare = 1.0 - static_cast<double>(v.mix);
+  call.inside = ZoomSamplesInside(call);
   return call;
 }
 
@@ -113,19 +104,15 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
   s.faded.reset(new (std::nothrow) float[lumaFloats + 2 * chromaFloats]);
   if (!s.IsFaded()) return s;  // drawn from the bytes instead
   float* fadedY = s.faded.get();
-  float* fadedU = fadedY + lumaFloats;
-  float* fadedV = fadedU + chromaFloats;
+  float* fadedUV = fadedY + lumaFloats;  // U and V interleaved
   ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
                 fadedY);
-  ZoomFadePlane(call, f.toU.data, f.fromU.data, f.strideU, f.chromaWidth,
-                f.chromaHeight, fadedU);
-  ZoomFadePlane(call, f.toV.data, f.fromV.data, f.strideU, f.chromaWidth,
-                f.chromaHeight, fadedV);
-  s.fadedLuma.faded[0] = fadedY;
+  ZoomFadePlanePair(call, f.toU.data, f.fromU.data, f.toV.data, f.fromV.data,
+                    f.strideU, f.chromaWidth, f.chromaHeight, fadedUV);
+  s.fadedLuma.faded = fadedY;
   s.fadedLuma.width = f.width;
   s.fadedChroma.count = 2;
-  s.fadedChroma.faded[0] = fadedU;
-  s.fadedChroma.faded[1] = fadedV;
+  s.fadedChroma.faded = fadedUV;
   s.fadedChroma.width = f.chromaWidth;
   s.fadedChroma.shift = 1;
   return s;
@@ -180,51 +167,168 @@ void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSource
   }
 }
 
-// Samples lie between a pixel and 30 % of the way to the blur centre, so
-// the samples of a strip of 128 columns, drawn row after row, come from a
-// band of rows and columns that the processor's caches hold; row after
-// row across the whole width they would not fit. The jitter draws are all
-// made first, in pixel order, so each pixel keeps its draw.
-constexpr int32_t kStripWidth = 128;
+// Samples lie between a pixel and 30 % of the way to the blur centre, and a
+// pixel's jitter spreads its samples over a tenth of that line each, so the
+// samples of a few neighbouring pixels come from a band of rows and columns.
+// The picture is drawn in tiles of a few columns and rows, so that a tile's
+// samples stay in the processor's first cache, visited in super-strips a
+// few hundred columns wide, band of rows after band, so that what a band of
+// tiles reads stays in the second cache for the next band. Luma is drawn
+// first, then chroma (their planes apart, each pass's samples fit).
+struct TileOrder {
+  int32_t width = 0;  // the plane's columns and rows
+  int32_t height = 0;
+  int32_t superWidth = 0;  // a multiple of tileWidth
+  int32_t bandRows = 0;
+  int32_t tileWidth = 0;
 
-// The draws are held strip after strip, each strip's rows one after
-// another, so that a strip reads them in order: held as the picture's
-// rows, every row of a strip would start a new cache line far from the
-// last one, and those loads missed the caches.
-size_t StripDrawsAt(int32_t height, int32_t x0, int32_t stripWidth, int32_t y) {
-  return static_cast<size_t>(x0) * static_cast<size_t>(height) +
-         static_cast<size_t>(y) * static_cast<size_t>(stripWidth);
+  // Where sample (x, y) is held when the plane's bytes are held tile by
+  // tile in visiting order, each tile's rows one after another.
+  size_t At(int32_t x, int32_t y) const {
+    const int32_t superX = x - x % superWidth;
+    const int32_t superW = std::min(superWidth, width - superX);
+    const int32_t bandY = y - y % bandRows;
+    const int32_t bandH = std::min(bandRows, height - bandY);
+    const int32_t tileX = superX + (x - superX) / tileWidth * tileWidth;
+    const int32_t tileW = std::min(tileWidth, superX + superW - tileX);
+    return static_cast<size_t>(superX) * static_cast<size_t>(height) +
+           static_cast<size_t>(bandY) * static_cast<size_t>(superW) +
+           static_cast<size_t>(tileX - superX) * static_cast<size_t>(bandH) +
+           static_cast<size_t>(y - bandY) * static_cast<size_t>(tileW) +
+           static_cast<size_t>(x - tileX);
+  }
+
+  // fn(x0, columns, y0, rows) for every tile, in visiting order.
+  template <typename Fn>
+  void ForEachTile(Fn&& fn) const {
+    for (int32_t superX = 0; superX < width; superX += superWidth) {
+      const int32_t superEnd = std::min(width, superX + superWidth);
+      for (int32_t y0 = 0; y0 < height; y0 += bandRows) {
+        const int32_t rows = std::min(bandRows, height - y0);
+        for (int32_t x0 = superX; x0 < superEnd; x0 += tileWidth) {
+          fn(x0, std::min(tileWidth, superEnd - x0), y0, rows);
+        }
+      }
+    }
+  }
+
+  // Copies the samples of row y, row[0] to row[width - 1], to their places.
+  void Scatter(const uint8_t* row, int32_t y, uint8_t* held) const {
+    for (int32_t x0 = 0; x0 < width; x0 += tileWidth) {
+      const int32_t superEnd = std::min(width, x0 - x0 % superWidth + superWidth);
+      std::copy(row + x0, row + std::min(superEnd, x0 + tileWidth),
+                held + At(x0, y));
+    }
+  }
+};
+
+// Luma tiles of 32 columns and 32 rows in super-strips of 512 columns;
+// chroma tiles (in chroma samples) of 32 by 32 in super-strips of 256.
+TileOrder LumaOrder(const PlanarFrames& f) {
+  return TileOrder{f.width, f.height, 512, 32, 32};
+}
+TileOrder ChromaOrder(const PlanarFrames& f) {
+  return TileOrder{f.chromaWidth, f.chromaHeight, 256, 32, 32};
 }
 
-bool DrawStripJitter(const PlanarFrames& f, uint8_t* draws) {
+// Every pixel's draw in pixel order, row by row, held for the two passes:
+// the luma pass reads each pixel's, the chroma pass each chroma sample's
+// deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)).
+bool DrawTileJitter(const PlanarFrames& f, uint8_t* lumaDraws,
+                    uint8_t* chromaDraws) {
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[f.width]);
-  if (row == nullptr) return false;
+  std::unique_ptr<uint8_t[]> decided(new (std::nothrow) uint8_t[f.chromaWidth]);
+  if (row == nullptr || decided == nullptr) return false;
+  const TileOrder luma = LumaOrder(f);
+  const TileOrder chroma = ChromaOrder(f);
   for (int32_t y = 0; y < f.height; ++y) {
     DrawJitter(row.get(), f.width);
-    for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
-      const int32_t stripWidth = std::min(kStripWidth, f.width - x0);
-      std::copy(row.get() + x0, row.get() + x0 + stripWidth,
-                draws + StripDrawsAt(f.height, x0, stripWidth, y));
+    luma.Scatter(row.get(), y, lumaDraws);
+    if (RowDecidesChroma(y, f.height)) {
+      for (int32_t cx = 0; cx < f.chromaWidth; ++cx) {
+        decided[cx] = row[std::min(2 * cx + 1, f.width - 1)];
+      }
+      chroma.Scatter(decided.get(), y / 2, chromaDraws);
     }
   }
   return true;
 }
 
-bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
-                      PlanarSources* s) {
-  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-  std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
-  if (draws == nullptr || !DrawStripJitter(f, draws.get())) return false;
-  for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
-    const int32_t x1 = std::min(f.width, x0 + kStripWidth);
-    for (int32_t y = 0; y < f.height; ++y) {
-      const uint8_t* jitter = &draws[StripDrawsAt(f.height, x0, x1 - x0, y)];
-      uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
-      DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
-      if (RowDecidesChroma(y, f.height))
-        DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
-    }
+// The chroma samples cx0 to cx0 + columns - 1 of chroma rows firstCy to
+// firstCy + rows - 1, drawn by their deciding pixels on luma rows firstY,
+// firstY + rowStep, ...: the odd columns 2 cx + 1 in one run, and at an odd
+// width the last column on its own.
+void DrawChromaRuns(const PlanarFrames& f, const ZoomBlurCall& call,
+                    const ZoomFadedPlanes& planes, const uint8_t* jitter,
+                    ptrdiff_t jitterStride, int32_t cx0, int32_t columns,
+                    int32_t firstCy, int32_t rows, int32_t firstY, int32_t rowStep) {
+  if (rows <= 0) return;
+  ZoomRuns runs;
+  runs.firstY = firstY;
+  runs.rowStep = rowStep;
+  runs.rows = rows;
+  runs.jitterStride = jitterStride;
+  runs.outStride = f.strideU;
+  const int32_t oddEnd = std::min(cx0 + columns, f.width / 2);
+  if (oddEnd > cx0) {
+    runs.firstX = 2 * cx0 + 1;
+    runs.step = 2;
+    runs.count = oddEnd - cx0;
+    runs.jitter = jitter;
+    runs.out[0] = f.outU.Row(firstCy) + cx0;
+    runs.out[1] = f.outV.Row(firstCy) + cx0;
+    ZoomBlurFadedRuns(call, planes, runs);
   }
+  const int32_t lastCx = f.chromaWidth - 1;
+  if (f.width % 2 == 1 && lastCx >= cx0 && lastCx < cx0 + columns) {
+    runs.firstX = f.width - 1;
+    runs.step = 1;
+    runs.count = 1;
+    runs.jitter = jitter + (lastCx - cx0);
+    runs.out[0] = f.outU.Row(firstCy) + lastCx;
+    runs.out[1] = f.outV.Row(firstCy) + lastCx;
+    ZoomBlurFadedRuns(call, planes, runs);
+  }
+}
+
+bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
+                     const PlanarSources& s) {
+  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  const size_t chromaSamples =
+      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
+  std::unique_ptr<uint8_t[]> draws(new (std::nothrow)
+                                       uint8_t[pixels + chromaSamples]);
+  if (draws == nullptr) return false;
+  uint8_t* lumaDraws = draws.get();
+  uint8_t* chromaDraws = lumaDraws + pixels;
+  if (!DrawTileJitter(f, lumaDraws, chromaDraws)) return false;
+  const TileOrder luma = LumaOrder(f);
+  luma.ForEachTile([&](int32_t x0, int32_t columns, int32_t y0, int32_t rows) {
+    ZoomRuns runs;
+    runs.firstY = y0;
+    runs.rows = rows;
+    runs.firstX = x0;
+    runs.count = columns;
+    runs.jitter = lumaDraws + luma.At(x0, y0);
+    runs.jitterStride = columns;
+    runs.out[0] = f.outY.Row(y0) + x0;
+    runs.outStride = f.strideY;
+    ZoomBlurFadedRuns(call, s.fadedLuma, runs);
+  });
+  const TileOrder chroma = ChromaOrder(f);
+  // Chroma rows cy below H / 2 are decided on the odd rows 2 cy + 1; at an
+  // odd height the last one is decided on the last row.
+  const int32_t oddRows = f.height / 2;
+  chroma.ForEachTile([&](int32_t cx0, int32_t columns, int32_t cy0, int32_t rows) {
+    const uint8_t* jitter = chromaDraws + chroma.At(cx0, cy0);
+    const int32_t odd = std::min(cy0 + rows, oddRows) - cy0;
+    DrawChromaRuns(f, call, s.fadedChroma, jitter, columns, cx0, columns, cy0, odd,
+                   2 * cy0 + 1, 2);
+    if (odd < rows) {  // the last chroma row, at an odd height
+      DrawChromaRuns(f, call, s.fadedChroma, jitter + odd * columns, columns, cx0,
+                     columns, cy0 + odd, 1, f.height - 1, 1);
+    }
+  });
   return true;
 }
 
@@ -306,7 +410,7 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
       BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
   ClearPlanar(frames);
   PlanarSources sources = SourcesOf(frames, call);
-  if (DrawPlanarStrips(frames, call, &sources)) return;
+  if (sources.IsFaded() && DrawPlanarTiles(frames, call, sources)) return;
   for (int32_t y = 0; y < frames.height; ++y) {
     DrawPlanarRow(frames, call, &sources, y);
   }
