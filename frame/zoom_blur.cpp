@@ -27,12 +27,9 @@ ZoomJitterTable MakeJitterTable() {
       table.offset[j][r] = o;
       table.weight[j][r] = w;
       table.offsetsOf[r][j] = o;
-      table.weightsOf[r][j] = w;
       sum += w;
       table.weightSum[j + 1][r] = sum;
     }
-    table.weightsOf[r][ZoomWeightSumLane(5)] = table.weightSum[5][r];
-    table.weightsOf[r][ZoomWeightSumLane(6)] = table.weightSum[6][r];
   }
   return table;
 }

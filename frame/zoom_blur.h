@@ -31,15 +31,10 @@ struct ZoomJitterTable {
   float weight[kZoomMaxSamples][kZoomJitterSteps];
   // weightSum[J][r]: the float sum of the first J weights, in sample order.
   float weightSum[kZoomMaxSamples + 1][kZoomJitterSteps];
-  // The offsets and weights of one draw r side by side, in eight lanes, for
-  // kernels that turn eight such rows into eight pixels' lanes: offsetsOf
-  // holds the six offsets and two zeros, weightsOf the six weights and then
-  // the weight sums of 5 and of 6 samples (weightSum[5][r], weightSum[6][r]).
+  // The six offsets of one draw r side by side, then two zeros: eight
+  // lanes, for kernels that turn eight such rows into eight pixels' lanes.
   alignas(32) float offsetsOf[kZoomJitterSteps][8];
-  alignas(32) float weightsOf[kZoomJitterSteps][8];
 };
-// The lane of weightsOf that holds the weight sum of 5 or 6 samples.
-inline constexpr int32_t ZoomWeightSumLane(int32_t samples) { return samples + 1; }
 const ZoomJitterTable& ZoomJitterValues();
 
 // What every sample of a call needs.

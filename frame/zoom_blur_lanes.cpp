@@ -277,26 +277,26 @@ ERASEFX_AVX2 inline __attribute__((always_inline)) void Transpose8x8(
   columns[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// Offsets and weights of every sample of eight pixels with draws r[0..7],
-// and their weight sums, from the table's rows: fewer conversions and adds
-// than forming them in lanes.
-struct SampleLanes {
+// The offsets of every sample of eight pixels with draws r[0..7], from the
+// table's rows: fewer conversions than forming them in lanes. (Forced
+// inline: called, the lanes went through the stack.)
+struct OffsetLanes {
   __m256 offset[8];
-  __m256 weight[8];  // then weight[ZoomWeightSumLane(J)]: the sum of J weights
 };
 
-// (Forced inline: called, the lanes went through the stack.)
-ERASEFX_AVX2 inline __attribute__((always_inline)) void SampleLanesOf(
-    const ZoomJitterTable& table, const uint8_t* r, SampleLanes* lanes) {
+ERASEFX_AVX2 inline __attribute__((always_inline)) void OffsetLanesOf(
+    const ZoomJitterTable& table, const uint8_t* r, OffsetLanes* lanes) {
   const float* offsets[8];
-  const float* weights[8];
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) {
-    offsets[k] = table.offsetsOf[r[k]];
-    weights[k] = table.weightsOf[r[k]];
-  }
+  for (int k = 0; k < 8; ++k) offsets[k] = table.offsetsOf[r[k]];
   Transpose8x8(offsets, lanes->offset);
-  Transpose8x8(weights, lanes->weight);
+}
+
+// ZoomWeight of eight offsets: (o - o * o) * 4 in float. The rule takes
+// the product by 4 in double, but a float times 4 is exact in both, so the
+// float product is the same, and cheaper than a transposed table's lanes.
+ERASEFX_AVX2 inline __m256 WeightOf8(__m256 o) {
+  return _mm256_mul_ps(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), _mm256_set1_ps(4.0f));
 }
 
 // A sample's fades of both interleaved planes at eight pair offsets: each
@@ -514,8 +514,9 @@ ERASEFX_AVX2 int32_t FadedRunsAvx2Of(const ZoomBlurCall& call,
     uint8_t* out[2] = {runs.out[0] + i * runs.outStride,
                        runs.out[1] + i * runs.outStride};
     for (int32_t k = 0; k < count; k += 8) {
-      SampleLanes lanes;
-      SampleLanesOf(table, jitter + k, &lanes);
+      OffsetLanes lanes;
+      OffsetLanesOf(table, jitter + k, &lanes);
+      __m256 weightSum = _mm256_setzero_ps();
       const __m256 x = Columns8(runs.firstX + k * runs.step, runs.step);
       const __m256 dx = _mm256_sub_ps(v.centreX, x);
       __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
@@ -524,7 +525,8 @@ ERASEFX_AVX2 int32_t FadedRunsAvx2Of(const ZoomBlurCall& call,
 #pragma GCC unroll 6
       for (int32_t j = 0; j < kSamples; ++j) {
         const __m256 o = lanes.offset[j];
-        const __m256 weight = lanes.weight[j];
+        const __m256 weight = WeightOf8(o);
+        weightSum = _mm256_add_ps(weightSum, weight);
         const __m256 tx =
             _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
         const __m256 ty =
@@ -549,7 +551,6 @@ ERASEFX_AVX2 int32_t FadedRunsAvx2Of(const ZoomBlurCall& call,
           sums[0] = _mm256_add_ps(sums[0], _mm256_mul_ps(fade, weight));
         }
       }
-      const __m256 weightSum = lanes.weight[ZoomWeightSumLane(kSamples)];
       for (int32_t p = 0; p < kPlanes; ++p) {
         const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
         StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)), out[p] + k);
