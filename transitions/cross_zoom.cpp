@@ -46,7 +46,6 @@ ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
   call.blur = v.blur;
   call.mix = v.mix;
   call.fromShare = 1.0 - static_cast<double>(v.mix);
-  call.inside = ZoomSamplesInside(call);
   return call;
 }
 
@@ -594,8 +593,10 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
-  const ZoomBlurCall call =
+  ZoomBlurCall call =
       BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
+  // (The packed kernels clamp every sample; only the planar ones use this.)
+  call.inside = ZoomSamplesInside(call);
   ClearPlanar(frames);
   PlanarSources sources = SourcesOf(frames, call);
   if (sources.IsFaded() && DrawPlanarTiles(frames, call, sources)) return;
