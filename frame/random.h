@@ -16,4 +16,9 @@ int32_t RuntimeRand();
 // same state afterwards as count calls, without a call per draw.
 void RuntimeRandDraws(int32_t count, int32_t* out);
 
+// count draws of RuntimeRand() % 100, in order, into out as bytes: the same
+// values and the same state afterwards as count calls. Where the processor
+// has AVX2 (and ActiveSimdLevel allows it) sixteen draws are formed at once.
+void RuntimeRandPercents(int32_t count, uint8_t* out);
+
 }  // namespace erasefx

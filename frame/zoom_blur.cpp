@@ -1,5 +1,6 @@
 #include "frame/zoom_blur.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "frame/counts.h"
@@ -26,7 +27,6 @@ ZoomJitterTable MakeJitterTable() {
       table.offset[j][r] = o;
       table.weight[j][r] = w;
       table.offsetsOf[r][j] = o;
-      table.weightsOf[r][j] = w;
       sum += w;
       table.weightSum[j + 1][r] = sum;
     }
@@ -77,10 +77,11 @@ void PlainFadedPixel(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
   for (int32_t j = 0; j < call.samples; ++j) {
     const ZoomSamplePosition s = ZoomSampleOf(call, x, y, r, j);
     const ptrdiff_t at =
-        static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.width +
-        (s.col >> planes.shift);
+        (static_cast<ptrdiff_t>(s.row >> planes.shift) * planes.width +
+         (s.col >> planes.shift)) *
+        planes.count;
     for (int32_t p = 0; p < planes.count; ++p) {
-      sums[p] += planes.faded[p][at] * s.weight;
+      sums[p] += planes.faded[at + p] * s.weight;
     }
   }
   const float weightSum = ZoomJitterValues().weightSum[call.samples][r];
@@ -157,6 +158,45 @@ ZoomSamplePosition ZoomSampleOf(const ZoomBlurCall& call, int32_t x, int32_t y,
                             table.weight[j][r]};
 }
 
+bool ZoomSamplesInside(const ZoomBlurCall& call) {
+  // Past 2^24 the sizes are no longer exact floats.
+  constexpr int32_t kExact = 1 << 24;
+  if (call.width < 1 || call.height < 1 || call.width > kExact ||
+      call.height > kExact || call.samples < 1 || call.samples > kZoomMaxSamples) {
+    return false;
+  }
+  const ZoomJitterTable& table = ZoomJitterValues();
+  float least = table.offset[0][0];
+  float greatest = least;
+  for (int32_t j = 0; j < call.samples; ++j) {
+    for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
+      least = std::min(least, table.offset[j][r]);
+      greatest = std::max(greatest, table.offset[j][r]);
+    }
+  }
+  const float bounds[2] = {least, greatest};
+  // A position p truncates into [0, n - 1], where the clamp leaves it, for
+  // -1 < p < n. The same products and sums as ZoomSampleOf; a NaN fails.
+  const float width = static_cast<float>(call.width);
+  const float height = static_cast<float>(call.height);
+  for (int32_t x = 0; x < call.width; ++x) {
+    const float dx = call.centreX - static_cast<float>(x);
+    for (float o : bounds) {
+      const float tx = o * dx * call.blur + static_cast<float>(x);
+      if (!(tx > -1.0f && tx < width)) return false;
+    }
+  }
+  for (int32_t y = 0; y < call.height; ++y) {
+    const float dy = static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                        static_cast<double>(y));
+    for (float o : bounds) {
+      const float ty = o * dy * call.blur + static_cast<float>(y);
+      if (!(ty > -1.0f && ty < height)) return false;
+    }
+  }
+  return true;
+}
+
 float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
   const float toPart = static_cast<float>(to) * call.mix;
   return static_cast<float>(static_cast<double>(toPart) +
@@ -214,28 +254,88 @@ void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* f
   }
 }
 
+void ZoomFadePlanePair(const ZoomBlurCall& call, const uint8_t* toFirst,
+                       const uint8_t* fromFirst, const uint8_t* toSecond,
+                       const uint8_t* fromSecond, ptrdiff_t stride, int32_t width,
+                       int32_t rows, float* faded) {
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+  const Kernels kernels = KernelsFor(true);  // rows are read one by one
+#endif
+  for (int32_t y = 0; y < rows; ++y) {
+    const ptrdiff_t row = stride * y;
+    float* fadedRow = faded + 2 * static_cast<ptrdiff_t>(width) * y;
+    int32_t done = 0;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+    switch (kernels) {
+#if defined(ERASEFX_ZOOM_BLUR_AVX2)
+      case Kernels::kAvx2:
+        done = zoom_lanes::FadePlanePairRowAvx2(call, toFirst + row, fromFirst + row,
+                                                toSecond + row, fromSecond + row,
+                                                width, fadedRow);
+        break;
+#endif
+      case Kernels::kSse2:
+        done = zoom_lanes::FadePlanePairRowSse2(call, toFirst + row, fromFirst + row,
+                                                toSecond + row, fromSecond + row,
+                                                width, fadedRow);
+        break;
+      default: break;
+    }
+#endif
+    for (int32_t x = done; x < width; ++x) {
+      fadedRow[2 * x] = ZoomCrossFade(call, toFirst[row + x], fromFirst[row + x]);
+      fadedRow[2 * x + 1] =
+          ZoomCrossFade(call, toSecond[row + x], fromSecond[row + x]);
+    }
+  }
+}
+
 void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
                       const uint8_t* jitter) {
-  int32_t done = 0;
+  ZoomRuns runs;
+  runs.firstY = y;
+  runs.rows = 1;
+  runs.firstX = firstX;
+  runs.step = step;
+  runs.count = count;
+  runs.jitter = jitter;
+  runs.out[0] = planes.out[0];
+  runs.out[1] = planes.out[1];
+  ZoomBlurFadedRuns(call, planes, runs);
+}
+
+void ZoomBlurFadedRuns(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                       const ZoomRuns& runs) {
+  int32_t done = 0;  // of every row
 #if defined(ERASEFX_ZOOM_BLUR_LANES)
   const int64_t floats =
-      static_cast<int64_t>((call.height - 1) >> planes.shift) * planes.width +
-      planes.width;
-  switch (KernelsFor(WithinInt32(floats))) {
+      (static_cast<int64_t>((call.height - 1) >> planes.shift) * planes.width +
+       planes.width) *
+      planes.count;
+  const Kernels kernels = KernelsFor(WithinInt32(floats));
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
-    case Kernels::kAvx2:
-      done = zoom_lanes::FadedRunAvx2(call, planes, y, firstX, step, count, jitter);
-      break;
+  if (kernels == Kernels::kAvx2)
+    done = zoom_lanes::FadedRunsAvx2(call, planes, runs);
 #endif
-    case Kernels::kSse2:
-      done = zoom_lanes::FadedRunSse2(call, planes, y, firstX, step, count, jitter);
-      break;
-    default: break;
-  }
 #endif
-  for (int32_t k = done; k < count; ++k) {
-    PlainFadedPixel(call, planes, y, firstX + k * step, jitter[k], k);
+  ZoomFadedPlanes row = planes;
+  for (int32_t i = 0; i < runs.rows; ++i) {
+    const int32_t y = runs.firstY + i * runs.rowStep;
+    const uint8_t* jitter = runs.jitter + i * runs.jitterStride;
+    for (int32_t p = 0; p < planes.count; ++p) {
+      row.out[p] = runs.out[p] + i * runs.outStride;
+    }
+    int32_t rowDone = done;
+#if defined(ERASEFX_ZOOM_BLUR_LANES)
+    if (kernels == Kernels::kSse2) {
+      rowDone = zoom_lanes::FadedRunSse2(call, row, y, runs.firstX, runs.step,
+                                         runs.count, jitter);
+    }
+#endif
+    for (int32_t k = rowDone; k < runs.count; ++k) {
+      PlainFadedPixel(call, row, y, runs.firstX + k * runs.step, jitter[k], k);
+    }
   }
 }
 

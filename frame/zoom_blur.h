@@ -31,11 +31,9 @@ struct ZoomJitterTable {
   float weight[kZoomMaxSamples][kZoomJitterSteps];
   // weightSum[J][r]: the float sum of the first J weights, in sample order.
   float weightSum[kZoomMaxSamples + 1][kZoomJitterSteps];
-  // The offsets and weights of one draw r side by side, in eight lanes (the
-  // last two 0), for kernels that turn eight such rows into eight pixels'
-  // lanes.
+  // The six offsets of one draw r side by side, then two zeros: eight
+  // lanes, for kernels that turn eight such rows into eight pixels' lanes.
   alignas(32) float offsetsOf[kZoomJitterSteps][8];
-  alignas(32) float weightsOf[kZoomJitterSteps][8];
 };
 const ZoomJitterTable& ZoomJitterValues();
 
@@ -48,7 +46,20 @@ struct ZoomBlurCall {
   float blur = 0;
   float mix = 0;         // share of "to"
   double fromShare = 0;  // 1 - mix, in double
+  // Set from ZoomSamplesInside: every sample of every pixel lies inside the
+  // picture, so the kernels may leave out the clamps, which would change
+  // nothing. False keeps the clamps, always right.
+  bool inside = false;
 };
+
+// Whether every sample position of every pixel (x, y) of the call's picture,
+// for every jitter draw, truncates to a column and a row inside the picture,
+// so that the clamps change none of them. A column depends on x and the
+// sample's offset o alone, a row on y and o, and each moves monotonically
+// with o (every rounded product and sum does), so the offsets' least and
+// greatest values, both taken by some sample, bound every column and every
+// row: W + H pairs of positions are tested, and the answer is exact.
+bool ZoomSamplesInside(const ZoomBlurCall& call);
 
 // Sample j of pixel (x, y) for jitter r: its column and row, each the
 // truncated position held inside the picture, and its weight.
@@ -82,13 +93,14 @@ void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32
                        const uint8_t* jitter);
 
 // Planes whose samples are already cross-faded, one float per sample and
-// `width` floats per row: the fade of a sample depends only on its two
+// `width` samples per row: the fade of a sample depends only on its two
 // bytes, so a plane is faded once per call and each of the J samples of a
-// pixel then reads one float. Sample (col, row) is float
-// (row >> shift) * width + (col >> shift).
+// pixel then reads one float. Two planes (U and V) are held interleaved, so
+// that one load brings a sample of both: sample (col, row) of plane p is
+// float count * ((row >> shift) * width + (col >> shift)) + p of `faded`.
 struct ZoomFadedPlanes {
   int32_t count = 1;
-  const float* faded[2] = {};
+  const float* faded = nullptr;
   uint8_t* out[2] = {};  // where the run's first result goes; one byte each
   int32_t width = 0;
   int32_t shift = 0;
@@ -99,10 +111,40 @@ struct ZoomFadedPlanes {
 void ZoomFadePlane(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* from,
                    ptrdiff_t stride, int32_t width, int32_t rows, float* faded);
 
+// As ZoomFadePlane for two pairs of planes (the U "to" and "from" planes
+// and the V ones) at once: the fades of the first pair and of the second
+// go to `faded` interleaved, 2 * width floats per row, the first pair's at
+// even indices.
+void ZoomFadePlanePair(const ZoomBlurCall& call, const uint8_t* toFirst,
+                       const uint8_t* fromFirst, const uint8_t* toSecond,
+                       const uint8_t* fromSecond, ptrdiff_t stride, int32_t width,
+                       int32_t rows, float* faded);
+
 // As ZoomBlurPlanarRun, reading faded planes; the same results.
 void ZoomBlurFadedRun(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                       int32_t y, int32_t firstX, int32_t step, int32_t count,
                       const uint8_t* jitter);
+
+// Runs of pixels on several rows, drawn in one call: row i is memory row
+// firstY + i * rowStep, its pixels are x = firstX + k * step for k from 0 to
+// count - 1 with jitter draws jitter[i * jitterStride + k], and plane p's
+// average of pixel k of row i goes to out[p][i * outStride + k].
+struct ZoomRuns {
+  int32_t firstY = 0;
+  int32_t rowStep = 1;
+  int32_t rows = 0;
+  int32_t firstX = 0;
+  int32_t step = 1;
+  int32_t count = 0;
+  const uint8_t* jitter = nullptr;
+  ptrdiff_t jitterStride = 0;
+  uint8_t* out[2] = {};
+  ptrdiff_t outStride = 0;
+};
+
+// As ZoomBlurFadedRun for each row of `runs` (planes.out is not used).
+void ZoomBlurFadedRuns(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                       const ZoomRuns& runs);
 
 // Pixels firstX to firstX + count - 1 of memory row y of packed images of
 // rowSize bytes per row, the four bytes of a pixel alike: pixel k goes to

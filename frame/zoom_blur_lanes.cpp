@@ -182,20 +182,32 @@ ERASEFX_AVX2 inline __m256i GatherBytes8(const uint8_t* plane, const int32_t* at
   return _mm256_cvtepu8_epi32(bytes);
 }
 
-// Stores eight offsets for scalar loads. The barrier keeps the compiler
-// from taking them out of the register lane by lane instead: the extracts
-// would compete with the shuffles and conversions for the same execution
-// ports, while the loads have ports of their own.
-ERASEFX_AVX2 inline void StoreForLoads(int32_t* offsets, __m256i at) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
-  __asm__ volatile("" : : "r"(offsets) : "memory");
+// Eight 32-bit offsets taken out of their register as four 64-bit pairs,
+// for scalar loads. (Stored and loaded back instead, each load waited for
+// the store to forward: slower on this processor family.)
+struct Offsets8 {
+  uint64_t pair[4];
+};
+
+ERASEFX_AVX2 inline Offsets8 OffsetsOf8(__m256i at) {
+  const __m128i low = _mm256_castsi256_si128(at);
+  const __m128i high = _mm256_extracti128_si256(at, 1);
+  Offsets8 o;
+  o.pair[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+  o.pair[1] = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+  o.pair[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+  o.pair[3] = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+  return o;
 }
 
 // Eight floats at eight offsets, loaded one by one: on some processors a
 // gather instruction takes longer than the loads it stands for.
-ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values, const int32_t* at) {
-  return _mm256_setr_ps(values[at[0]], values[at[1]], values[at[2]], values[at[3]],
-                        values[at[4]], values[at[5]], values[at[6]], values[at[7]]);
+ERASEFX_AVX2 inline __m256 GatherFloats8(const float* values, const Offsets8& at) {
+  return _mm256_setr_ps(
+      values[static_cast<uint32_t>(at.pair[0])], values[at.pair[0] >> 32],
+      values[static_cast<uint32_t>(at.pair[1])], values[at.pair[1] >> 32],
+      values[static_cast<uint32_t>(at.pair[2])], values[at.pair[2] >> 32],
+      values[static_cast<uint32_t>(at.pair[3])], values[at.pair[3] >> 32]);
 }
 
 ERASEFX_AVX2 inline void StoreBytes8(__m256i values, uint8_t* out) {
@@ -230,9 +242,10 @@ ERASEFX_AVX2 inline __m256 Jitter8(__m256i r) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
-// Columns 0 to 5 of eight rows of eight floats: lane k of column j is
-// element j of row k.
-ERASEFX_AVX2 inline void Transpose8x6(const float* const* rows, __m256* columns) {
+// The columns of eight rows of eight floats: lane k of column j is element
+// j of row k. Columns a caller leaves unused are never formed.
+ERASEFX_AVX2 inline __attribute__((always_inline)) void Transpose8x8(
+    const float* const* rows, __m256* columns) {
   __m256 r[8];
   // Unrolled, the rows load straight into registers; left loops, the
   // compiler copied them through the stack first.
@@ -260,26 +273,51 @@ ERASEFX_AVX2 inline void Transpose8x6(const float* const* rows, __m256* columns)
   columns[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
   columns[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
   columns[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  columns[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  columns[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// Offsets and weights of every sample of eight pixels with draws r[0..7],
-// from the table's rows: fewer conversions than forming them in lanes.
-struct SampleLanes {
-  __m256 offset[kZoomMaxSamples];
-  __m256 weight[kZoomMaxSamples];
+// The offsets of every sample of eight pixels with draws r[0..7], from the
+// table's rows: fewer conversions than forming them in lanes. (Forced
+// inline: called, the lanes went through the stack.)
+struct OffsetLanes {
+  __m256 offset[8];
 };
 
-ERASEFX_AVX2 inline void SampleLanesOf(const ZoomJitterTable& table,
-                                       const uint8_t* r, SampleLanes* lanes) {
+ERASEFX_AVX2 inline __attribute__((always_inline)) void OffsetLanesOf(
+    const ZoomJitterTable& table, const uint8_t* r, OffsetLanes* lanes) {
   const float* offsets[8];
-  const float* weights[8];
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) {
-    offsets[k] = table.offsetsOf[r[k]];
-    weights[k] = table.weightsOf[r[k]];
-  }
-  Transpose8x6(offsets, lanes->offset);
-  Transpose8x6(weights, lanes->weight);
+  for (int k = 0; k < 8; ++k) offsets[k] = table.offsetsOf[r[k]];
+  Transpose8x8(offsets, lanes->offset);
+}
+
+// ZoomWeight of eight offsets: (o - o * o) * 4 in float. The rule takes
+// the product by 4 in double, but a float times 4 is exact in both, so the
+// float product is the same, and cheaper than a transposed table's lanes.
+ERASEFX_AVX2 inline __m256 WeightOf8(__m256 o) {
+  return _mm256_mul_ps(_mm256_sub_ps(o, _mm256_mul_ps(o, o)), _mm256_set1_ps(4.0f));
+}
+
+// A sample's fades of both interleaved planes at eight pair offsets: each
+// load brings the pair (first, second); shuffles then part the two planes.
+ERASEFX_AVX2 inline void GatherPairs8(const float* pairs, const Offsets8& at,
+                                      __m256* first, __m256* second) {
+  const auto pair = [pairs](uint64_t index) {
+    return reinterpret_cast<const __m64*>(pairs + 2 * index);
+  };
+  const auto two = [&](uint64_t indices) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(
+        reinterpret_cast<const __m128i*>(pair(indices & 0xFFFFFFFFu))));
+    return _mm_loadh_pi(low, pair(indices >> 32));
+  };
+  // Lanes (first, second) of pixels 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(two(at.pair[0])),
+                                        two(at.pair[2]), 1);
+  const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(two(at.pair[1])),
+                                        two(at.pair[3]), 1);
+  *first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  *second = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 #endif
@@ -380,6 +418,7 @@ int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      const uint8_t* jitter) {
   const ZoomJitterTable& table = ZoomJitterValues();
   const RowValues4 v = RowValuesOf4(call, y);
+  const float* faded = planes.faded;
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
     const uint8_t* r = jitter + k;
@@ -395,11 +434,27 @@ int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
             (cols[lane] >> planes.shift);
       }
       const __m128 weight = Gather4(table.weight[j], r);
-      for (int32_t p = 0; p < planes.count; ++p) {
-        const float* faded = planes.faded[p];
+      if (planes.count == 2) {
+        // Pairs (first, second) of lanes 0 1 and 2 3, then parted.
+        const auto pair = [faded](ptrdiff_t index) {
+          return reinterpret_cast<const __m64*>(faded + 2 * index);
+        };
+        const __m128 low =
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(
+                             reinterpret_cast<const __m128i*>(pair(at[0])))),
+                         pair(at[1]));
+        const __m128 high =
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(
+                             reinterpret_cast<const __m128i*>(pair(at[2])))),
+                         pair(at[3]));
+        const __m128 first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        sums[0] = _mm_add_ps(sums[0], _mm_mul_ps(first, weight));
+        sums[1] = _mm_add_ps(sums[1], _mm_mul_ps(second, weight));
+      } else {
         const __m128 fade =
             _mm_setr_ps(faded[at[0]], faded[at[1]], faded[at[2]], faded[at[3]]);
-        sums[p] = _mm_add_ps(sums[p], _mm_mul_ps(fade, weight));
+        sums[0] = _mm_add_ps(sums[0], _mm_mul_ps(fade, weight));
       }
     }
     const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
@@ -422,74 +477,126 @@ int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
   return x;
 }
 
-#if defined(ERASEFX_ZOOM_BLUR_AVX2)
-// kPlanes and kSamples are constants so that the sums and the samples'
-// lanes stay in registers and the samples' work interleaves.
-template <int32_t kPlanes, int32_t kSamples>
-ERASEFX_AVX2 int32_t FadedRunAvx2Of(const ZoomBlurCall& call,
-                                    const ZoomFadedPlanes& planes, int32_t y,
-                                    int32_t firstX, int32_t step, int32_t count,
-                                    const uint8_t* jitter) {
-  const RowValues8 v = RowValuesOf8(call, y);
-  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
-  const __m256i width = _mm256_set1_epi32(planes.width);
-  const ZoomJitterTable& table = ZoomJitterValues();
-  int32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    SampleLanes lanes;
-    SampleLanesOf(table, jitter + k, &lanes);
-    const __m256 x = Columns8(firstX + k * step, step);
-    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
-    __m256 weightSum = _mm256_setzero_ps();
-    // Unrolled: left a loop, the compiler walks the
-    // samples' lanes through the stack and the samples' loads cannot overlap.
-#pragma GCC unroll 6
-    for (int32_t j = 0; j < kSamples; ++j) {
-      const __m256 o = lanes.offset[j];
-      const __m256 weight = lanes.weight[j];
-      __m256i cols, rows;
-      Positions8(v, o, x, &cols, &rows);
-      const __m256i at =
-          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), width),
-                           _mm256_srl_epi32(cols, shift));
-      alignas(32) int32_t offsets[8];
-      StoreForLoads(offsets, at);
-      for (int32_t p = 0; p < kPlanes; ++p) {
-        const __m256 fade = GatherFloats8(planes.faded[p], offsets);
-        sums[p] = _mm256_add_ps(sums[p], _mm256_mul_ps(fade, weight));
-      }
-      weightSum = _mm256_add_ps(weightSum, weight);
-    }
-    for (int32_t p = 0; p < kPlanes; ++p) {
-      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
-      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
-                  planes.out[p] + k);
-    }
+int32_t FadePlanePairRowSse2(const ZoomBlurCall& call, const uint8_t* toFirst,
+                             const uint8_t* fromFirst, const uint8_t* toSecond,
+                             const uint8_t* fromSecond, int32_t width,
+                             float* faded) {
+  const __m128 mix = _mm_set1_ps(call.mix);
+  const __m128d fromShare = _mm_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128 first = CrossFade4(PixelLanes(toFirst + x),
+                                    PixelLanes(fromFirst + x), mix, fromShare);
+    const __m128 second = CrossFade4(PixelLanes(toSecond + x),
+                                     PixelLanes(fromSecond + x), mix, fromShare);
+    _mm_storeu_ps(faded + 2 * x, _mm_unpacklo_ps(first, second));
+    _mm_storeu_ps(faded + 2 * x + 4, _mm_unpackhi_ps(first, second));
   }
-  return k;
+  return x;
 }
-#endif
 
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
-ERASEFX_AVX2 int32_t FadedRunAvx2(const ZoomBlurCall& call,
-                                  const ZoomFadedPlanes& planes, int32_t y,
-                                  int32_t firstX, int32_t step, int32_t count,
-                                  const uint8_t* jitter) {
-  if (call.samples == 6) {
-    return planes.count == 2
-               ? FadedRunAvx2Of<2, 6>(call, planes, y, firstX, step, count, jitter)
-               : FadedRunAvx2Of<1, 6>(call, planes, y, firstX, step, count, jitter);
+// kPlanes, kSamples and kShift are constants so that the sums and the
+// samples' lanes stay in registers and the samples' work interleaves.
+// kInside leaves out the clamps, for calls whose samples all lie inside the
+// picture (ZoomBlurCall::inside): there they change nothing.
+template <int32_t kPlanes, int32_t kSamples, int32_t kShift, bool kInside>
+ERASEFX_AVX2 int32_t FadedRunsAvx2Of(const ZoomBlurCall& call,
+                                     const ZoomFadedPlanes& planes,
+                                     const ZoomRuns& runs) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  const __m256i width = _mm256_set1_epi32(planes.width);
+  const float* faded = planes.faded;
+  const int32_t count = runs.count & ~7;
+  for (int32_t i = 0; i < runs.rows; ++i) {
+    const RowValues8 v = RowValuesOf8(call, runs.firstY + i * runs.rowStep);
+    const uint8_t* jitter = runs.jitter + i * runs.jitterStride;
+    uint8_t* out[2] = {runs.out[0] + i * runs.outStride,
+                       runs.out[1] + i * runs.outStride};
+    for (int32_t k = 0; k < count; k += 8) {
+      OffsetLanes lanes;
+      OffsetLanesOf(table, jitter + k, &lanes);
+      __m256 weightSum = _mm256_setzero_ps();
+      const __m256 x = Columns8(runs.firstX + k * runs.step, runs.step);
+      const __m256 dx = _mm256_sub_ps(v.centreX, x);
+      __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+      // Unrolled: left a loop, the compiler walks the
+      // samples' lanes through the stack and the samples' loads cannot overlap.
+#pragma GCC unroll 6
+      for (int32_t j = 0; j < kSamples; ++j) {
+        const __m256 o = lanes.offset[j];
+        const __m256 weight = WeightOf8(o);
+        weightSum = _mm256_add_ps(weightSum, weight);
+        const __m256 tx =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, dx), v.blur), x);
+        const __m256 ty =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, v.dy), v.blur), v.y);
+        __m256i cols =
+            kInside ? _mm256_cvttps_epi32(tx) : ClampedTrunc8(tx, v.colLimit);
+        __m256i rows =
+            kInside ? _mm256_cvttps_epi32(ty) : ClampedTrunc8(ty, v.rowLimit);
+        if (kShift != 0) {
+          cols = _mm256_srli_epi32(cols, kShift);
+          rows = _mm256_srli_epi32(rows, kShift);
+        }
+        const Offsets8 offsets =
+            OffsetsOf8(_mm256_add_epi32(_mm256_mullo_epi32(rows, width), cols));
+        if (kPlanes == 2) {
+          __m256 first, second;
+          GatherPairs8(faded, offsets, &first, &second);
+          sums[0] = _mm256_add_ps(sums[0], _mm256_mul_ps(first, weight));
+          sums[1] = _mm256_add_ps(sums[1], _mm256_mul_ps(second, weight));
+        } else {
+          const __m256 fade = GatherFloats8(faded, offsets);
+          sums[0] = _mm256_add_ps(sums[0], _mm256_mul_ps(fade, weight));
+        }
+      }
+      for (int32_t p = 0; p < kPlanes; ++p) {
+        const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
+        StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)), out[p] + k);
+      }
+    }
   }
-  if (call.samples == 5) {
-    return planes.count == 2
-               ? FadedRunAvx2Of<2, 5>(call, planes, y, firstX, step, count, jitter)
-               : FadedRunAvx2Of<1, 5>(call, planes, y, firstX, step, count, jitter);
+  return count;
+}
+
+template <int32_t kPlanes, int32_t kSamples, int32_t kShift>
+ERASEFX_AVX2 int32_t FadedRunsAvx2Inside(const ZoomBlurCall& call,
+                                         const ZoomFadedPlanes& planes,
+                                         const ZoomRuns& runs) {
+  return call.inside
+             ? FadedRunsAvx2Of<kPlanes, kSamples, kShift, true>(call, planes, runs)
+             : FadedRunsAvx2Of<kPlanes, kSamples, kShift, false>(call, planes, runs);
+}
+
+template <int32_t kSamples>
+ERASEFX_AVX2 int32_t FadedRunsAvx2Samples(const ZoomBlurCall& call,
+                                          const ZoomFadedPlanes& planes,
+                                          const ZoomRuns& runs) {
+  // Luma reads whole planes, chroma the two interleaved half-size ones.
+  if (planes.count == 1 && planes.shift == 0) {
+    return FadedRunsAvx2Inside<1, kSamples, 0>(call, planes, runs);
   }
+  if (planes.count == 2 && planes.shift == 1) {
+    return FadedRunsAvx2Inside<2, kSamples, 1>(call, planes, runs);
+  }
+  if (planes.count == 1 && planes.shift == 1) {
+    return FadedRunsAvx2Inside<1, kSamples, 1>(call, planes, runs);
+  }
+  if (planes.count == 2 && planes.shift == 0) {
+    return FadedRunsAvx2Inside<2, kSamples, 0>(call, planes, runs);
+  }
+  return 0;  // other layouts: the plain code
+}
+
+ERASEFX_AVX2 int32_t FadedRunsAvx2(const ZoomBlurCall& call,
+                                   const ZoomFadedPlanes& planes,
+                                   const ZoomRuns& runs) {
+  if (call.samples == 6) return FadedRunsAvx2Samples<6>(call, planes, runs);
+  if (call.samples == 5) return FadedRunsAvx2Samples<5>(call, planes, runs);
   return 0;  // other sample counts: the plain code
 }
-#endif
 
-#if defined(ERASEFX_ZOOM_BLUR_AVX2)
 ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
                                       const uint8_t* from, int32_t width,
                                       float* faded) {
@@ -502,6 +609,36 @@ ERASEFX_AVX2 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* t
     const __m256i fromLanes = _mm256_cvtepu8_epi32(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x)));
     _mm256_storeu_ps(faded + x, CrossFade8(toLanes, fromLanes, mix, fromShare));
+  }
+  return x;
+}
+
+ERASEFX_AVX2 inline __m256 FadeBytes8(const uint8_t* to, const uint8_t* from,
+                                      __m256 mix, __m256d fromShare) {
+  const __m256i toLanes =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(to)));
+  const __m256i fromLanes =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+  return CrossFade8(toLanes, fromLanes, mix, fromShare);
+}
+
+ERASEFX_AVX2 int32_t FadePlanePairRowAvx2(const ZoomBlurCall& call,
+                                          const uint8_t* toFirst,
+                                          const uint8_t* fromFirst,
+                                          const uint8_t* toSecond,
+                                          const uint8_t* fromSecond, int32_t width,
+                                          float* faded) {
+  const __m256 mix = _mm256_set1_ps(call.mix);
+  const __m256d fromShare = _mm256_set1_pd(call.fromShare);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256 first = FadeBytes8(toFirst + x, fromFirst + x, mix, fromShare);
+    const __m256 second = FadeBytes8(toSecond + x, fromSecond + x, mix, fromShare);
+    // Pairs of pixels 0 1, 4 5 and 2 3, 6 7; then in pixel order.
+    const __m256 low = _mm256_unpacklo_ps(first, second);
+    const __m256 high = _mm256_unpackhi_ps(first, second);
+    _mm256_storeu_ps(faded + 2 * x, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(faded + 2 * x + 8, _mm256_permute2f128_ps(low, high, 0x31));
   }
   return x;
 }

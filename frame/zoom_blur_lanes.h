@@ -31,6 +31,9 @@ int32_t FadedRunSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
                      const uint8_t* jitter);
 int32_t FadePlaneRowSse2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
+int32_t FadePlanePairRowSse2(const ZoomBlurCall& call, const uint8_t* toFirst,
+                             const uint8_t* fromFirst, const uint8_t* toSecond,
+                             const uint8_t* fromSecond, int32_t width, float* faded);
 
 #if defined(ERASEFX_ZOOM_BLUR_AVX2)
 // The AVX2 kernels gather with 32-bit byte offsets: the caller makes sure
@@ -45,11 +48,14 @@ int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
 
 // Faded planes are read with 32-bit float indices: the caller makes sure
 // that they hold fewer than 2^31 floats.
-int32_t FadedRunAvx2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
-                     int32_t y, int32_t firstX, int32_t step, int32_t count,
-                     const uint8_t* jitter);
+// Every row of the runs; returns how many pixels of each row it drew.
+int32_t FadedRunsAvx2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
+                      const ZoomRuns& runs);
 int32_t FadePlaneRowAvx2(const ZoomBlurCall& call, const uint8_t* to,
                          const uint8_t* from, int32_t width, float* faded);
+int32_t FadePlanePairRowAvx2(const ZoomBlurCall& call, const uint8_t* toFirst,
+                             const uint8_t* fromFirst, const uint8_t* toSecond,
+                             const uint8_t* fromSecond, int32_t width, float* faded);
 
 #endif
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -16,6 +18,10 @@
 #include "frame/random.h"
 #include "frame/zoom_blur.h"
 #include "host/image_proc.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace erasefx {
 namespace {
@@ -27,17 +33,7 @@ constexpr int32_t kJitterRun = 256;
 
 // count pixels' draws r = rand() % 100, in pixel order.
 void DrawJitter(uint8_t* jitter, int32_t count) {
-  constexpr int32_t kBatch = 256;
-  int32_t draws[kBatch];
-  for (int32_t first = 0; first < count; first += kBatch) {
-    const int32_t n = std::min(kBatch, count - first);
-    RuntimeRandDraws(n, draws);
-    for (int32_t k = 0; k < n; ++k) {
-      // (the draws are never negative)
-      jitter[first + k] =
-          static_cast<uint8_t>(static_cast<uint32_t>(draws[k]) % 100u);
-    }
-  }
+  RuntimeRandPercents(count, jitter);
 }
 
 ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
@@ -113,19 +109,15 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
   s.faded.reset(new (std::nothrow) float[lumaFloats + 2 * chromaFloats]);
   if (!s.IsFaded()) return s;  // drawn from the bytes instead
   float* fadedY = s.faded.get();
-  float* fadedU = fadedY + lumaFloats;
-  float* fadedV = fadedU + chromaFloats;
+  float* fadedUV = fadedY + lumaFloats;  // U and V interleaved
   ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
                 fadedY);
-  ZoomFadePlane(call, f.toU.data, f.fromU.data, f.strideU, f.chromaWidth,
-                f.chromaHeight, fadedU);
-  ZoomFadePlane(call, f.toV.data, f.fromV.data, f.strideU, f.chromaWidth,
-                f.chromaHeight, fadedV);
-  s.fadedLuma.faded[0] = fadedY;
+  ZoomFadePlanePair(call, f.toU.data, f.fromU.data, f.toV.data, f.fromV.data,
+                    f.strideU, f.chromaWidth, f.chromaHeight, fadedUV);
+  s.fadedLuma.faded = fadedY;
   s.fadedLuma.width = f.width;
   s.fadedChroma.count = 2;
-  s.fadedChroma.faded[0] = fadedU;
-  s.fadedChroma.faded[1] = fadedV;
+  s.fadedChroma.faded = fadedUV;
   s.fadedChroma.width = f.chromaWidth;
   s.fadedChroma.shift = 1;
   return s;
@@ -180,51 +172,350 @@ void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSource
   }
 }
 
-// Samples lie between a pixel and 30 % of the way to the blur centre, so
-// the samples of a strip of 128 columns, drawn row after row, come from a
-// band of rows and columns that the processor's caches hold; row after
-// row across the whole width they would not fit. The jitter draws are all
-// made first, in pixel order, so each pixel keeps its draw.
-constexpr int32_t kStripWidth = 128;
+// Samples lie between a pixel and 30 % of the way to the blur centre, and a
+// pixel's jitter spreads its samples over a tenth of that line each, so the
+// samples of a few neighbouring pixels come from a band of rows and columns.
+// The picture is drawn in tiles of a few columns and rows, so that a tile's
+// samples stay in the processor's first cache, visited in super-strips a
+// few hundred columns wide, band of rows after band, so that what a band of
+// tiles reads stays in the second cache for the next band. Luma is drawn
+// first, then chroma (their planes apart, each pass's samples fit).
+struct TileOrder {
+  int32_t width = 0;  // the plane's columns and rows
+  int32_t height = 0;
+  int32_t superWidth = 0;  // a multiple of tileWidth
+  int32_t bandRows = 0;
+  int32_t tileWidth = 0;
 
-// The draws are held strip after strip, each strip's rows one after
-// another, so that a strip reads them in order: held as the picture's
-// rows, every row of a strip would start a new cache line far from the
-// last one, and those loads missed the caches.
-size_t StripDrawsAt(int32_t height, int32_t x0, int32_t stripWidth, int32_t y) {
-  return static_cast<size_t>(x0) * static_cast<size_t>(height) +
-         static_cast<size_t>(y) * static_cast<size_t>(stripWidth);
+  // A tile, and where its samples are held when the plane's bytes are held
+  // tile by tile in visiting order, each tile's rows one after another.
+  struct Tile {
+    int32_t superX, x0, columns, y0, rows;
+    size_t held;
+  };
+
+  Tile TileAt(int32_t superX, int32_t x0, int32_t y0, size_t held) const {
+    const int32_t superEnd = std::min(width, superX + superWidth);
+    return Tile{superX,
+                x0,
+                std::min(tileWidth, superEnd - x0),
+                y0,
+                std::min(bandRows, height - y0),
+                held};
+  }
+
+  // The tile after t in visiting order; false after the last.
+  bool Next(Tile* t) const {
+    int32_t superX = t->superX;
+    int32_t x0 = t->x0 + t->columns;
+    int32_t y0 = t->y0;
+    if (x0 >= std::min(width, superX + superWidth)) {  // the band's last
+      x0 = superX;
+      y0 += bandRows;
+      if (y0 >= height) {  // the super-strip's last
+        superX += superWidth;
+        x0 = superX;
+        y0 = 0;
+        if (x0 >= width) return false;
+      }
+    }
+    const size_t held =
+        t->held + static_cast<size_t>(t->columns) * static_cast<size_t>(t->rows);
+    *t = TileAt(superX, x0, y0, held);
+    return true;
+  }
+
+  // fn(tile, next, hasNext) for every tile, in visiting order.
+  template <typename Fn>
+  void ForEachTile(Fn&& fn) const {
+    Tile tile = TileAt(0, 0, 0, 0);
+    for (bool more = true; more;) {
+      Tile next = tile;
+      more = Next(&next);
+      fn(tile, next, more);
+      tile = next;
+    }
+  }
+
+  // Copies the samples of row y, row[0] to row[width - 1], to where they
+  // are held.
+  void Scatter(const uint8_t* row, int32_t y, uint8_t* held) const {
+    const int32_t bandY = y - y % bandRows;
+    const size_t bandRowsHere =
+        static_cast<size_t>(std::min(bandRows, height - bandY));
+    for (int32_t superX = 0; superX < width; superX += superWidth) {
+      const int32_t superEnd = std::min(width, superX + superWidth);
+      // The super-strip's bands above, then the band's tiles to the left.
+      uint8_t* to =
+          held + static_cast<size_t>(superX) * static_cast<size_t>(height) +
+          static_cast<size_t>(bandY) * static_cast<size_t>(superEnd - superX);
+      for (int32_t x0 = superX; x0 < superEnd; x0 += tileWidth) {
+        const int32_t columns = std::min(tileWidth, superEnd - x0);
+        uint8_t* rowTo =
+            to + static_cast<size_t>(y - bandY) * static_cast<size_t>(columns);
+        if (columns == kTileWidth) {
+          std::memcpy(rowTo, row + x0, kTileWidth);  // a copy of known size, inlined
+        } else {
+          std::copy(row + x0, row + x0 + columns, rowTo);
+        }
+        to += bandRowsHere * static_cast<size_t>(columns);
+      }
+    }
+  }
+
+  static constexpr int32_t kTileWidth = 32;  // every order's tiles but the last
+};
+
+// The bytes row[1], row[3], ..., row[2 count - 1] into out.
+void OddBytes(const uint8_t* row, int32_t count, uint8_t* out) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= count; k += 16) {  // each odd byte as a 16-bit lane
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+  }
+#endif
+  for (; k < count; ++k) out[k] = row[2 * k + 1];
 }
 
-bool DrawStripJitter(const PlanarFrames& f, uint8_t* draws) {
+// Luma tiles of 32 columns and 32 rows in super-strips of 512 columns;
+// chroma tiles (in chroma samples) of 32 by 32 in super-strips of 256.
+TileOrder LumaOrder(const PlanarFrames& f) {
+  return TileOrder{f.width, f.height, 512, 32, TileOrder::kTileWidth};
+}
+TileOrder ChromaOrder(const PlanarFrames& f) {
+  return TileOrder{f.chromaWidth, f.chromaHeight, 256, 32, TileOrder::kTileWidth};
+}
+
+// Every pixel's draw in pixel order, row by row, held for the two passes:
+// the luma pass reads each pixel's, the chroma pass each chroma sample's
+// deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)).
+bool DrawTileJitter(const PlanarFrames& f, uint8_t* lumaDraws,
+                    uint8_t* chromaDraws) {
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[f.width]);
-  if (row == nullptr) return false;
+  std::unique_ptr<uint8_t[]> decided(new (std::nothrow) uint8_t[f.chromaWidth]);
+  if (row == nullptr || decided == nullptr) return false;
+  const TileOrder luma = LumaOrder(f);
+  const TileOrder chroma = ChromaOrder(f);
   for (int32_t y = 0; y < f.height; ++y) {
     DrawJitter(row.get(), f.width);
-    for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
-      const int32_t stripWidth = std::min(kStripWidth, f.width - x0);
-      std::copy(row.get() + x0, row.get() + x0 + stripWidth,
-                draws + StripDrawsAt(f.height, x0, stripWidth, y));
+    luma.Scatter(row.get(), y, lumaDraws);
+    if (RowDecidesChroma(y, f.height)) {
+      OddBytes(row.get(), f.width / 2, decided.get());
+      if (f.width % 2 == 1) decided[f.chromaWidth - 1] = row[f.width - 1];
+      chroma.Scatter(decided.get(), y / 2, chromaDraws);
     }
   }
   return true;
 }
 
-bool DrawPlanarStrips(const PlanarFrames& f, const ZoomBlurCall& call,
-                      PlanarSources* s) {
-  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-  std::unique_ptr<uint8_t[]> draws(new (std::nothrow) uint8_t[pixels]);
-  if (draws == nullptr || !DrawStripJitter(f, draws.get())) return false;
-  for (int32_t x0 = 0; x0 < f.width; x0 += kStripWidth) {
-    const int32_t x1 = std::min(f.width, x0 + kStripWidth);
-    for (int32_t y = 0; y < f.height; ++y) {
-      const uint8_t* jitter = &draws[StripDrawsAt(f.height, x0, x1 - x0, y)];
-      uint8_t* const out[2] = {f.outY.Row(y) + x0, nullptr};
-      DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
-      if (RowDecidesChroma(y, f.height))
-        DrawChromaOfRun(f, call, s, y, x0, x1, jitter);
+// The chroma samples cx0 to cx0 + columns - 1 of chroma rows firstCy to
+// firstCy + rows - 1, drawn by their deciding pixels on luma rows firstY,
+// firstY + rowStep, ...: the odd columns 2 cx + 1 in one run, and at an odd
+// width the last column on its own.
+void DrawChromaRuns(const PlanarFrames& f, const ZoomBlurCall& call,
+                    const ZoomFadedPlanes& planes, const uint8_t* jitter,
+                    ptrdiff_t jitterStride, int32_t cx0, int32_t columns,
+                    int32_t firstCy, int32_t rows, int32_t firstY, int32_t rowStep) {
+  if (rows <= 0) return;
+  ZoomRuns runs;
+  runs.firstY = firstY;
+  runs.rowStep = rowStep;
+  runs.rows = rows;
+  runs.jitterStride = jitterStride;
+  runs.outStride = f.strideU;
+  const int32_t oddEnd = std::min(cx0 + columns, f.width / 2);
+  if (oddEnd > cx0) {
+    runs.firstX = 2 * cx0 + 1;
+    runs.step = 2;
+    runs.count = oddEnd - cx0;
+    runs.jitter = jitter;
+    runs.out[0] = f.outU.Row(firstCy) + cx0;
+    runs.out[1] = f.outV.Row(firstCy) + cx0;
+    ZoomBlurFadedRuns(call, planes, runs);
+  }
+  const int32_t lastCx = f.chromaWidth - 1;
+  if (f.width % 2 == 1 && lastCx >= cx0 && lastCx < cx0 + columns) {
+    runs.firstX = f.width - 1;
+    runs.step = 1;
+    runs.count = 1;
+    runs.jitter = jitter + (lastCx - cx0);
+    runs.out[0] = f.outU.Row(firstCy) + lastCx;
+    runs.out[1] = f.outV.Row(firstCy) + lastCx;
+    ZoomBlurFadedRuns(call, planes, runs);
+  }
+}
+
+// The rows (or columns) of the picture that the samples of pixel rows
+// (columns) first to last reach: a sample's row moves monotonically with
+// its offset o, and nearly so with the pixel's row, so the two ends at the
+// least and greatest offsets bound it up to rounding. Clamped into the
+// picture; used only to prefetch.
+struct Reach {
+  int32_t first, last;
+};
+
+Reach Reached(float centre, float blur, float greatest, int32_t size, int32_t first,
+              int32_t last, bool rows) {
+  float least = std::numeric_limits<float>::infinity();
+  float most = -least;
+  for (const int32_t at : {first, last}) {
+    const float towards =
+        rows ? static_cast<float>(static_cast<double>(size) * 0.5 - at)
+             : centre - static_cast<float>(at);
+    for (const float o : {0.0f, greatest}) {
+      const float t = o * towards * blur + static_cast<float>(at);
+      least = std::min(least, t);
+      most = std::max(most, t);
     }
   }
+  const auto held = [size](float t) {  // NaN and beyond: an edge
+    return t >= 0.0f
+               ? (t < static_cast<float>(size) ? static_cast<int32_t>(t) : size - 1)
+               : 0;
+  };
+  return Reach{held(least), held(most)};
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ERASEFX_PREFETCH 1
+// Brings the cache line of `at` towards the first-level cache. (Written
+// out: the compiler may drop a loop of __builtin_prefetch calls as doing
+// nothing.)
+inline void Prefetch(const float* at) {
+  __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+}
+#endif
+
+// Prefetches, while a tile is drawn, the lines of a faded plane that the
+// next tile reads and the band of tiles above it did not: the rows its
+// samples reach beyond those of the band above, across the columns they
+// reach. The samples of a band of tiles then find most of their lines in
+// the caches instead of waiting for them one by one.
+class TilePrefetch {
+ public:
+  TilePrefetch(const ZoomBlurCall& call, const ZoomFadedPlanes& planes)
+      : call_(call), planes_(planes) {
+    const ZoomJitterTable& table = ZoomJitterValues();
+    for (int32_t j = 0; j < call.samples; ++j) {
+      for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
+        greatest_ = std::max(greatest_, table.offset[j][r]);
+      }
+    }
+  }
+
+  // The next tile's pixels lie in columns x0 to x1 and rows y0 to y1; the
+  // band of tiles above it ends at pixel row `above` (none: -1). Regions
+  // of more than kMostLines lines (a super-strip's first band, or samples
+  // strewn over the picture by a centre far outside it) are left to the
+  // caches as they come.
+  void Ahead(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t above) const {
+#if defined(ERASEFX_PREFETCH)
+    const Reach rows =
+        Reached(0, call_.blur, greatest_, call_.height, y0, y1, /*rows=*/true);
+    const Reach cols =
+        Reached(call_.centreX, call_.blur, greatest_, call_.width, x0, x1,
+                /*rows=*/false);
+    int32_t first = rows.first;
+    if (above >= 0) {
+      first = std::max(first, Reached(0, call_.blur, greatest_, call_.height, above,
+                                      above, /*rows=*/true)
+                                      .last +
+                                  1);
+    }
+    const int32_t shift = planes_.shift;
+    const ptrdiff_t rowFloats =
+        static_cast<ptrdiff_t>(planes_.width) * planes_.count;
+    const ptrdiff_t colFirst =
+        static_cast<ptrdiff_t>(cols.first >> shift) * planes_.count;
+    const ptrdiff_t colLast =
+        static_cast<ptrdiff_t>(cols.last >> shift) * planes_.count + planes_.count -
+        1;
+    const int64_t lines =
+        (static_cast<int64_t>(rows.last >> shift) - (first >> shift) + 1) *
+        ((colLast - colFirst) / kLineFloats + 2);
+    if (lines > kMostLines) return;
+    for (int32_t row = first >> shift; row <= rows.last >> shift; ++row) {
+      const float* line = planes_.faded + row * rowFloats;
+      for (ptrdiff_t at = colFirst; at <= colLast + kLineFloats - 1;
+           at += kLineFloats) {
+        Prefetch(line + std::min(at, colLast));
+      }
+    }
+#else
+    (void)x0, (void)x1, (void)y0, (void)y1, (void)above;
+#endif
+  }
+
+ private:
+  static constexpr ptrdiff_t kLineFloats = 16;  // 64-byte cache lines
+  static constexpr int64_t kMostLines = 1024;
+  const ZoomBlurCall& call_;
+  const ZoomFadedPlanes& planes_;
+  float greatest_ = 0;
+};
+
+bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
+                     const PlanarSources& s) {
+  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  const size_t chromaSamples =
+      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
+  std::unique_ptr<uint8_t[]> draws(new (std::nothrow)
+                                       uint8_t[pixels + chromaSamples]);
+  if (draws == nullptr) return false;
+  uint8_t* lumaDraws = draws.get();
+  uint8_t* chromaDraws = lumaDraws + pixels;
+  if (!DrawTileJitter(f, lumaDraws, chromaDraws)) return false;
+  const TileOrder luma = LumaOrder(f);
+  const TilePrefetch lumaAhead(call, s.fadedLuma);
+  using Tile = TileOrder::Tile;
+  luma.ForEachTile([&](const Tile& tile, const Tile& next, bool hasNext) {
+    if (hasNext) {
+      lumaAhead.Ahead(next.x0, next.x0 + next.columns - 1, next.y0,
+                      next.y0 + next.rows - 1, next.y0 - 1);
+    }
+    const int32_t x0 = tile.x0, columns = tile.columns, y0 = tile.y0;
+    ZoomRuns runs;
+    runs.firstY = y0;
+    runs.rows = tile.rows;
+    runs.firstX = x0;
+    runs.count = columns;
+    runs.jitter = lumaDraws + tile.held;
+    runs.jitterStride = columns;
+    runs.out[0] = f.outY.Row(y0) + x0;
+    runs.outStride = f.strideY;
+    ZoomBlurFadedRuns(call, s.fadedLuma, runs);
+  });
+  const TileOrder chroma = ChromaOrder(f);
+  // Chroma rows cy below H / 2 are decided on the odd rows 2 cy + 1; at an
+  // odd height the last one is decided on the last row.
+  const int32_t oddRows = f.height / 2;
+  const TilePrefetch chromaAhead(call, s.fadedChroma);
+  // The deciding pixel of chroma sample c is 2 c + 1, or the last.
+  const auto decider = [](int32_t c, int32_t size) {
+    return std::min(2 * c + 1, size - 1);
+  };
+  chroma.ForEachTile([&](const Tile& tile, const Tile& next, bool hasNext) {
+    if (hasNext) {
+      chromaAhead.Ahead(decider(next.x0, f.width),
+                        decider(next.x0 + next.columns - 1, f.width),
+                        decider(next.y0, f.height),
+                        decider(next.y0 + next.rows - 1, f.height), 2 * next.y0 - 1);
+    }
+    const int32_t cx0 = tile.x0, columns = tile.columns, cy0 = tile.y0,
+                  rows = tile.rows;
+    const uint8_t* jitter = chromaDraws + tile.held;
+    const int32_t odd = std::min(cy0 + rows, oddRows) - cy0;
+    DrawChromaRuns(f, call, s.fadedChroma, jitter, columns, cx0, columns, cy0, odd,
+                   2 * cy0 + 1, 2);
+    if (odd < rows) {  // the last chroma row, at an odd height
+      DrawChromaRuns(f, call, s.fadedChroma, jitter + odd * columns, columns, cx0,
+                     columns, cy0 + odd, 1, f.height - 1, 1);
+    }
+  });
   return true;
 }
 
@@ -302,11 +593,13 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   PlanarFrames frames;
   if (!OpenPlanar(out, from, to, &frames)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
-  const ZoomBlurCall call =
+  ZoomBlurCall call =
       BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
+  // (The packed kernels clamp every sample; only the planar ones use this.)
+  call.inside = ZoomSamplesInside(call);
   ClearPlanar(frames);
   PlanarSources sources = SourcesOf(frames, call);
-  if (DrawPlanarStrips(frames, call, &sources)) return;
+  if (sources.IsFaded() && DrawPlanarTiles(frames, call, sources)) return;
   for (int32_t y = 0; y < frames.height; ++y) {
     DrawPlanarRow(frames, call, &sources, y);
   }

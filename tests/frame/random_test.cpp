@@ -6,6 +6,9 @@
 
 #include "frame/random.h"
 
+#include "frame/cpu.h"
+#include "tests/support/simd_levels.h"
+
 namespace erasefx {
 namespace {
 
@@ -64,6 +67,38 @@ TEST(RuntimeRand, LongBatchesFollowTheSequence) {
     for (int i = 0; i < 3; ++i) drawn.push_back(RuntimeRand());
   }).join();
   EXPECT_EQ(drawn, expected);
+}
+
+// Percents in batches of every length around the vector path's sixteen
+// lanes and its two-leap minimum, and long ones, at every level: each is
+// the sequence's draws % 100, and single draws go on after the batches.
+TEST(RuntimeRand, PercentsFollowTheSequenceAtEveryLevel) {
+  std::vector<int> lengths;
+  for (int length = 0; length <= 70; ++length) lengths.push_back(length);
+  lengths.push_back(1920);
+  lengths.push_back(4097);
+  int total = 0;
+  for (int length : lengths) total += length;
+  const std::vector<int32_t> expected = FirstDrawsOnAFreshThread(total + 3);
+  for (SimdLevel level : testing::AvailableSimdLevels()) {
+    const testing::ScopedSimdLevel at(level);
+    std::vector<int32_t> drawn;
+    std::thread([&] {
+      for (int length : lengths) {
+        std::vector<uint8_t> batch(static_cast<size_t>(length) + 1, 0xEE);
+        RuntimeRandPercents(length, batch.data());
+        EXPECT_EQ(batch.back(), 0xEE) << length;  // nothing past the batch
+        drawn.insert(drawn.end(), batch.begin(), batch.end() - 1);
+      }
+      for (int i = 0; i < 3; ++i) drawn.push_back(RuntimeRand());
+    }).join();
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const int32_t want =
+          i < static_cast<size_t>(total) ? expected[i] % 100 : expected[i];
+      ASSERT_EQ(drawn[i], want) << SimdLevelName(level) << " draw " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "frame/cpu.h"
@@ -164,17 +165,20 @@ std::vector<uint8_t> DrawFaded(const ZoomBlurCall& call, const Picture& p,
   const int32_t shift = run.chroma ? 1 : 0;
   const int32_t width = ((p.width - 1) >> shift) + 1;
   const int32_t rows = ((p.height - 1) >> shift) + 1;
-  std::vector<float> first(static_cast<size_t>(width) * static_cast<size_t>(rows));
-  std::vector<float> second(first.size());
-  ZoomFadePlane(call, p.to.data(), p.from.data(), p.stride, width, rows,
-                first.data());
-  ZoomFadePlane(call, p.from.data(), p.to.data(), p.stride, width, rows,
-                second.data());
+  // Chroma: the second plane (the two swapped) interleaved with the first.
+  std::vector<float> faded(static_cast<size_t>(width) * static_cast<size_t>(rows) *
+                           (run.chroma ? 2 : 1));
+  if (run.chroma) {
+    ZoomFadePlanePair(call, p.to.data(), p.from.data(), p.from.data(), p.to.data(),
+                      p.stride, width, rows, faded.data());
+  } else {
+    ZoomFadePlane(call, p.to.data(), p.from.data(), p.stride, width, rows,
+                  faded.data());
+  }
   std::vector<uint8_t> out(2 * static_cast<size_t>(run.count), 0xEE);
   ZoomFadedPlanes planes;
   planes.count = run.chroma ? 2 : 1;
-  planes.faded[0] = first.data();
-  planes.faded[1] = second.data();
+  planes.faded = faded.data();
   planes.out[0] = out.data();
   planes.out[1] = out.data() + run.count;
   planes.width = width;
@@ -205,7 +209,11 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
     const Picture pixels = RandomPicture(rng, 4 * width, height, 0);
     const int32_t samples = rng() % 2 == 0 ? 5 : 6;
     const int kind = k % 5;
-    const ZoomBlurCall call = RandomCall(rng, width, height, samples, kind);
+    ZoomBlurCall call = RandomCall(rng, width, height, samples, kind);
+    // Calls whose samples all stay inside: half of them drawn without the
+    // clamps, as the renderer draws them.
+    EXPECT_EQ(ZoomSamplesInside(call), kind == 0) << k;
+    if (k % 2 == 0) call.inside = ZoomSamplesInside(call);
     const PixelRun run = RandomRun(rng, bytes);
     PixelRun packedRun = run;
     packedRun.step = 1;
@@ -228,6 +236,160 @@ TEST(ZoomBlurLevels, EveryLevelDrawsThePlainBytes) {
       EXPECT_EQ(DrawBytes(call, bytes, run, jitter), plainBytes);
       EXPECT_EQ(DrawFaded(call, bytes, run, jitter), plainBytes);
       EXPECT_EQ(DrawPacked(call, pixels, packedRun, jitter), plainPacked);
+    }
+  }
+}
+
+// Every sample position of every pixel of the picture, truncated without
+// the clamps, lands inside it.
+bool EverySampleInside(const ZoomBlurCall& call) {
+  const ZoomJitterTable& table = ZoomJitterValues();
+  for (int32_t y = 0; y < call.height; ++y) {
+    for (int32_t x = 0; x < call.width; ++x) {
+      const float dx = call.centreX - static_cast<float>(x);
+      const float dy = static_cast<float>(static_cast<double>(call.height) * 0.5 -
+                                          static_cast<double>(y));
+      for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
+        for (int32_t j = 0; j < call.samples; ++j) {
+          const float o = table.offset[j][r];
+          const double tx =
+              static_cast<double>(o * dx * call.blur + static_cast<float>(x));
+          const double ty =
+              static_cast<double>(o * dy * call.blur + static_cast<float>(y));
+          if (!(tx == tx && ty == ty)) return false;  // NaN
+          const double col = std::trunc(tx), row = std::trunc(ty);
+          if (col < 0 || col > call.width - 1 || row < 0 || row > call.height - 1)
+            return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The bounds test answers exactly what testing every sample answers, for
+// blur centres inside, near and beyond the picture's edges.
+TEST(ZoomSamplesInside, AgreesWithEverySample) {
+  std::mt19937 rng(20270105);
+  int inside = 0, outside = 0;
+  for (int k = 0; k < 600; ++k) {
+    ZoomBlurCall call;
+    call.width = 1 + static_cast<int32_t>(rng() % 40);
+    call.height = 1 + static_cast<int32_t>(rng() % 30);
+    call.samples = rng() % 2 == 0 ? 5 : 6;
+    call.centreX = static_cast<float>(call.width) *
+                   std::uniform_real_distribution<float>(-0.6f, 1.6f)(rng);
+    call.blur =
+        std::uniform_real_distribution<float>(0.0f, k % 3 == 0 ? 4.0f : 0.6f)(rng);
+    if (k % 7 == 0) call.blur = -call.blur;
+    const bool every = EverySampleInside(call);
+    EXPECT_EQ(ZoomSamplesInside(call), every)
+        << k << ": " << call.width << "x" << call.height << " centre "
+        << call.centreX << " blur " << call.blur;
+    (every ? inside : outside) += 1;
+  }
+  // Both answers come up often.
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(outside, 100);
+}
+
+TEST(ZoomSamplesInside, RendererValuesOverTheTransition) {
+  for (float h : {0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f}) {
+    for (const auto& size :
+         {std::pair<int32_t, int32_t>{1920, 1080}, {1, 1}, {3, 2}, {720, 576}}) {
+      ZoomBlurCall call;
+      call.width = size.first;
+      call.height = size.second;
+      call.samples = 6;
+      call.centreX = static_cast<float>(call.width) * (h * 0.5f + 0.25f);
+      call.blur = static_cast<float>(
+          0.0 -
+          (std::cos(static_cast<double>(h) * 3.141592653589793 * 2.0) - 1.0) * 0.25);
+      EXPECT_TRUE(ZoomSamplesInside(call)) << h << " " << size.first;
+    }
+  }
+  ZoomBlurCall call;
+  call.width = 100;
+  call.height = 60;
+  call.samples = 6;
+  call.blur = 0.5f;
+  call.centreX = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(ZoomSamplesInside(call));
+  call.centreX = 50;
+  call.blur = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(ZoomSamplesInside(call));
+  call.width = (1 << 24) + 1;  // beyond exact floats: never claimed
+  call.blur = 0;
+  EXPECT_FALSE(ZoomSamplesInside(call));
+}
+
+// Runs on several rows, with row steps, jitter and output strides, draw
+// what one run per row draws at the plain level.
+TEST(ZoomBlurFadedRuns, EveryRowAsItsOwnRunAtEveryLevel) {
+  std::mt19937 rng(20270106);
+  for (int k = 0; k < 300; ++k) {
+    const int32_t width = 1 + static_cast<int32_t>(rng() % 70);
+    const int32_t height = 1 + static_cast<int32_t>(rng() % 40);
+    const Picture p =
+        RandomPicture(rng, width, height, static_cast<int32_t>(rng() % 4));
+    const bool chroma = rng() % 2 == 0;
+    ZoomBlurCall call = RandomCall(rng, width, height, rng() % 2 == 0 ? 5 : 6,
+                                   k % 4 == 0 ? static_cast<int>(1 + rng() % 4) : 0);
+    call.inside = ZoomSamplesInside(call);
+    const int32_t shift = chroma ? 1 : 0;
+    const int32_t fadedWidth = ((width - 1) >> shift) + 1;
+    const int32_t fadedRows = ((height - 1) >> shift) + 1;
+    std::vector<float> faded(static_cast<size_t>(fadedWidth) * fadedRows *
+                             (chroma ? 2 : 1));
+    if (chroma) {
+      ZoomFadePlanePair(call, p.to.data(), p.from.data(), p.from.data(), p.to.data(),
+                        p.stride, fadedWidth, fadedRows, faded.data());
+    } else {
+      ZoomFadePlane(call, p.to.data(), p.from.data(), p.stride, fadedWidth,
+                    fadedRows, faded.data());
+    }
+    ZoomFadedPlanes planes;
+    planes.count = chroma ? 2 : 1;
+    planes.faded = faded.data();
+    planes.width = fadedWidth;
+    planes.shift = shift;
+    ZoomRuns runs;
+    runs.rowStep = 1 + static_cast<int32_t>(rng() % 2);
+    runs.firstY = static_cast<int32_t>(rng() % static_cast<uint32_t>(height));
+    runs.rows = 1 + static_cast<int32_t>(
+                        rng() % static_cast<uint32_t>(
+                                    (height - 1 - runs.firstY) / runs.rowStep + 1));
+    runs.step = 1 + static_cast<int32_t>(rng() % 2);
+    runs.firstX = static_cast<int32_t>(rng() % static_cast<uint32_t>(width));
+    runs.count = 1 + static_cast<int32_t>(
+                         rng() % static_cast<uint32_t>(
+                                     (width - 1 - runs.firstX) / runs.step + 1));
+    runs.jitterStride = runs.count + static_cast<int32_t>(rng() % 5);
+    runs.outStride = runs.count + static_cast<int32_t>(rng() % 5);
+    const std::vector<uint8_t> jitter =
+        RandomJitter(rng, runs.rows * static_cast<int32_t>(runs.jitterStride));
+    runs.jitter = jitter.data();
+    const size_t outBytes =
+        static_cast<size_t>(runs.rows) * static_cast<size_t>(runs.outStride);
+    std::vector<uint8_t> want(2 * outBytes, 0xEE);
+    {
+      const ScopedSimdLevel plain(SimdLevel::kPlain);
+      for (int32_t i = 0; i < runs.rows; ++i) {
+        ZoomFadedPlanes row = planes;
+        row.out[0] = want.data() + i * runs.outStride;
+        row.out[1] = want.data() + outBytes + i * runs.outStride;
+        ZoomBlurFadedRun(call, row, runs.firstY + i * runs.rowStep, runs.firstX,
+                         runs.step, runs.count,
+                         jitter.data() + i * runs.jitterStride);
+      }
+    }
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
+      std::vector<uint8_t> got(2 * outBytes, 0xEE);
+      runs.out[0] = got.data();
+      runs.out[1] = got.data() + outBytes;
+      ZoomBlurFadedRuns(call, planes, runs);
+      EXPECT_EQ(got, want) << SimdLevelName(level) << " case " << k;
     }
   }
 }
@@ -278,6 +440,38 @@ TEST(ZoomFadePlane, EveryPairAtEveryLevel) {
         differ += faded[i] != ZoomCrossFade(call, to[i], from[i]);
       }
       EXPECT_EQ(differ, 0) << SimdLevelName(level) << " mix " << mix;
+    }
+  }
+}
+
+TEST(ZoomFadePlane, PairsInterleavedAtEveryLevel) {
+  std::vector<uint8_t> to(65536 + 7), from(65536 + 7);
+  for (int i = 0; i < 65536; ++i) {
+    to[i] = static_cast<uint8_t>(i & 255);
+    from[i] = static_cast<uint8_t>(i >> 8);
+  }
+  for (float mix : {0.0f, 0.001953125f, 0.5f, 0.87500006f, 1.0f}) {
+    ZoomBlurCall call;
+    call.mix = mix;
+    call.fromShare = 1.0 - static_cast<double>(mix);
+    for (SimdLevel level : AvailableSimdLevels()) {
+      const ScopedSimdLevel at(level);
+      // Rows of 131 samples of a plane and of its bytes swapped, so that
+      // every level also draws a remainder.
+      std::vector<float> faded(2 * 131 * 255 + 1, -1.0f);
+      ZoomFadePlanePair(call, to.data(), from.data(), from.data(), to.data(), 257,
+                        131, 255, faded.data());
+      int differ = 0;
+      for (int y = 0; y < 255; ++y) {
+        for (int x = 0; x < 131; ++x) {
+          const int i = y * 257 + x;
+          const int at = 2 * (y * 131 + x);
+          differ += faded[at] != ZoomCrossFade(call, to[i], from[i]);
+          differ += faded[at + 1] != ZoomCrossFade(call, from[i], to[i]);
+        }
+      }
+      EXPECT_EQ(differ, 0) << SimdLevelName(level) << " mix " << mix;
+      EXPECT_EQ(faded.back(), -1.0f);  // nothing written past the rows
     }
   }
 }

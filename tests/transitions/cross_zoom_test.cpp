@@ -407,8 +407,17 @@ TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
   const struct {
     int w, h;
     double position;
-  } cases[] = {{333, 201, 0.5}, {333, 201, 0.3}, {64, 36, 2.3}, {31, 33, -1.2},
-               {7, 5, 0.7},     {250, 4, kNaN},  {40, 25, 0.5}};
+  } cases[] = {{333, 201, 0.5},
+               {333, 201, 0.3},
+               {64, 36, 2.3},
+               {31, 33, -1.2},
+               {7, 5, 0.7},
+               {250, 4, kNaN},
+               {40, 25, 0.5},
+               // several strips of tiles and bands of rows, odd sizes
+               {1101, 67, 0.5},
+               {1100, 70, 0.45},
+               {530, 97, 1.9}};
   for (const auto& c : cases) {
     std::vector<uint8_t> plainPacked, plainPlanar;
     for (SimdLevel level : AvailableSimdLevels()) {
