@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -225,16 +224,13 @@ struct TileOrder {
     return true;
   }
 
-  // fn(tile, next, hasNext) for every tile, in visiting order.
+  // fn(tile) for every tile, in visiting order.
   template <typename Fn>
   void ForEachTile(Fn&& fn) const {
     Tile tile = TileAt(0, 0, 0, 0);
-    for (bool more = true; more;) {
-      Tile next = tile;
-      more = Next(&next);
-      fn(tile, next, more);
-      tile = next;
-    }
+    do {
+      fn(tile);
+    } while (Next(&tile));
   }
 
   // Copies the samples of row y, row[0] to row[width - 1], to where they
@@ -349,115 +345,6 @@ void DrawChromaRuns(const PlanarFrames& f, const ZoomBlurCall& call,
   }
 }
 
-// The rows (or columns) of the picture that the samples of pixel rows
-// (columns) first to last reach: a sample's row moves monotonically with
-// its offset o, and nearly so with the pixel's row, so the two ends at the
-// least and greatest offsets bound it up to rounding. Clamped into the
-// picture; used only to prefetch.
-struct Reach {
-  int32_t first, last;
-};
-
-Reach Reached(float centre, float blur, float greatest, int32_t size, int32_t first,
-              int32_t last, bool rows) {
-  float least = std::numeric_limits<float>::infinity();
-  float most = -least;
-  for (const int32_t at : {first, last}) {
-    const float towards =
-        rows ? static_cast<float>(static_cast<double>(size) * 0.5 - at)
-             : centre - static_cast<float>(at);
-    for (const float o : {0.0f, greatest}) {
-      const float t = o * towards * blur + static_cast<float>(at);
-      least = std::min(least, t);
-      most = std::max(most, t);
-    }
-  }
-  const auto held = [size](float t) {  // NaN and beyond: an edge
-    return t >= 0.0f
-               ? (t < static_cast<float>(size) ? static_cast<int32_t>(t) : size - 1)
-               : 0;
-  };
-  return Reach{held(least), held(most)};
-}
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ERASEFX_PREFETCH 1
-// Brings the cache line of `at` towards the first-level cache. (Written
-// out: the compiler may drop a loop of __builtin_prefetch calls as doing
-// nothing.)
-inline void Prefetch(const float* at) {
-  __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
-}
-#endif
-
-// Prefetches, while a tile is drawn, the lines of a faded plane that the
-// next tile reads and the band of tiles above it did not: the rows its
-// samples reach beyond those of the band above, across the columns they
-// reach. The samples of a band of tiles then find most of their lines in
-// the caches instead of waiting for them one by one.
-class TilePrefetch {
- public:
-  TilePrefetch(const ZoomBlurCall& call, const ZoomFadedPlanes& planes)
-      : call_(call), planes_(planes) {
-    const ZoomJitterTable& table = ZoomJitterValues();
-    for (int32_t j = 0; j < call.samples; ++j) {
-      for (int32_t r = 0; r < kZoomJitterSteps; ++r) {
-        greatest_ = std::max(greatest_, table.offset[j][r]);
-      }
-    }
-  }
-
-  // The next tile's pixels lie in columns x0 to x1 and rows y0 to y1; the
-  // band of tiles above it ends at pixel row `above` (none: -1). Regions
-  // of more than kMostLines lines (a super-strip's first band, or samples
-  // strewn over the picture by a centre far outside it) are left to the
-  // caches as they come.
-  void Ahead(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t above) const {
-#if defined(ERASEFX_PREFETCH)
-    const Reach rows =
-        Reached(0, call_.blur, greatest_, call_.height, y0, y1, /*rows=*/true);
-    const Reach cols =
-        Reached(call_.centreX, call_.blur, greatest_, call_.width, x0, x1,
-                /*rows=*/false);
-    int32_t first = rows.first;
-    if (above >= 0) {
-      first = std::max(first, Reached(0, call_.blur, greatest_, call_.height, above,
-                                      above, /*rows=*/true)
-                                      .last +
-                                  1);
-    }
-    const int32_t shift = planes_.shift;
-    const ptrdiff_t rowFloats =
-        static_cast<ptrdiff_t>(planes_.width) * planes_.count;
-    const ptrdiff_t colFirst =
-        static_cast<ptrdiff_t>(cols.first >> shift) * planes_.count;
-    const ptrdiff_t colLast =
-        static_cast<ptrdiff_t>(cols.last >> shift) * planes_.count + planes_.count -
-        1;
-    const int64_t lines =
-        (static_cast<int64_t>(rows.last >> shift) - (first >> shift) + 1) *
-        ((colLast - colFirst) / kLineFloats + 2);
-    if (lines > kMostLines) return;
-    for (int32_t row = first >> shift; row <= rows.last >> shift; ++row) {
-      const float* line = planes_.faded + row * rowFloats;
-      for (ptrdiff_t at = colFirst; at <= colLast + kLineFloats - 1;
-           at += kLineFloats) {
-        Prefetch(line + std::min(at, colLast));
-      }
-    }
-#else
-    (void)x0, (void)x1, (void)y0, (void)y1, (void)above;
-#endif
-  }
-
- private:
-  static constexpr ptrdiff_t kLineFloats = 16;  // 64-byte cache lines
-  static constexpr int64_t kMostLines = 1024;
-  const ZoomBlurCall& call_;
-  const ZoomFadedPlanes& planes_;
-  float greatest_ = 0;
-};
-
 bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
                      const PlanarSources& s) {
   const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
@@ -470,13 +357,8 @@ bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
   uint8_t* chromaDraws = lumaDraws + pixels;
   if (!DrawTileJitter(f, lumaDraws, chromaDraws)) return false;
   const TileOrder luma = LumaOrder(f);
-  const TilePrefetch lumaAhead(call, s.fadedLuma);
   using Tile = TileOrder::Tile;
-  luma.ForEachTile([&](const Tile& tile, const Tile& next, bool hasNext) {
-    if (hasNext) {
-      lumaAhead.Ahead(next.x0, next.x0 + next.columns - 1, next.y0,
-                      next.y0 + next.rows - 1, next.y0 - 1);
-    }
+  luma.ForEachTile([&](const Tile& tile) {
     const int32_t x0 = tile.x0, columns = tile.columns, y0 = tile.y0;
     ZoomRuns runs;
     runs.firstY = y0;
@@ -493,18 +375,7 @@ bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
   // Chroma rows cy below H / 2 are decided on the odd rows 2 cy + 1; at an
   // odd height the last one is decided on the last row.
   const int32_t oddRows = f.height / 2;
-  const TilePrefetch chromaAhead(call, s.fadedChroma);
-  // The deciding pixel of chroma sample c is 2 c + 1, or the last.
-  const auto decider = [](int32_t c, int32_t size) {
-    return std::min(2 * c + 1, size - 1);
-  };
-  chroma.ForEachTile([&](const Tile& tile, const Tile& next, bool hasNext) {
-    if (hasNext) {
-      chromaAhead.Ahead(decider(next.x0, f.width),
-                        decider(next.x0 + next.columns - 1, f.width),
-                        decider(next.y0, f.height),
-                        decider(next.y0 + next.rows - 1, f.height), 2 * next.y0 - 1);
-    }
+  chroma.ForEachTile([&](const Tile& tile) {
     const int32_t cx0 = tile.x0, columns = tile.columns, cy0 = tile.y0,
                   rows = tile.rows;
     const uint8_t* jitter = chromaDraws + tile.held;
