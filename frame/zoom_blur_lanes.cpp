@@ -511,8 +511,9 @@ ERASEFX_AVX2 int32_t FadedRunsAvx2Of(const ZoomBlurCall& call,
   for (int32_t i = 0; i < runs.rows; ++i) {
     const RowValues8 v = RowValuesOf8(call, runs.firstY + i * runs.rowStep);
     const uint8_t* jitter = runs.jitter + i * runs.jitterStride;
+    // A single plane's run has no second output to step.
     uint8_t* out[2] = {runs.out[0] + i * runs.outStride,
-                       runs.out[1] + i * runs.outStride};
+                       kPlanes == 2 ? runs.out[1] + i * runs.outStride : nullptr};
     for (int32_t k = 0; k < count; k += 8) {
       OffsetLanes lanes;
       OffsetLanesOf(table, jitter + k, &lanes);
