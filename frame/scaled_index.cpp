@@ -46,20 +46,10 @@ ERASEFX_TARGET_AVX2
 void ScaledIndicesAvx2(float position, const float* scale, const float* centre,
                        int32_t count, float last, int32_t* index) {
   const __m256 p = _mm256_set1_ps(position);
-  const __m256 zero = _mm256_setzero_ps();
   const __m256 top = _mm256_set1_ps(last);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256 c = _mm256_loadu_ps(centre + i);
-    const __m256 v =
-        _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(p, c), _mm256_loadu_ps(scale + i)),
-                      c);
-    const __m256i inside =
-        _mm256_castps_si256(_mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ),
-                                          _mm256_cmp_ps(v, top, _CMP_LE_OQ)));
-    const __m256i result =
-        _mm256_or_si256(_mm256_and_si256(inside, TruncFloatToInt32Avx2(v)),
-                        _mm256_andnot_si256(inside, _mm256_set1_epi32(-1)));
+    const __m256i result = ScaledIndices8Avx2(p, scale + i, centre + i, top);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + i), result);
   }
   // Clean upper register halves before any code without AVX runs again.

@@ -48,12 +48,10 @@ int32_t ScaledIndexRunsAvx2(float position, const float* scale, const float* cen
                             int32_t count, float last, int32_t* index,
                             int32_t* breaks) {
   const __m256 p = _mm256_set1_ps(position);
-  const __m256 zero = _mm256_setzero_ps();
   const __m256 top = _mm256_set1_ps(last);
   // Rotated one lane up, a block holds its last lane in lane 0, where the
   // next block's rotation wants its left neighbour.
   const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-  const __m256i minusOne = _mm256_set1_epi32(-1);
   __m256i previousRotated = _mm256_setzero_si256();
   __m256i blockStart = _mm256_setzero_si256();  // i in every lane
   // Lane 0 of the first block has no left neighbour.
@@ -61,19 +59,7 @@ int32_t ScaledIndexRunsAvx2(float position, const float* scale, const float* cen
   int32_t found = 0;
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256 c = _mm256_loadu_ps(centre + i);
-    const __m256 v =
-        _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(p, c), _mm256_loadu_ps(scale + i)),
-                      c);
-    // Both comparisons are false for NaN.
-    const __m256i inside =
-        _mm256_castps_si256(_mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ),
-                                          _mm256_cmp_ps(v, top, _CMP_LE_OQ)));
-    // inside ? trunc(v) : -1
-    const __m256i rows = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(minusOne),
-                         _mm256_castsi256_ps(TruncFloatToInt32Avx2(v)),
-                         _mm256_castsi256_ps(inside)));
+    const __m256i rows = ScaledIndices8Avx2(p, scale + i, centre + i, top);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + i), rows);
     // Lanes i - 1 .. i + 6: the last lane of the block before, then this one's.
     const __m256i rotated = _mm256_permutevar8x32_epi32(rows, rotate);
