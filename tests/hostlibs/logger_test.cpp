@@ -10,6 +10,25 @@
 
 namespace {
 
+// A scratch file of its own for each test, in the current folder: the C
+// runtime's tmpfile() on Windows creates its files in the drive's root,
+// where runs of several test programs at once now and then fail to get one.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const char* name) : name_(name) {
+    file_ = std::fopen(name, "w+b");
+  }
+  ~ScratchFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::remove(name_.c_str());
+  }
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::string name_;
+  std::FILE* file_ = nullptr;
+};
+
 std::string Format(const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
@@ -61,7 +80,8 @@ TEST(LoggerFormat, UnpairedSurrogateBecomesReplacementCharacter) {
 }
 
 TEST(StreamLogger, LevelTestAndWriteSitInSlotsSixAndSeven) {
-  std::FILE* sink = std::tmpfile();
+  const ScratchFile scratch("logger-slots-six-and-seven.txt");
+  std::FILE* sink = scratch.get();
   ASSERT_NE(sink, nullptr);
   QorStreamLogger logger(sink, 64);
   auto isEnabled = Slot<int32_t (*)(HostLogger*, int32_t)>(&logger, 6);
@@ -72,11 +92,12 @@ TEST(StreamLogger, LevelTestAndWriteSitInSlotsSixAndSeven) {
   write(&logger, 64, u"[%d, %ls]", 7, u"x.cpp");
   write(&logger, 10, u"below the threshold");
   EXPECT_EQ(ReadAll(sink), "[7, x.cpp]\n");
-  std::fclose(sink);
 }
 
 TEST(StreamLogger, OneMessageIsOneLine) {
-  std::FILE* sink = std::tmpfile();
+  const ScratchFile scratch("logger-one-message-one-line.txt");
+  std::FILE* sink = scratch.get();
+  ASSERT_NE(sink, nullptr);
   QorStreamLogger logger(sink, 0);
   logger.WriteFormatted(1, u"two\nlines%d", 2);
   logger.WriteText(1, u"plain");
@@ -84,7 +105,6 @@ TEST(StreamLogger, OneMessageIsOneLine) {
   logger.SetThreshold(5);
   EXPECT_EQ(logger.Threshold(), 5);
   EXPECT_EQ(logger.IsEnabled(4), 0);
-  std::fclose(sink);
 }
 
 TEST(DefaultLogger, CanBeReplacedAndRestored) {
