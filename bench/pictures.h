@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx::bench {
 

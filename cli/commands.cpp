@@ -9,16 +9,17 @@
 #include <numeric>
 #include <thread>
 
-#include "cli/catalogue.h"
 #include "cli/demo.h"
-#include "cli/errors.h"
 #include "cli/media.h"
 #include "cli/pipeline.h"
-#include "cli/plugin_host.h"
 #include "cli/progress.h"
-#include "cli/timing.h"
+#include "hosting/catalogue.h"
+#include "hosting/errors.h"
+#include "hosting/plugin_host.h"
+#include "hosting/timing.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
 std::string SizeText(int width, int height) {

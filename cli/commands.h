@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/picture.h"
+#include "hosting/picture.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 struct CommonOptions {
   std::string plugin;  // empty: the library installed beside the command

@@ -5,10 +5,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cli/picture.h"
-#include "frame/counts.h"
+#include "hosting/counts.h"
+#include "hosting/picture.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
 const cv::Scalar kSheetBackground(32, 32, 32);

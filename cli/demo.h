@@ -4,9 +4,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "cli/plugin_host.h"
+#include "hosting/plugin_host.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 // The sheet's layout: a header band with the column titles, then one row
 // per transition with its label on the left; the five positions of the

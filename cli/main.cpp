@@ -14,13 +14,14 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/errors.h"
 #include "cli/interrupt.h"
 #include "cli/subprocess.h"
-#include "cli/timing.h"
+#include "hosting/errors.h"
+#include "hosting/timing.h"
 #include "qor_logger.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
 // Every frame read, converted and drawn takes buffers of a few megabytes.

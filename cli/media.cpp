@@ -12,12 +12,13 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "cli/errors.h"
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
-#include "frame/counts.h"
+#include "hosting/counts.h"
+#include "hosting/errors.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
 const char* const kStillExtensions[] = {".png", ".jpg",  ".jpeg", ".bmp",

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture.h"
-#include "cli/y4m.h"
+#include "hosting/picture.h"
+#include "hosting/y4m.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 // A clip's colour description as ffmpeg names it ("bt709", "tv"); an empty
 // field is unknown.

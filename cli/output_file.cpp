@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cli/errors.h"
 #include "cli/interrupt.h"
+#include "hosting/errors.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 std::string Extension(const std::string& path) {
   const size_t slash = path.rfind('/');

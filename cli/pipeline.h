@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 template <class Job>
 class OrderedPipeline {

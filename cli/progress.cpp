@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/counts.h"
+#include "hosting/counts.h"
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 ProgressBar::ProgressBar(int64_t total, bool quiet)
     : enabled_(!quiet && isatty(STDERR_FILENO) == 1),

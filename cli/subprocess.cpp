@@ -11,12 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "cli/errors.h"
 #include "cli/interrupt.h"
+#include "hosting/errors.h"
 
 extern char** environ;
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
 std::atomic<bool> helperMessagesShown{false};

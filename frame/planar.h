@@ -5,13 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx {
-
-// The largest width or height a renderer draws. Larger records describe no
-// real frame, and refusing them keeps every size computation in range.
-inline constexpr int32_t kMaxDimension = 1 << 20;
 
 inline constexpr uint8_t kVideoBlackY = 16;
 inline constexpr uint8_t kVideoBlackChroma = 128;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx {
 

@@ -1,7 +1,7 @@
 // The pair of renderers a transition contributes to its table record.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx {
 

@@ -1,22 +1,22 @@
-// Feeds arbitrary bytes to the command-line host's y4m reader as a clip and
+// Feeds arbitrary bytes to the host library's y4m reader as a clip and
 // reads every frame. A malformed clip must end in the reader's own error,
 // never in a crash, a hang, undefined behaviour or unbounded memory.
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/errors.h"
-#include "cli/y4m.h"
+#include "hosting/errors.h"
+#include "hosting/y4m.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
   std::FILE* clip = fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
   if (clip == nullptr) return 0;
   try {
-    erasefx::cli::Y4mReader reader(clip, "fuzzed clip");
-    erasefx::cli::Yuv420 frame;
+    erasefx::hosting::Y4mReader reader(clip, "fuzzed clip");
+    erasefx::hosting::Yuv420 frame;
     while (reader.Next(frame)) {
     }
-  } catch (const erasefx::cli::Failure&) {
+  } catch (const erasefx::hosting::Failure&) {
     // The reader's refusal: what a bad clip should get.
   }
   std::fclose(clip);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "frame/planar.h"
+#include "host/records.h"
 
 namespace erasefx::python {
 namespace {

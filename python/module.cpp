@@ -18,17 +18,17 @@
 #include <pybind11/stl.h>
 #include <opencv2/imgproc.hpp>
 
-#include "cli/errors.h"
-#include "cli/picture.h"
-#include "cli/plugin_host.h"
-#include "cli/timing.h"
+#include "hosting/errors.h"
+#include "hosting/picture.h"
+#include "hosting/plugin_host.h"
+#include "hosting/timing.h"
 #include "python/arrays.h"
 #include "tarn_image.h"
 
 namespace erasefx::python {
 namespace {
 
-namespace cli = erasefx::cli;
+namespace hosting = erasefx::hosting;
 
 // The folder this module was loaded from, with a trailing slash.
 std::string ModuleFolder() {
@@ -54,8 +54,8 @@ std::string PluginPath() {
   return folder + ERASEFX_PLUGIN_FROM_INSTALL;
 }
 
-const cli::PluginLibrary& Plugin() {
-  static const cli::PluginLibrary plugin(PluginPath());  // loaded at import
+const hosting::PluginLibrary& Plugin() {
+  static const hosting::PluginLibrary plugin(PluginPath());  // loaded at import
   return plugin;
 }
 
@@ -65,12 +65,12 @@ std::string TypeName(const py::handle& object) {
 
 // A name as the command matches it (as stored, an index in digits, or any
 // case with blanks and underscores alike) or an index.
-const cli::Transition& FindTransition(const py::handle& transition) {
+const hosting::Transition& FindTransition(const py::handle& transition) {
   if (py::isinstance<py::str>(transition)) {
     const std::string name = py::str(transition);
     try {
       return Plugin().Find(name);
-    } catch (const cli::UsageError&) {
+    } catch (const hosting::UsageError&) {
       throw py::key_error("transition: no transition is called \"" + name +
                           "\" (erasefx.transitions() lists them)");
     }
@@ -78,7 +78,7 @@ const cli::Transition& FindTransition(const py::handle& transition) {
   if (!py::isinstance<py::bool_>(transition) && PyIndex_Check(transition.ptr())) {
     const py::ssize_t index = PyNumber_AsSsize_t(transition.ptr(), nullptr);
     if (index == -1 && PyErr_Occurred()) throw py::error_already_set();
-    for (const cli::Transition& t : Plugin().transitions())
+    for (const hosting::Transition& t : Plugin().transitions())
       if (t.index == index) return t;
     throw py::key_error("transition: there is no transition of index " +
                         std::to_string(index) + " (0 to " +
@@ -88,9 +88,9 @@ const cli::Transition& FindTransition(const py::handle& transition) {
                        TypeName(transition));
 }
 
-cli::RenderFormat FormatOf(const std::string& renderer) {
-  if (renderer == "planar") return cli::RenderFormat::kPlanar;
-  if (renderer == "packed") return cli::RenderFormat::kPacked;
+hosting::RenderFormat FormatOf(const std::string& renderer) {
+  if (renderer == "planar") return hosting::RenderFormat::kPlanar;
+  if (renderer == "packed") return hosting::RenderFormat::kPacked;
   throw py::value_error("renderer must be \"planar\" or \"packed\", not \"" +
                         renderer + "\"");
 }
@@ -100,8 +100,8 @@ cli::RenderFormat FormatOf(const std::string& renderer) {
 py::array RenderPicture(const py::handle& transition, const py::handle& a,
                         const py::handle& b, double position, double duration,
                         const std::string& renderer) {
-  const cli::Transition& record = FindTransition(transition);
-  const cli::RenderFormat format = FormatOf(renderer);
+  const hosting::Transition& record = FindTransition(transition);
+  const hosting::RenderFormat format = FormatOf(renderer);
   const RgbView from = CheckRgb(a, "a");
   const RgbView to = CheckRgb(b, "b");
   if (from.height != to.height || from.width != to.width)
@@ -117,26 +117,27 @@ py::array RenderPicture(const py::handle& transition, const py::handle& a,
       const cv::Mat view(rgb.height, rgb.width, CV_8UC3,
                          const_cast<uint8_t*>(rgb.data),
                          static_cast<size_t>(rgb.rowStep));
-      cli::Picture picture;
+      hosting::Picture picture;
       cv::cvtColor(view, picture.bgr, cv::COLOR_RGB2BGR);
       return picture;
     };
-    const cli::Picture drawn = cli::RenderFrame(record, format, asPicture(from),
-                                                asPicture(to), position, duration);
+    const hosting::Picture drawn =
+        hosting::RenderFrame(record, format, asPicture(from), asPicture(to),
+                             position, duration);
     cv::Mat out(from.height, from.width, CV_8UC3, resultBytes);
-    cv::cvtColor(cli::AsBgr(drawn), out, cv::COLOR_BGR2RGB);
+    cv::cvtColor(hosting::AsBgr(drawn), out, cv::COLOR_BGR2RGB);
   }
   return std::move(result);
 }
 
 // The command's easing of that name; the command's own names, refused as a
 // ValueError rather than its usage error.
-cli::Ease EaseOf(const std::string& name) {
+hosting::Ease EaseOf(const std::string& name) {
   try {
-    return cli::ParseEase(name);
-  } catch (const cli::UsageError&) {
+    return hosting::ParseEase(name);
+  } catch (const hosting::UsageError&) {
     std::string known;
-    for (const std::string& ease : cli::EaseNames())
+    for (const std::string& ease : hosting::EaseNames())
       known += (known.empty() ? "" : ", ") + ease;
     throw py::value_error("ease must be one of " + known + ", not \"" + name + "\"");
   }
@@ -151,7 +152,7 @@ py::array Render(const py::handle& transition, const py::handle& a,
   if (!(fraction >= 0 && fraction <= 1))
     throw py::value_error("t must be a fraction from 0 to 1, not " +
                           py::repr(py::float_(fraction)).cast<std::string>());
-  const double position = cli::EaseFraction(EaseOf(ease), fraction);
+  const double position = hosting::EaseFraction(EaseOf(ease), fraction);
   return RenderPicture(transition, a, b, position, 1.0, renderer);
 }
 
@@ -181,8 +182,8 @@ YuvFrame FrameRecord(const PlanarView& view, int32_t height, int32_t width) {
 void RenderPlanar(const py::handle& transition, const py::handle& out,
                   const py::handle& a, const py::handle& b,
                   const py::handle& position, const py::handle& duration) {
-  const cli::Transition& record = FindTransition(transition);
-  cli::RequireRenderer(record, cli::RenderFormat::kPlanar);
+  const hosting::Transition& record = FindTransition(transition);
+  hosting::RequireRenderer(record, hosting::RenderFormat::kPlanar);
   int32_t height = 0, width = 0;
   PlanarSize(out, "out", &height, &width);
   const PlanarView outView = CheckPlanar(out, "out", height, width, true);
@@ -221,8 +222,8 @@ Image WrapImage(const PackedView& view) {
 void RenderPacked(const py::handle& transition, const py::handle& out,
                   const py::handle& a, const py::handle& b,
                   const py::handle& position, const py::handle& duration) {
-  const cli::Transition& record = FindTransition(transition);
-  cli::RequireRenderer(record, cli::RenderFormat::kPacked);
+  const hosting::Transition& record = FindTransition(transition);
+  hosting::RequireRenderer(record, hosting::RenderFormat::kPacked);
   const PackedView outView = CheckPacked(out, "out", true);
   const PackedView fromView = CheckPacked(a, "a", false);
   const PackedView toView = CheckPacked(b, "b", false);
@@ -244,7 +245,7 @@ void RenderPacked(const py::handle& transition, const py::handle& out,
 // The positions of the n frames of a whole transition under `ease`, for a
 // duration of n - 1.
 std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
-  const cli::Ease curve = EaseOf(ease);
+  const hosting::Ease curve = EaseOf(ease);
   if (frames < 2)
     throw py::value_error("n must be at least 2, not " + std::to_string(frames));
   if (frames > (1 << 24))
@@ -253,13 +254,13 @@ std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
   positions.reserve(static_cast<size_t>(frames));
   for (int64_t step = 0; step < frames; ++step)
     positions.push_back(
-        cli::FramePosition(curve, step, static_cast<double>(frames - 1)));
+        hosting::FramePosition(curve, step, static_cast<double>(frames - 1)));
   return positions;
 }
 
 py::list Transitions() {
   py::list records;
-  for (const cli::Transition& t : Plugin().transitions())
+  for (const hosting::Transition& t : Plugin().transitions())
     records.append(py::make_tuple(t.index, t.name, t.identifier));
   return records;
 }
@@ -276,7 +277,7 @@ PYBIND11_MODULE(_erasefx, module) {
   py::register_exception_translator([](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);
-    } catch (const erasefx::cli::Failure& failure) {
+    } catch (const erasefx::hosting::Failure& failure) {
       PyErr_SetString(PyExc_RuntimeError, failure.what());
     } catch (const cv::Exception& failure) {
       PyErr_SetString(PyExc_RuntimeError,
@@ -285,7 +286,7 @@ PYBIND11_MODULE(_erasefx, module) {
   });
   try {
     Plugin();
-  } catch (const erasefx::cli::Failure& failure) {
+  } catch (const erasefx::hosting::Failure& failure) {
     throw py::import_error(std::string(failure.what()) +
                            " (set ERASEFX_PLUGIN to the library's path)");
   }
@@ -324,6 +325,6 @@ PYBIND11_MODULE(_erasefx, module) {
       "Raises as render() would for this picture.");
   module.def("frame_positions", &FramePositions, py::arg("ease"), py::arg("n"),
              "The renderer positions of n frames over a duration of n - 1.");
-  module.def("ease_names", &erasefx::cli::EaseNames,
+  module.def("ease_names", &erasefx::hosting::EaseNames,
              "The easings render() and frames() know: the command's.");
 }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx {
 

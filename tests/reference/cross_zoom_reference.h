@@ -2,7 +2,7 @@
 // the caller hands in, in the state the renderer's thread starts from.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 #include "tests/reference/reference_support.h"
 
 namespace erasefx::reference {

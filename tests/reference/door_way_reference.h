@@ -1,7 +1,7 @@
 // DoorWay, one pixel at a time, step by step as the transition is defined.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx::reference {
 

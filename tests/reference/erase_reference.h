@@ -1,7 +1,7 @@
 // Erase, one sample at a time.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx::reference {
 

@@ -1,7 +1,7 @@
 // MoveRect_2, through the plain tile burst.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx::reference {
 

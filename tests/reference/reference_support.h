@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_records.h"
 #include "host/image_proc.h"
+#include "host/records.h"
 
 namespace erasefx::reference {
 

@@ -1,7 +1,7 @@
 // Turn, one pixel at a time.
 #pragma once
 
-#include "frame/host_records.h"
+#include "host/records.h"
 
 namespace erasefx::reference {
 

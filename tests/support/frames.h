@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 #include "tests/support/guarded_buffer.h"
 
 namespace erasefx::testing {

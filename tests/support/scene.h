@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/host_records.h"
+#include "host/records.h"
 #include "tests/support/frames.h"
 
 namespace erasefx::testing {

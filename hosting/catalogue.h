@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 struct TransitionNotes {
   const char* name;
@@ -20,4 +20,4 @@ struct TransitionNotes {
 // of another library.
 const TransitionNotes* FindNotes(const std::string& identifier);
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

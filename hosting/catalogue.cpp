@@ -1,6 +1,6 @@
-#include "cli/catalogue.h"
+#include "hosting/catalogue.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 namespace {
 
 const TransitionNotes kNotes[] = {
@@ -19,4 +19,4 @@ const TransitionNotes* FindNotes(const std::string& identifier) {
   return nullptr;
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

@@ -1,12 +1,12 @@
-#include "cli/timing.h"
+#include "hosting/timing.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "cli/errors.h"
-#include "frame/counts.h"
+#include "hosting/counts.h"
+#include "hosting/errors.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -96,4 +96,4 @@ double FramesPerSecond(const std::string& rate) {
   return num > 0 && den > 0 ? num / den : 0;
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

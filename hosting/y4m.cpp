@@ -1,12 +1,12 @@
-#include "cli/y4m.h"
+#include "hosting/y4m.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/errors.h"
+#include "hosting/errors.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 namespace {
 
 constexpr size_t kLongestLine = 4096;
@@ -118,4 +118,4 @@ void Y4mWriter::Write(const Yuv420& frame) {
     throw Failure("cannot write " + name_ + ": " + ErrnoText(errno));
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

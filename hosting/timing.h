@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 enum class Ease {
   kLinear,
@@ -41,4 +41,4 @@ int64_t OffsetFrame(const std::string& text, double framesPerSecond);
 // A y4m rate "30000:1001" as frames per second; 0 for a malformed one.
 double FramesPerSecond(const std::string& rate);
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

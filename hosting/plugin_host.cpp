@@ -1,4 +1,4 @@
-#include "cli/plugin_host.h"
+#include "hosting/plugin_host.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cctype>
 #include <climits>
 
-#include "cli/errors.h"
+#include "hosting/errors.h"
 #include "qor_logger.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 namespace {
 
 constexpr int32_t kMostRecords = 4096;  // far beyond any real table
@@ -106,4 +106,4 @@ std::string DefaultPluginPath() {
   return folder + "/liberasefx.so";
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

@@ -52,3 +52,11 @@ typedef void (*YuvRenderFn)(YuvFrame* out, const YuvFrame* from, const YuvFrame*
                             const TransParams* params);
 typedef void (*RgbRenderFn)(ImageHandle out, ImageHandle from, ImageHandle to,
                             const TransParams* params);
+
+namespace erasefx {
+
+// The largest width or height a renderer draws. Larger records describe no
+// real frame, and refusing them keeps every size computation in range.
+inline constexpr int32_t kMaxDimension = 1 << 20;
+
+}  // namespace erasefx

@@ -8,7 +8,7 @@
 
 #include "plugin/trans_info.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 struct Transition {
   int32_t index = 0;
@@ -46,4 +46,4 @@ class PluginLibrary {
 // the executable, else liberasefx.so beside it.
 std::string DefaultPluginPath();
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
@@ -30,4 +30,4 @@ void Note(const std::string& text);
 // The text of errno, for messages about files and processes.
 std::string ErrnoText(int error);
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

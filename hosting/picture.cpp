@@ -1,4 +1,4 @@
-#include "cli/picture.h"
+#include "hosting/picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cli/errors.h"
+#include "hosting/errors.h"
 #include "tarn_image.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 size_t Yuv420::ByteCount(int width, int height) {
   const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
@@ -220,4 +220,4 @@ Picture RenderFrame(const Transition& transition, RenderFormat format,
   return result;
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/picture.h"
+#include "hosting/picture.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 // What a clip's header says beyond its size; copied to the clips we write.
 struct Y4mStream {
@@ -55,4 +55,4 @@ class Y4mWriter {
   Y4mStream header_;
 };
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

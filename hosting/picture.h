@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "cli/plugin_host.h"
+#include "hosting/plugin_host.h"
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 // Y plane of width x height bytes, then U and V planes of
 // ((width + 1) / 2) x ((height + 1) / 2) bytes each, with no gaps.
@@ -69,4 +69,4 @@ Picture RenderFrame(const Transition& transition, RenderFormat format,
 // Throws Failure when the record lacks the renderer for `format`.
 void RequireRenderer(const Transition& transition, RenderFormat format);
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting

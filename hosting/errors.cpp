@@ -1,9 +1,9 @@
-#include "cli/errors.h"
+#include "hosting/errors.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace erasefx::cli {
+namespace erasefx::hosting {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -11,4 +11,4 @@ void Note(const std::string& text) {
   std::fprintf(stderr, "erasefx: note: %s\n", text.c_str());
 }
 
-}  // namespace erasefx::cli
+}  // namespace erasefx::hosting
