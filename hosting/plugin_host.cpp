@@ -22,11 +22,14 @@ std::string FieldText(const char16_t* field, int units) {
   return QorUtf16ToUtf8(text.c_str());
 }
 
-// Lower case, with blanks and underscores alike.
+// Lower case, with blanks, underscores and hyphens left out, so that
+// "Linear Wipe", "linear_wipe", "linear-wipe" and "LinearWipe" are one name
+// (each door spells names its own way: file stems, element names, menus).
 std::string Loose(const std::string& name) {
   std::string loose;
   for (unsigned char c : name)
-    loose.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
+    if (c != ' ' && c != '_' && c != '-')
+      loose.push_back(static_cast<char>(std::tolower(c)));
   return loose;
 }
 

@@ -32,7 +32,7 @@ class PluginLibrary {
   const std::vector<Transition>& transitions() const { return transitions_; }
 
   // A record by its name as stored, by its index, or by its name compared
-  // without case and with blanks and underscores alike. Throws UsageError.
+  // without case, blanks, underscores and hyphens. Throws UsageError.
   const Transition& Find(const std::string& wanted) const;
 
  private:

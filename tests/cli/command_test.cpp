@@ -348,11 +348,26 @@ TEST_F(CommandTest, TransitionIsFoundByLooseNameOrIndex) {
     if (reference.empty()) reference = bytes;
     EXPECT_EQ(bytes, reference) << name;
   }
-  // Blanks and underscores are alike: "linear_wipe" is "Linear Wipe".
-  const RunResult loose =
-      Run({"render", "linear_wipe", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
-           "--at", "0.4", "-o", Path("lw.y4m")});
-  EXPECT_EQ(loose.err.find("unknown transition"), std::string::npos) << loose.err;
+  // Case, blanks, underscores and hyphens aside, every door's spelling of a
+  // name finds the record: menus, file stems, element names.
+  const std::pair<const char*, std::vector<const char*>> spellings[] = {
+      {"Linear Wipe", {"linear_wipe", "linear-wipe", "LinearWipe", "LINEAR WIPE"}},
+      {"Roll_right_top", {"roll-right-top", "RollRightTop"}},
+      {"MoveRect_1", {"move-rect-1", "moverect1"}}};
+  for (const auto& [stored, others] : spellings) {
+    const RunResult expected =
+        Run({"render", stored, "--from", Path("a.y4m"), "--to", Path("b.y4m"),
+             "--at", "0.4", "-o", Path("stored.y4m")});
+    ASSERT_EQ(expected.exitCode, 0) << stored << ": " << expected.err;
+    for (const char* spelling : others) {
+      const RunResult result =
+          Run({"render", spelling, "--from", Path("a.y4m"), "--to", Path("b.y4m"),
+               "--at", "0.4", "-o", Path("spelt.y4m")});
+      ASSERT_EQ(result.exitCode, 0) << spelling << ": " << result.err;
+      EXPECT_EQ(ReadText(Path("spelt.y4m")), ReadText(Path("stored.y4m")))
+          << spelling;
+    }
+  }
 }
 
 // --frames N: frame i of each clip, positions 0 to N - 1 of duration N - 1,
