@@ -347,33 +347,62 @@ Renderer CurrentRenderer(GstErasefx* self) {
   return renderer;
 }
 
-// What an input may offer: the renderer's formats that downstream takes, at
-// any size and rate (a mismatch is refused with both values named once the
-// caps are known), and the other input's format first when it has one, so a
-// converter upstream turns both inputs into one format.
-GstCaps* InputCaps(GstErasefx* self, GstPad* pad, GstCaps* filter) {
-  GstCaps* allowed = RendererCaps(CurrentRenderer(self));
-  GstCaps* downstream =
-      gst_pad_peer_query_caps(GST_AGGREGATOR_SRC_PAD(self), nullptr);
-  downstream = gst_caps_make_writable(downstream);
-  for (guint i = 0; i < gst_caps_get_size(downstream); ++i)
-    gst_structure_remove_fields(gst_caps_get_structure(downstream, i), "width",
-                                "height", "framerate", "pixel-aspect-ratio",
-                                "colorimetry", "chroma-site", nullptr);
-  GstCaps* caps =
-      gst_caps_intersect_full(allowed, downstream, GST_CAPS_INTERSECT_FIRST);
-  gst_caps_unref(allowed);
-  gst_caps_unref(downstream);
+// `caps` without the fields that an input may choose freely.
+GstCaps* FormatsOnly(GstCaps* caps) {
+  caps = gst_caps_make_writable(caps);
+  for (guint i = 0; i < gst_caps_get_size(caps); ++i)
+    gst_structure_remove_fields(gst_caps_get_structure(caps, i), "width", "height",
+                                "framerate", "pixel-aspect-ratio", "colorimetry",
+                                "chroma-site", nullptr);
+  return caps;
+}
 
+// `caps` (not taken) narrowed by `by` (taken), in the order of `caps`.
+GstCaps* Narrowed(GstCaps* caps, GstCaps* by) {
+  GstCaps* narrowed = gst_caps_intersect_full(caps, by, GST_CAPS_INTERSECT_FIRST);
+  gst_caps_unref(by);
+  return narrowed;
+}
+
+// The formats the other input has, or else can have: its negotiated
+// format, or what its upstream can give.
+GstCaps* OtherInputFormats(GstErasefx* self, GstPad* pad, GstCaps* allowed) {
   const int other = pad == self->state->inputs[0] ? 1 : 0;
   GstVideoInfo info;
-  if (InputInfo(self, other, &info)) {
-    GstCaps* same = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
-                                        GST_VIDEO_INFO_NAME(&info), nullptr);
-    GstCaps* preferred = gst_caps_intersect(caps, same);
-    gst_caps_unref(same);
-    caps = gst_caps_merge(preferred, caps);
+  if (InputInfo(self, other, &info))
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
+                               GST_VIDEO_INFO_NAME(&info), nullptr);
+  GST_OBJECT_LOCK(self);
+  GstPad* otherPad = self->state->inputs[other];
+  if (otherPad != nullptr) gst_object_ref(otherPad);
+  GST_OBJECT_UNLOCK(self);
+  if (otherPad == nullptr) return nullptr;
+  GstCaps* upstream = gst_pad_peer_query_caps(otherPad, allowed);
+  gst_object_unref(otherPad);
+  return upstream;
+}
+
+// What an input may offer: the renderer's formats that downstream takes, at
+// any size and rate (a mismatch is refused with both values named once the
+// caps are known), narrowed to the other input's format when it has one or
+// to the formats its upstream can give, so that a converter upstream turns
+// both inputs into one format. (A converter chooses by its own input, not
+// by the order of what it is offered.)
+GstCaps* InputCaps(GstErasefx* self, GstPad* pad, GstCaps* filter) {
+  GstCaps* allowed = RendererCaps(CurrentRenderer(self));
+  GstCaps* caps =
+      FormatsOnly(gst_pad_peer_query_caps(GST_AGGREGATOR_SRC_PAD(self), nullptr));
+  caps = Narrowed(allowed, caps);
+  if (GstCaps* formats = OtherInputFormats(self, pad, allowed)) {
+    GstCaps* same = Narrowed(caps, FormatsOnly(formats));
+    if (gst_caps_is_empty(same)) {
+      gst_caps_unref(same);
+    } else {
+      gst_caps_unref(caps);
+      caps = same;
+    }
   }
+  gst_caps_unref(allowed);
   if (filter != nullptr) {
     GstCaps* filtered =
         gst_caps_intersect_full(caps, filter, GST_CAPS_INTERSECT_FIRST);
