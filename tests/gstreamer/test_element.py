@@ -330,20 +330,25 @@ def decoded(path, out):
     return read_i420(out, 320, 240)
 
 
-def test_b_plays_after_a_with_the_transition_between(tmp_path, clips):
-    """A for 1 s, DoorWay over 0.5 s with B's start, then the rest of B:
-    sink_1::offset moves B to the transition's start."""
+def one_after_the_other(tmp_path, clips, transition, start, duration):
+    """a.mp4, then b.mkv moved by sink_1::offset to the transition's start:
+    the frames drawn, and both clips' own decoded frames."""
     out = tmp_path / "ab.i420"
-    launch("erasefx", "name=mix", "transition=doorway", "start=1000000000",
-           "duration=500000000", "sink_1::offset=1000000000", "!", "video/x-raw,format=I420", "!",
-           "filesink", f"location={out}",
+    launch("erasefx", "name=mix", f"transition={transition}", f"start={start}",
+           f"duration={duration}", f"sink_1::offset={start}", "!", "video/x-raw,format=I420",
+           "!", "filesink", f"location={out}",
            "filesrc", f"location={clips / 'a.mp4'}", "!", "decodebin", "!", "videoconvert", "!",
            "mix.sink_0",
            "filesrc", f"location={clips / 'b.mkv'}", "!", "decodebin", "!", "videoconvert", "!",
            "mix.sink_1")
     a = decoded(clips / "a.mp4", tmp_path / "a.i420")
     b = decoded(clips / "b.mkv", tmp_path / "b.i420")
-    drawn = read_i420(out, 320, 240)
+    return read_i420(out, 320, 240), a, b
+
+
+def test_b_plays_after_a_with_the_transition_between(tmp_path, clips):
+    """A for 1 s, DoorWay over 0.5 s with B's start, then the rest of B."""
+    drawn, a, b = one_after_the_other(tmp_path, clips, "doorway", 1_000_000_000, 500_000_000)
     assert len(drawn) == 25 + 50  # A's first second, then all of B
     for index in (0, 24):
         assert_planes_equal(drawn[index], a[index])
@@ -356,17 +361,7 @@ def test_b_plays_after_a_with_the_transition_between(tmp_path, clips):
 def test_a_clip_that_ends_early_holds_its_last_frame(tmp_path, clips):
     """A ends (2 s) inside the transition (1.6 s to 2.4 s): its last frame
     stands in for the rest, and the output runs to B's end."""
-    out = tmp_path / "ab.i420"
-    launch("erasefx", "name=mix", "transition=push", "start=1600000000", "duration=800000000",
-           "sink_1::offset=1600000000", "!", "video/x-raw,format=I420", "!",
-           "filesink", f"location={out}",
-           "filesrc", f"location={clips / 'a.mp4'}", "!", "decodebin", "!", "videoconvert", "!",
-           "mix.sink_0",
-           "filesrc", f"location={clips / 'b.mkv'}", "!", "decodebin", "!", "videoconvert", "!",
-           "mix.sink_1")
-    a = decoded(clips / "a.mp4", tmp_path / "a.i420")
-    b = decoded(clips / "b.mkv", tmp_path / "b.i420")
-    drawn = read_i420(out, 320, 240)
+    drawn, a, b = one_after_the_other(tmp_path, clips, "push", 1_600_000_000, 800_000_000)
     assert len(drawn) == 40 + 50
     # 2.2 s is 0.75 of the way: A's last frame (49) and B's frame 15.
     assert_planes_equal(drawn[55], planar_reference(tmp_path, "Push", a[49], b[15], 0.75))
