@@ -410,3 +410,13 @@ def test_the_installed_element_works_from_its_prefix(tmp_path):
            *pattern("smpte-rp-219", 1, caps("I420", 96, 64)), "!", "mix.sink_0",
            *pattern("gradient", 1, caps("I420", 96, 64)), "!", "mix.sink_1", env=environment)
     assert out.stat().st_size == i420_layout(96, 64)[1]
+
+
+def test_the_build_folder_on_the_plugin_path_finds_the_element(tmp_path):
+    build = os.environ.get("ERASEFX_BUILD_DIR")
+    if not build:
+        pytest.skip("ctest passes the build folder")
+    environment = dict(os.environ, GST_PLUGIN_PATH=build,
+                       GST_REGISTRY=str(tmp_path / "registry.bin"))
+    details = run("gst-inspect-1.0", "erasefx", env=environment).stdout
+    assert "libgsterasefx.so" in details and "0 Erase, 1 Erase_slide" in details
