@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "gstreamer/caps.h"
 #include "gstreamer/frames.h"
 #include "gstreamer/library.h"
 #include "gstreamer/timeline.h"
-#include "host/records.h"
 #include "hosting/errors.h"
 #include "hosting/timing.h"
 
@@ -25,12 +25,6 @@ namespace {
 GST_DEBUG_CATEGORY_STATIC(debug_category);
 #define GST_CAT_DEFAULT debug_category
 
-// Which renderer draws: chosen by the negotiated format, or fixed, which
-// narrows the formats the pads offer.
-enum class Renderer { kAuto, kPlanar, kPacked };
-
-constexpr const char* kPlanarFormats = "I420";
-constexpr const char* kPackedFormats = "BGRA, BGRx, RGBA";
 constexpr const char* kDefaultTransition = "Erase";
 constexpr guint64 kDefaultDuration = GST_SECOND;
 
@@ -64,6 +58,14 @@ GType ErasefxType();
 #define GST_ERASEFX(object) \
   (G_TYPE_CHECK_INSTANCE_CAST((object), ErasefxType(), GstErasefx))
 
+gpointer parent_class = nullptr;
+
+GstElementClass* ParentElementClass() { return GST_ELEMENT_CLASS(parent_class); }
+
+GstAggregatorClass* ParentAggregatorClass() {
+  return GST_AGGREGATOR_CLASS(parent_class);
+}
+
 enum Property {
   kPropertyNone,
   kPropertyTransition,
@@ -73,22 +75,6 @@ enum Property {
   kPropertyEase,
   kPropertyRenderer,
 };
-
-std::string CapsText(const char* formats) {
-  return "video/x-raw, format = (string) { " + std::string(formats) +
-         " }, width = (int) [ 1, " + std::to_string(kMaxDimension) +
-         " ], height = (int) [ 1, " + std::to_string(kMaxDimension) +
-         " ], framerate = (fraction) [ 0/1, 2147483647/1 ]";
-}
-
-// The caps a renderer setting allows, in order of preference.
-GstCaps* RendererCaps(Renderer renderer) {
-  std::string text;
-  if (renderer != Renderer::kPacked) text = CapsText(kPlanarFormats);
-  if (renderer != Renderer::kPlanar)
-    text += (text.empty() ? "" : "; ") + CapsText(kPackedFormats);
-  return gst_caps_from_string(text.c_str());
-}
 
 // ---- enumerations ----------------------------------------------------------
 
@@ -274,13 +260,6 @@ int InputIndex(const char* name) {
 }
 
 GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
-                      const GstCaps* caps);
-void ReleasePad(GstElement* element, GstPad* pad);
-
-GstElementClass* ParentElementClass();
-GstAggregatorClass* ParentAggregatorClass();
-
-GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
                       const GstCaps* caps) {
   GstErasefx* self = GST_ERASEFX(element);
   State& state = *self->state;
@@ -345,23 +324,6 @@ Renderer CurrentRenderer(GstErasefx* self) {
   const Renderer renderer = self->state->renderer;
   GST_OBJECT_UNLOCK(self);
   return renderer;
-}
-
-// `caps` without the fields that an input may choose freely.
-GstCaps* FormatsOnly(GstCaps* caps) {
-  caps = gst_caps_make_writable(caps);
-  for (guint i = 0; i < gst_caps_get_size(caps); ++i)
-    gst_structure_remove_fields(gst_caps_get_structure(caps, i), "width", "height",
-                                "framerate", "pixel-aspect-ratio", "colorimetry",
-                                "chroma-site", nullptr);
-  return caps;
-}
-
-// `caps` (not taken) narrowed by `by` (taken), in the order of `caps`.
-GstCaps* Narrowed(GstCaps* caps, GstCaps* by) {
-  GstCaps* narrowed = gst_caps_intersect_full(caps, by, GST_CAPS_INTERSECT_FIRST);
-  gst_caps_unref(by);
-  return narrowed;
 }
 
 // The formats the other input has, or else can have: its negotiated
@@ -437,39 +399,6 @@ gboolean SinkQuery(GstAggregator* aggregator, GstAggregatorPad* pad,
 }
 
 // ---- negotiation -----------------------------------------------------------
-
-std::string SizeText(const GstVideoInfo& info) {
-  return std::to_string(GST_VIDEO_INFO_WIDTH(&info)) + "x" +
-         std::to_string(GST_VIDEO_INFO_HEIGHT(&info));
-}
-
-std::string RateText(const GstVideoInfo& info) {
-  return std::to_string(GST_VIDEO_INFO_FPS_N(&info)) + "/" +
-         std::to_string(GST_VIDEO_INFO_FPS_D(&info)) + " fps";
-}
-
-// Why two inputs cannot be drawn together, or "" when they can.
-std::string Mismatch(const GstVideoInfo& first, const GstVideoInfo& second) {
-  const auto differ = [](const std::string& what, const std::string& a,
-                         const std::string& b) {
-    return "the inputs differ in " + what + ": sink_0 is " + a + ", sink_1 is " + b;
-  };
-  if (GST_VIDEO_INFO_WIDTH(&first) != GST_VIDEO_INFO_WIDTH(&second) ||
-      GST_VIDEO_INFO_HEIGHT(&first) != GST_VIDEO_INFO_HEIGHT(&second))
-    return differ("size", SizeText(first), SizeText(second)) +
-           " (videoscale and a caps filter bring one to the other's size)";
-  if (gst_util_fraction_compare(GST_VIDEO_INFO_FPS_N(&first),
-                                GST_VIDEO_INFO_FPS_D(&first),
-                                GST_VIDEO_INFO_FPS_N(&second),
-                                GST_VIDEO_INFO_FPS_D(&second)) != 0)
-    return differ("frame rate", RateText(first), RateText(second)) +
-           " (videorate and a caps filter bring one to the other's rate)";
-  if (GST_VIDEO_INFO_FORMAT(&first) != GST_VIDEO_INFO_FORMAT(&second))
-    return differ("format", GST_VIDEO_INFO_NAME(&first),
-                  GST_VIDEO_INFO_NAME(&second)) +
-           " (videoconvert before each input makes them agree)";
-  return "";
-}
 
 // The output has the inputs' format, size and rate, and takes the first
 // input's colour description.
@@ -634,14 +563,6 @@ void InitChildProxy(gpointer interface, gpointer) {
 }
 
 // ---- the type ----------------------------------------------------------------
-
-gpointer parent_class = nullptr;
-
-GstElementClass* ParentElementClass() { return GST_ELEMENT_CLASS(parent_class); }
-
-GstAggregatorClass* ParentAggregatorClass() {
-  return GST_AGGREGATOR_CLASS(parent_class);
-}
 
 void Finalize(GObject* object) {
   GstErasefx* self = GST_ERASEFX(object);
