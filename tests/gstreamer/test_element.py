@@ -86,6 +86,12 @@ def dump(source, path):
     launch(*source, "!", "filesink", f"location={path}")
 
 
+def dump_to(tmp_path, file_name, source):
+    path = tmp_path / file_name
+    dump(source, path)
+    return path
+
+
 # ---- the command's frames --------------------------------------------------
 
 def planar_reference(tmp_path, name, first, second, t, ease="linear"):
@@ -154,12 +160,6 @@ def test_i420_frames_over_the_timeline_equal_the_commands_planar_frames(tmp_path
         assert_planes_equal(frame, planar_reference(tmp_path, name, first, second, t))
     assert_planes_equal(drawn[5], second)
     assert_planes_equal(drawn[6], second)
-
-
-def dump_to(tmp_path, file_name, source):
-    path = tmp_path / file_name
-    dump(source, path)
-    return path
 
 
 @pytest.mark.parametrize("name", ALL_NAMES)
