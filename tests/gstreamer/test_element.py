@@ -420,3 +420,16 @@ def test_the_build_folder_on_the_plugin_path_finds_the_element(tmp_path):
                        GST_REGISTRY=str(tmp_path / "registry.bin"))
     details = run("gst-inspect-1.0", "erasefx", env=environment).stdout
     assert "libgsterasefx.so" in details and "0 Erase, 1 Erase_slide" in details
+
+
+def test_a_library_that_cannot_be_loaded_fails_the_pipeline_with_the_reason(tmp_path):
+    environment = dict(os.environ, ERASEFX_PLUGIN=str(tmp_path / "liberasefx.so"),
+                       GST_REGISTRY=str(tmp_path / "registry.bin"))
+    result = launch("erasefx", "name=mix", "!", "fakesink",
+                    *pattern("smpte-rp-219", 1, caps("I420", 96, 64)), "!", "mix.sink_0",
+                    *pattern("gradient", 1, caps("I420", 96, 64)), "!", "mix.sink_1",
+                    env=environment, check=False)
+    assert result.returncode != 0
+    output = result.stdout + result.stderr
+    assert f"cannot load the plug-in library {tmp_path / 'liberasefx.so'}" in output
+    assert "ERASEFX_PLUGIN names the library to use" in output
