@@ -154,7 +154,7 @@ void ChooseTransition(State& state, const std::string& name) {
   }
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
   GstErasefx* self = GST_ERASEFX(object);
   State& state = *self->state;
   GST_OBJECT_LOCK(self);
@@ -178,12 +178,12 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     case kPropertyRenderer:
       state.renderer = static_cast<Renderer>(g_value_get_enum(value));
       break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param); break;
   }
   GST_OBJECT_UNLOCK(self);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
   GstErasefx* self = GST_ERASEFX(object);
   const State& state = *self->state;
   GST_OBJECT_LOCK(self);
@@ -202,7 +202,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
       g_value_set_enum(value, EaseIndex(state.timeline.ease));
       break;
     case kPropertyRenderer: g_value_set_enum(value, int(state.renderer)); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param); break;
   }
   GST_OBJECT_UNLOCK(self);
 }
