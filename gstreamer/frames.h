@@ -1,0 +1,45 @@
+// One output frame drawn from the two inputs' frames in GStreamer's own
+// memory: the planar renderer straight on the I420 planes, the packed
+// renderer on 4-byte pixels turned bottom row first (as the command hands
+// them over) and the result turned upright again. An input that has no
+// frame yet is drawn as video black.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gst/video/video.h>
+
+#include "hosting/picture.h"
+#include "hosting/plugin_host.h"
+
+namespace erasefx::gstreamer {
+
+// The renderer that draws a format: planar for I420, packed for the
+// 4-byte formats.
+hosting::RenderFormat FormatOf(GstVideoFormat format);
+
+class FrameDrawer {
+ public:
+  // Draws `transition` at `position` (of a duration of 1) into `out`. `from`
+  // and `to` have out's format and size, or are null.
+  void Draw(const hosting::Transition& transition, const GstVideoFrame* from,
+            const GstVideoFrame* to, GstVideoFrame* out, double position);
+
+  // Copies `source` into `out`, or clears `out` to black when it is null.
+  void Pass(const GstVideoFrame* source, GstVideoFrame* out);
+
+ private:
+  void DrawPlanar(const hosting::Transition& transition, const GstVideoFrame* from,
+                  const GstVideoFrame* to, GstVideoFrame* out,
+                  const TransParams& params);
+  void DrawPacked(const hosting::Transition& transition, const GstVideoFrame* from,
+                  const GstVideoFrame* to, GstVideoFrame* out,
+                  const TransParams& params);
+
+  // Copies of inputs laid out as the renderer needs them, kept from frame to
+  // frame so that no frame allocates.
+  std::vector<uint8_t> scratch_[3];
+};
+
+}  // namespace erasefx::gstreamer

@@ -1,0 +1,80 @@
+"""The README's GStreamer pipelines, run as written in a scratch folder, one
+after the other as a user types them (the windowed one with fakesink for
+autovideosink, since the tests have no display), and what they wrote."""
+
+import os
+import re
+import subprocess
+from pathlib import Path
+
+import numpy
+import pytest
+
+README = Path(__file__).resolve().parents[2] / "README.md"
+TIMEOUT = 300
+
+
+def section_blocks():
+    text = README.read_text()
+    start = text.index("## In GStreamer pipelines")
+    end = text.index("\n## ", start + 1)
+    return re.findall(r"```sh\n(.*?)```", text[start:end], re.S)
+
+
+@pytest.fixture(scope="module")
+def ran(tmp_path_factory):
+    """The folder the README's pipelines ran in."""
+    build = os.environ.get("ERASEFX_BUILD_DIR")
+    if not build:
+        pytest.skip("ctest passes the build folder")
+    folder = tmp_path_factory.mktemp("readme")
+    script = "set -euo pipefail\n"
+    for block in section_blocks():
+        script += block.replace("$PWD/build/release", build).replace("autovideosink", "fakesink")
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("GST_PLUGIN_PATH", "FREI0R_PATH", "ERASEFX_PLUGIN")}
+    result = subprocess.run(["bash", "-c", script], cwd=folder, env=environment,
+                            capture_output=True, text=True, timeout=TIMEOUT,
+                            stdin=subprocess.DEVNULL)
+    assert result.returncode == 0, f"{script}\n{result.stdout}\n{result.stderr}"
+    return folder
+
+
+def test_the_section_has_the_pipelines_the_tests_check():
+    blocks = section_blocks()
+    assert len(blocks) == 5
+    assert sum("autovideosink" in block for block in blocks) == 1
+
+
+def gray_frames(path, width, height):
+    """Every frame of a clip as 8-bit luma, decoded by ffmpeg."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-f", "rawvideo",
+                          "-pix_fmt", "gray", "-s", f"{width}x{height}", "-"],
+                         capture_output=True, check=True, timeout=TIMEOUT).stdout
+    return numpy.frombuffer(raw, numpy.uint8).reshape(-1, height, width).astype(int)
+
+
+def test_test_patterns_give_one_picture_per_frame(ran):
+    assert len(list(ran.glob("push-*.png"))) == 75
+
+
+def test_b_follows_a_through_the_transition(ran):
+    out = gray_frames(ran / "ab.webm", 640, 360)
+    a = gray_frames(ran / "a.mp4", 640, 360)
+    b = gray_frames(ran / "b.mkv", 640, 360)  # 30 fps: frame n is at n / 30 s
+    assert len(out) == 4 * 25 + 4 * 25  # A's four seconds, then all of B
+
+    def close(x, y):
+        return numpy.abs(x - y).mean() < 6  # through the encoder's losses
+
+    assert close(out[50], a[50]) and not close(out[50], b[0])
+    assert close(out[99], a[99])
+    assert close(out[150], b[60]) and not close(out[150], a[100])  # B at 2 s
+    assert close(out[180], b[96])  # B at 3.2 s
+    middle = out[112]  # half a second into DoorWay
+    assert not close(middle, a[112]) and not close(middle, b[15])
+
+
+def test_a_still_frame_is_written(ran):
+    data = (ran / "wipe.png").read_bytes()
+    assert data.startswith(b"\x89PNG")
