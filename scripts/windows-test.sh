@@ -39,8 +39,8 @@ status=0
 
 echo "== same bytes on Linux and Windows"
 if [ ! -x "$linux/bin/erasefx_renderer_hashes" ]; then
-  cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release > "$root/build/release.configure.log" 2>&1 ||
-    { cat "$root/build/release.configure.log"; die "configuring the Linux build failed"; }
+  configure_preset release "$root/build/release.configure.log" ||
+    die "configuring the Linux build failed"
 fi
 cmake --build "$linux" -j "$jobs" --target erasefx_renderer_hashes > /dev/null
 "$linux/bin/erasefx_renderer_hashes" > "$windows/hashes-linux.txt"
