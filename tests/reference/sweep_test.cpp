@@ -32,7 +32,6 @@
 
 #include <opencv2/core.hpp>
 
-#include "frame/cpu.h"
 #include "plugin/trans_info.h"
 #include "tests/reference/references.h"
 #include "tests/support/frames.h"
