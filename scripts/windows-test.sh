@@ -12,6 +12,7 @@
 # Exits non-zero when either fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/preset.sh"
 windows="$root/build/windows"
 linux="$root/build/release"
 jobs=${ERASEFX_JOBS:-$(nproc)}
