@@ -36,7 +36,8 @@ done
 command -v ffmpeg > /dev/null || { echo "pipeline.sh: needs ffmpeg" >&2; exit 1; }
 erasefx=$build/bin/erasefx
 if [[ ! -x $erasefx ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
+  source "$root/scripts/preset.sh"
+  configure_release "$build" "$build.configure.log"
   cmake --build "$build" -j"$(nproc)" --target erasefx >&2
 fi
 

@@ -40,7 +40,8 @@ done
 
 cache=$build/CMakeCache.txt
 if [[ ! -f $cache ]] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache"; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
+  source "$root/scripts/preset.sh"
+  configure_release "$build" "$build.configure.log"
 fi
 if grep -q '^ERASEFX_SANITIZE:STRING=.\+' "$cache"; then
   echo "bench.sh: $build is built with sanitizers; its timings mean nothing" >&2

@@ -5,10 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
-mkdir -p "$root/build"
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release \
-  > "$root/build/release.configure.log" 2>&1 ||
-  { cat "$root/build/release.configure.log"; exit 1; }
+source "$root/scripts/preset.sh"
+configure_preset release "$root/build/release.configure.log"
 cmake --build "$root/build/release" -j "$(nproc)" --target erasefx erasefx_cli > "$root/build/demo-build.log" 2>&1 ||
   { tail -50 "$root/build/demo-build.log"; exit 1; }
 "$root/build/release/bin/erasefx" demo "$@"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite twice:
+# Installs what is missing, checks that every C++ file is formatted as
+# .clang-format says, then builds and runs the whole test suite twice:
 # an optimised build, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that stops at the first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
 # the Windows build: its check, then its tests under Wine. With --quick, the
-# optimised build's suite alone. The builds are the presets of
-# CMakePresets.json.
+# format check and the optimised build's suite alone. The builds are the
+# presets of CMakePresets.json.
 set -euo pipefail
 quick=0
 if [ "${1:-}" = "--quick" ]; then
@@ -16,6 +17,7 @@ elif [ $# -gt 0 ]; then
 fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
+source "$root/scripts/preset.sh"
 jobs=$(nproc)
 
 # Each stage's time, printed at the end.
@@ -31,18 +33,31 @@ print_times() {
   printf '   %s\n' "${times[@]}"
 }
 
+# The C++ files git tracks (every file but the build trees, outside a
+# checkout), each as clang-format would write it.
+check_format() {
+  echo "== format"
+  if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git -C "$root" ls-files -z -- '*.cpp' '*.cc' '*.c' '*.h' '*.hpp'
+  else
+    find "$root" -path "$root/build" -prune -o \
+      \( -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' \) \
+      -print0
+  fi | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+}
+
 # Configures the preset `name` into build/<name>, builds it and runs its tests.
 configure_build_test() {
   local name=$1
   echo "== $name build"
-  (cd "$root" && cmake --preset "$name") > "$root/build/$name.configure.log" 2>&1 ||
-    { cat "$root/build/$name.configure.log"; return 1; }
+  configure_preset "$name" "$root/build/$name.configure.log"
   (cd "$root" && cmake --build --preset "$name" -j "$jobs")
   echo "== $name tests"
   (cd "$root" && ctest --preset "$name" -j "$jobs")
 }
 
 mkdir -p "$root/build"
+timed format check_format
 timed release configure_build_test release
 if [ "$quick" = 1 ]; then print_times; exit 0; fi
 

@@ -12,6 +12,7 @@
 # Exits non-zero when either fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/preset.sh"
 windows="$root/build/windows"
 linux="$root/build/release"
 jobs=${ERASEFX_JOBS:-$(nproc)}
@@ -39,8 +40,8 @@ status=0
 
 echo "== same bytes on Linux and Windows"
 if [ ! -x "$linux/bin/erasefx_renderer_hashes" ]; then
-  cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release > "$root/build/release.configure.log" 2>&1 ||
-    { cat "$root/build/release.configure.log"; die "configuring the Linux build failed"; }
+  configure_preset release "$root/build/release.configure.log" ||
+    die "configuring the Linux build failed"
 fi
 cmake --build "$linux" -j "$jobs" --target erasefx_renderer_hashes > /dev/null
 "$linux/bin/erasefx_renderer_hashes" > "$windows/hashes-linux.txt"

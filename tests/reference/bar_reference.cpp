@@ -1,4 +1,5 @@
-#include "tests/reference/bar_reference.h"
+// Bar, one sample or row at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cstring>

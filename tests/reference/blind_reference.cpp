@@ -1,4 +1,5 @@
-#include "tests/reference/blind_reference.h"
+// Blind, one sample or row at a time.
+#include "tests/reference/references.h"
 
 #include <cstring>
 #include <functional>

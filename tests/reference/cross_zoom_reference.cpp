@@ -1,9 +1,28 @@
-#include "tests/reference/cross_zoom_reference.h"
+// CrossZoom, one pixel at a time. The jitter draws come from a generator
+// the caller hands in, in the state the renderer's thread starts from.
+#include "tests/reference/references.h"
 
 #include <cmath>
 
 namespace erasefx::reference {
 namespace {
+
+// The exponential in-out curve from b to b + c over the span d, at time t.
+float ExpoInOut(float b, float c, float d, float t) {
+  if (t == 0.0f) return b;
+  if (t == d) return b + c;
+  const float q =
+      static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
+  const double half = static_cast<double>(c) * 0.5;
+  if (q < 1.0f) {
+    return static_cast<float>(std::pow(2.0, (static_cast<double>(q) - 1.0) * 10.0) *
+                                  half +
+                              static_cast<double>(b));
+  }
+  return static_cast<float>(
+      (2.0 - std::pow(2.0, (static_cast<double>(q) - 1.0) * -10.0)) * half +
+      static_cast<double>(b));
+}
 
 struct CrossZoomCall {
   float h;
@@ -17,7 +36,7 @@ CrossZoomCall Values(const TransParams& params) {
   CrossZoomCall c;
   c.h = static_cast<float>(SmoothPosition(params) / params.duration);
   c.centerFactor = c.h * 0.5f + 0.25f;
-  c.mix = ReferenceExpoInOut(0.0f, 1.0f, 1.0f, c.h);
+  c.mix = ExpoInOut(0.0f, 1.0f, 1.0f, c.h);
   c.blur = static_cast<float>(
       0.0 - (std::cos(static_cast<double>(c.h) * pi * 2.0) - 1.0) * 0.25);
   return c;
@@ -61,22 +80,6 @@ uint8_t Average(float sum, float weightSum) {
 
 }  // namespace
 
-float ReferenceExpoInOut(float b, float c, float d, float t) {
-  if (t == 0.0f) return b;
-  if (t == d) return b + c;
-  const float q =
-      static_cast<float>(static_cast<double>(t) / (static_cast<double>(d) * 0.5));
-  const double half = static_cast<double>(c) * 0.5;
-  if (q < 1.0f) {
-    return static_cast<float>(std::pow(2.0, (static_cast<double>(q) - 1.0) * 10.0) *
-                                  half +
-                              static_cast<double>(b));
-  }
-  return static_cast<float>(
-      (2.0 - std::pow(2.0, (static_cast<double>(q) - 1.0) * -10.0)) * half +
-      static_cast<double>(b));
-}
-
 void ReferenceCrossZoomPlanar(YuvFrame* out, const YuvFrame* from,
                               const YuvFrame* to, const TransParams* params,
                               RuntimeGenerator* generator) {
@@ -105,6 +108,9 @@ void ReferenceCrossZoomPlanar(YuvFrame* out, const YuvFrame* from,
   }
 }
 
+// Above 1000 "from" pixels the loop body draws, 5 samples per pixel, and the
+// draws follow pixel order only when it runs on one worker thread, the
+// caller's; below, the caller's thread draws with 6.
 void ReferenceCrossZoomPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                               const TransParams* params,
                               RuntimeGenerator* generator) {

@@ -1,4 +1,5 @@
-#include "tests/reference/door_way_reference.h"
+// DoorWay, one pixel at a time, step by step as the transition is defined.
+#include "tests/reference/references.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
-#include "tests/reference/drop_reference.h"
+// Drop, one sample or row at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cstring>

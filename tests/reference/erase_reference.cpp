@@ -1,4 +1,5 @@
-#include "tests/reference/erase_reference.h"
+// Erase, one sample at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cstring>

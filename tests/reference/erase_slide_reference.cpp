@@ -1,4 +1,5 @@
-#include "tests/reference/erase_slide_reference.h"
+// Erase_slide, one sample or row at a time.
+#include "tests/reference/references.h"
 
 #include <cstring>
 

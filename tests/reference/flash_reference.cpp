@@ -1,4 +1,5 @@
-#include "tests/reference/flash_reference.h"
+// Flash, one sample at a time.
+#include "tests/reference/references.h"
 
 #include "tests/reference/reference_support.h"
 

@@ -1,4 +1,5 @@
-#include "tests/reference/linear_wipe_reference.h"
+// Linear Wipe, one sample at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ void ReferenceLinearWipePlanar(YuvFrame* out, const YuvFrame* from,
   }
 }
 
+// Steps all three images by the output's reported bytes per row.
 void ReferenceLinearWipePacked(ImageHandle out, ImageHandle from, ImageHandle to,
                                const TransParams* params) {
   const int32_t width = ImageGetWidth(out);

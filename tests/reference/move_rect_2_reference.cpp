@@ -1,4 +1,5 @@
-#include "tests/reference/move_rect_2_reference.h"
+// MoveRect_2, through the plain tile burst.
+#include "tests/reference/references.h"
 
 #include "tests/reference/move_rect_tiles_reference.h"
 

@@ -1,4 +1,5 @@
-#include "tests/reference/push_reference.h"
+// Push, one sample or pixel at a time.
+#include "tests/reference/references.h"
 
 #include <cstring>
 
@@ -29,6 +30,7 @@ void ReferencePushPlanar(YuvFrame* out, const YuvFrame* from, const YuvFrame* to
   }
 }
 
+// Inputs of different pixel counts leave the output as it was.
 void ReferencePushPacked(ImageHandle out, ImageHandle from, ImageHandle to,
                          const TransParams* params) {
   const int32_t fromPixels = ImageGetWidth(from) * ImageGetHeight(from);

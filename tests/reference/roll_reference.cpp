@@ -1,4 +1,5 @@
-#include "tests/reference/roll_reference.h"
+// Roll, one sample at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 

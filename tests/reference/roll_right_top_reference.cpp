@@ -1,4 +1,5 @@
-#include "tests/reference/roll_right_top_reference.h"
+// Roll_right_top, one sample at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cmath>

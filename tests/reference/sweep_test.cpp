@@ -1,13 +1,20 @@
-// Every renderer against its plain reference on random calls: random sizes
-// from 1 x 1 to a few hundred pixels, odd and even, on both sides of the
-// parallel thresholds; padded strides where the renderer allows them;
-// positions inside and outside [0, duration]; durations from 0.1 to 100;
-// random contents and the extremes 0 and 255. Every output byte, padding
-// included, must equal the reference's.
+// Every renderer against its plain reference on random calls, at every SIMD
+// level the processor has: random sizes from 1 x 1 to a few hundred pixels,
+// odd and even, on both sides of the parallel thresholds; padded strides
+// where the renderer allows them; positions inside and outside
+// [0, duration]; durations from 0.1 to 100; random contents and the extremes
+// 0 and 255. Every output byte, padding included, must equal the reference's.
 //
-// The sweep is reproducible: case k of every renderer uses seed
-// kBaseSeed + k. ERASEFX_SWEEP_CASES sets the number of cases per renderer
-// for a longer run.
+// The rows come from transitions/transitions.def: each transition's planar
+// and packed renderer at each level, named
+// <Symbol>/Sweep.EveryByteMatchesTheReference/<Planar|Packed>_<level>, so
+// --gtest_filter='Push/*' runs one transition. The renderers are this
+// program's own copy of the table, which the level setter reaches.
+//
+// The sweep is reproducible: case k of every renderer at every level uses
+// seed kBaseSeed + k. ERASEFX_SWEEP_CASES sets the number of cases per
+// renderer at the best level, for a longer run; every lower level runs the
+// first quarter of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,25 +32,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "tests/reference/bar_reference.h"
-#include "tests/reference/blind_reference.h"
-#include "tests/reference/cross_zoom_reference.h"
-#include "tests/reference/door_way_reference.h"
-#include "tests/reference/drop_reference.h"
-#include "tests/reference/erase_reference.h"
-#include "tests/reference/erase_slide_reference.h"
-#include "tests/reference/flash_reference.h"
-#include "tests/reference/linear_wipe_reference.h"
-#include "tests/reference/move_rect_1_reference.h"
-#include "tests/reference/move_rect_2_reference.h"
-#include "tests/reference/push_reference.h"
-#include "tests/reference/reference_support.h"
-#include "tests/reference/roll_reference.h"
-#include "tests/reference/roll_right_top_reference.h"
-#include "tests/reference/turn_reference.h"
-#include "tests/reference/wind_reference.h"
+#include "plugin/trans_info.h"
+#include "tests/reference/references.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "tests/support/simd_levels.h"
+#include "transitions/transition_headers.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
@@ -66,6 +60,7 @@ constexpr int32_t kDefaultCases = 200;
 constexpr int32_t kDefaultCases = 800;
 #endif
 
+// The cases per renderer at the processor's best level.
 int32_t SweepCases() {
   if (const char* text = std::getenv("ERASEFX_SWEEP_CASES")) {
     const long cases = std::strtol(text, nullptr, 10);
@@ -74,26 +69,45 @@ int32_t SweepCases() {
   return kDefaultCases;
 }
 
+// The cases per renderer at `level`: a lower level runs the same code
+// around its kernels, so the first quarter of the cases holds its vector
+// paths to the reference.
+int32_t CasesAt(SimdLevel level) {
+  if (level == AvailableSimdLevels().back()) return SweepCases();
+  return std::max(1, SweepCases() / 4);
+}
+
 using PlanarReference =
     std::function<void(YuvFrame*, const YuvFrame*, const YuvFrame*,
                        const TransParams*, RuntimeGenerator*)>;
 using PackedReference = std::function<void(ImageHandle, ImageHandle, ImageHandle,
                                            const TransParams*, RuntimeGenerator*)>;
 
-template <void (*Reference)(YuvFrame*, const YuvFrame*, const YuvFrame*,
-                            const TransParams*)>
-PlanarReference Planar() {
-  return [](YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
-            const TransParams* params,
-            RuntimeGenerator*) { Reference(out, from, to, params); };
+// The two shapes of reference, called alike: one of a transition that draws
+// from the generator is handed it; the others have no use for it.
+PlanarReference Calling(void (*reference)(YuvFrame*, const YuvFrame*,
+                                          const YuvFrame*, const TransParams*)) {
+  return [reference](YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+                     const TransParams* params,
+                     RuntimeGenerator*) { reference(out, from, to, params); };
 }
 
-template <void (*Reference)(ImageHandle, ImageHandle, ImageHandle,
-                            const TransParams*)>
-PackedReference Packed() {
-  return [](ImageHandle out, ImageHandle from, ImageHandle to,
-            const TransParams* params,
-            RuntimeGenerator*) { Reference(out, from, to, params); };
+PlanarReference Calling(void (*reference)(YuvFrame*, const YuvFrame*,
+                                          const YuvFrame*, const TransParams*,
+                                          RuntimeGenerator*)) {
+  return reference;
+}
+
+PackedReference Calling(void (*reference)(ImageHandle, ImageHandle, ImageHandle,
+                                          const TransParams*)) {
+  return [reference](ImageHandle out, ImageHandle from, ImageHandle to,
+                     const TransParams* params,
+                     RuntimeGenerator*) { reference(out, from, to, params); };
+}
+
+PackedReference Calling(void (*reference)(ImageHandle, ImageHandle, ImageHandle,
+                                          const TransParams*, RuntimeGenerator*)) {
+  return reference;
 }
 
 // How a renderer's calls are set up beyond its frames.
@@ -111,98 +125,61 @@ struct Traits {
   bool drawsRandom = false;
 };
 
-Traits Threshold(int64_t pixels) {
-  Traits traits;
-  traits.threshold = pixels;
-  return traits;
-}
+// The renderers that step by more of a frame's geometry than its width,
+// which the list does not tell.
+bool StepsPaddedRows(int32_t index) { return index == kLinearWipe; }
+bool StepsOwnVStride(int32_t index) { return index == kRoll; }
 
-Traits PaddedRows() {
-  Traits traits;
-  traits.paddedRows = true;
-  return traits;
-}
-
-Traits OwnVStride() {
-  Traits traits;
-  traits.ownVStride = true;
-  return traits;
-}
-
-Traits DrawsRandom(int64_t threshold = 0) {
-  Traits traits = Threshold(threshold);
-  traits.drawsRandom = true;
-  return traits;
-}
-
-// One renderer and its reference.
+// One renderer at one level, and its reference.
 struct SweepEntry {
-  std::string name;
+  std::string symbol;  // the transition's ("LinearWipe")
   int32_t index;
   PlanarReference planar;  // set for a planar renderer
   PackedReference packed;  // set for a packed renderer
   Traits traits;
+  SimdLevel level = SimdLevel::kPlain;
+  int32_t cases = 0;
+
+  std::string Renderer() const { return symbol + (planar ? "Planar" : "Packed"); }
 };
 
 std::ostream& operator<<(std::ostream& os, const SweepEntry& entry) {
-  return os << entry.name;
+  return os << entry.Renderer() << " at " << SimdLevelName(entry.level);
 }
 
-SweepEntry PlanarEntry(const char* name, int32_t index, PlanarReference reference,
-                       Traits traits = Traits()) {
-  return SweepEntry{name, index, std::move(reference), nullptr, traits};
+// A transition's two renderers. Only the packed one goes parallel, above
+// `packedThreshold` pixels (0: never).
+std::vector<SweepEntry> TransitionRows(const char* symbol, int32_t index,
+                                       PlanarReference planar,
+                                       PackedReference packed,
+                                       int64_t packedThreshold, bool drawsRandom) {
+  Traits planarTraits;
+  planarTraits.ownVStride = StepsOwnVStride(index);
+  planarTraits.drawsRandom = drawsRandom;
+  Traits packedTraits;
+  packedTraits.threshold = packedThreshold;
+  packedTraits.paddedRows = StepsPaddedRows(index);
+  packedTraits.drawsRandom = drawsRandom;
+  return {SweepEntry{symbol, index, std::move(planar), nullptr, planarTraits},
+          SweepEntry{symbol, index, nullptr, std::move(packed), packedTraits}};
 }
 
-SweepEntry PackedEntry(const char* name, int32_t index, PackedReference reference,
-                       Traits traits = Traits()) {
-  return SweepEntry{name, index, nullptr, std::move(reference), traits};
+// Each renderer at every level the processor has, lowest first.
+std::vector<SweepEntry> AtEveryLevel(const std::vector<SweepEntry>& renderers) {
+  std::vector<SweepEntry> entries;
+  for (const SimdLevel level : AvailableSimdLevels()) {
+    for (SweepEntry entry : renderers) {
+      entry.level = level;
+      entry.cases = CasesAt(level);
+      entries.push_back(std::move(entry));
+    }
+  }
+  return entries;
 }
 
-std::vector<SweepEntry> Entries() {
-  using namespace reference;
-  return {
-      PlanarEntry("ErasePlanar", kErase, Planar<ReferenceErasePlanar>()),
-      PackedEntry("ErasePacked", kErase, Packed<ReferenceErasePacked>()),
-      PlanarEntry("EraseSlidePlanar", kEraseSlide,
-                  Planar<ReferenceEraseSlidePlanar>()),
-      PackedEntry("EraseSlidePacked", kEraseSlide,
-                  Packed<ReferenceEraseSlidePacked>()),
-      PlanarEntry("BarPlanar", kBar, Planar<ReferenceBarPlanar>()),
-      PackedEntry("BarPacked", kBar, Packed<ReferenceBarPacked>()),
-      PlanarEntry("DropPlanar", kDrop, Planar<ReferenceDropPlanar>()),
-      PackedEntry("DropPacked", kDrop, Packed<ReferenceDropPacked>()),
-      PlanarEntry("BlindPlanar", kBlind, Planar<ReferenceBlindPlanar>()),
-      PackedEntry("BlindPacked", kBlind, Packed<ReferenceBlindPacked>()),
-      PlanarEntry("TurnPlanar", kTurn, Planar<ReferenceTurnPlanar>()),
-      PackedEntry("TurnPacked", kTurn, Packed<ReferenceTurnPacked>()),
-      PlanarEntry("RollPlanar", kRoll, Planar<ReferenceRollPlanar>(), OwnVStride()),
-      PackedEntry("RollPacked", kRoll, Packed<ReferenceRollPacked>()),
-      PlanarEntry("RollRightTopPlanar", kRollRightTop,
-                  Planar<ReferenceRollRightTopPlanar>()),
-      PackedEntry("RollRightTopPacked", kRollRightTop,
-                  Packed<ReferenceRollRightTopPacked>()),
-      PlanarEntry("WindPlanar", kWind, ReferenceWindPlanar, DrawsRandom()),
-      PackedEntry("WindPacked", kWind, ReferenceWindPacked, DrawsRandom()),
-      PlanarEntry("MoveRect1Planar", kMoveRect1, Planar<ReferenceMoveRect1Planar>()),
-      PackedEntry("MoveRect1Packed", kMoveRect1, Packed<ReferenceMoveRect1Packed>()),
-      PlanarEntry("MoveRect2Planar", kMoveRect2, Planar<ReferenceMoveRect2Planar>()),
-      PackedEntry("MoveRect2Packed", kMoveRect2, Packed<ReferenceMoveRect2Packed>()),
-      PlanarEntry("LinearWipePlanar", kLinearWipe,
-                  Planar<ReferenceLinearWipePlanar>()),
-      PackedEntry("LinearWipePacked", kLinearWipe,
-                  Packed<ReferenceLinearWipePacked>(), PaddedRows()),
-      PlanarEntry("PushPlanar", kPush, Planar<ReferencePushPlanar>()),
-      PackedEntry("PushPacked", kPush, Packed<ReferencePushPacked>()),
-      PlanarEntry("FlashPlanar", kFlash, Planar<ReferenceFlashPlanar>()),
-      PackedEntry("FlashPacked", kFlash, Packed<ReferenceFlashPacked>()),
-      PlanarEntry("DoorWayPlanar", kDoorWay, Planar<ReferenceDoorWayPlanar>()),
-      PackedEntry("DoorWayPacked", kDoorWay, Packed<ReferenceDoorWayPacked>(),
-                  Threshold(10000)),
-      PlanarEntry("CrossZoomPlanar", kCrossZoom, ReferenceCrossZoomPlanar,
-                  DrawsRandom()),
-      PackedEntry("CrossZoomPacked", kCrossZoom, ReferenceCrossZoomPacked,
-                  DrawsRandom(1000)),
-  };
+std::string EntryTestName(const ::testing::TestParamInfo<SweepEntry>& info) {
+  return std::string(info.param.planar ? "Planar_" : "Packed_") +
+         SimdLevelName(info.param.level);
 }
 
 // A frame's contents: one byte everywhere, or a pattern from a seed.
@@ -223,12 +200,12 @@ struct SweepCase {
 
 std::string Describe(const SweepEntry& entry, const SweepCase& c) {
   char text[320];
-  std::snprintf(
-      text, sizeof text,
-      "%s seed %u: %d x %d, padding Y %d U %d V %d row %d, position %.17g of "
-      "duration %.17g",
-      entry.name.c_str(), c.seed, c.width, c.height, c.padY, c.padU, c.padV,
-      c.padRow, c.position, c.duration);
+  std::snprintf(text, sizeof text,
+                "%s at %s, seed %u: %d x %d, padding Y %d U %d V %d row %d, "
+                "position %.17g of duration %.17g",
+                entry.Renderer().c_str(), SimdLevelName(entry.level), c.seed,
+                c.width, c.height, c.padY, c.padU, c.padV, c.padRow, c.position,
+                c.duration);
   return text;
 }
 
@@ -368,7 +345,7 @@ std::string CheckPlanar(const SweepEntry& entry, const SweepCase& c) {
   const TransParams params = MakeParams(c.position, c.duration);
   RuntimeGenerator generator;
   entry.planar(expected.frame(), from.frame(), to.frame(), &params, &generator);
-  const YuvRenderFn renderer = PlanarRenderer(entry.index);
+  const YuvRenderFn renderer = kTransitionTable[entry.index].yuvEntry;
   Run(entry, [&] { renderer(out.frame(), from.frame(), to.frame(), &params); });
   if (!out.GuardsIntact()) return "the renderer wrote outside the output frame";
   const std::vector<uint8_t> actual = out.AllBytes();
@@ -389,7 +366,7 @@ std::string CheckPacked(const SweepEntry& entry, const SweepCase& c) {
   const TransParams params = MakeParams(c.position, c.duration);
   RuntimeGenerator generator;
   entry.packed(expected.handle(), from.handle(), to.handle(), &params, &generator);
-  const RgbRenderFn renderer = PackedRenderer(entry.index);
+  const RgbRenderFn renderer = kTransitionTable[entry.index].rgbEntry;
   Run(entry, [&] { renderer(out.handle(), from.handle(), to.handle(), &params); });
   if (!out.GuardsIntact()) return "the renderer wrote outside the output image";
   const std::vector<uint8_t> actual = out.Bytes();
@@ -419,10 +396,11 @@ class Sweep : public ::testing::TestWithParam<SweepEntry> {};
 
 TEST_P(Sweep, EveryByteMatchesTheReference) {
   const SweepEntry& entry = GetParam();
+  const ScopedSimdLevel level(entry.level);
+  ASSERT_EQ(ActiveSimdLevel(), entry.level);
   const OneWorker oneWorker(entry.traits.drawsRandom);
-  const int32_t cases = SweepCases();
   int32_t failed = 0;
-  for (int32_t k = 0; k < cases; ++k) {
+  for (int32_t k = 0; k < entry.cases; ++k) {
     const SweepCase c = MakeCase(entry, k);
     const std::string difference =
         entry.planar ? CheckPlanar(entry, c) : CheckPacked(entry, c);
@@ -430,14 +408,28 @@ TEST_P(Sweep, EveryByteMatchesTheReference) {
     // The first few failures in full; the count tells the rest.
     if (++failed <= 5) ADD_FAILURE() << Describe(entry, c) << ": " << difference;
   }
-  EXPECT_EQ(failed, 0) << entry.name << ": " << failed << " of " << cases
+  EXPECT_EQ(failed, 0) << entry << ": " << failed << " of " << entry.cases
                        << " sweep cases differ from the reference";
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, Sweep, ::testing::ValuesIn(Entries()),
-                         [](const ::testing::TestParamInfo<SweepEntry>& info) {
-                           return info.param.name;
-                         });
+// A packed renderer that goes parallel (the list's parallelPacked column)
+// does so above its own k<Symbol>ParallelThreshold.
+#define ERASEFX_SWEEP_THRESHOLD_true(Symbol) k##Symbol##ParallelThreshold
+#define ERASEFX_SWEEP_THRESHOLD_false(Symbol) \
+  int64_t { 0 }
+
+// One instantiation per row of the list, named by its symbol.
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
+  INSTANTIATE_TEST_SUITE_P(                                                     \
+      Symbol, Sweep,                                                            \
+      ::testing::ValuesIn(AtEveryLevel(TransitionRows(                          \
+          #Symbol, k##Symbol, Calling(&reference::Reference##Symbol##Planar),   \
+          Calling(&reference::Reference##Symbol##Packed),                       \
+          ERASEFX_SWEEP_THRESHOLD_##parallelPacked(Symbol), drawsRandom))),     \
+      EntryTestName);
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
 
 }  // namespace
 }  // namespace erasefx::testing

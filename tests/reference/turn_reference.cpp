@@ -1,4 +1,5 @@
-#include "tests/reference/turn_reference.h"
+// Turn, one pixel at a time.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cmath>

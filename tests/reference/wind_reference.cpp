@@ -1,4 +1,6 @@
-#include "tests/reference/wind_reference.h"
+// Wind, one strip at a time, with the draws from a generator the caller
+// hands in, in the state the renderer's thread starts from.
+#include "tests/reference/references.h"
 
 #include <algorithm>
 #include <cstring>

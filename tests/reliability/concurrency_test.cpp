@@ -119,7 +119,7 @@ TEST_P(EveryRenderer, PackedCallsOnManyThreadsMatchTheCallsAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, 16),
+INSTANTIATE_TEST_SUITE_P(Table, EveryRenderer, ::testing::Range(0, kTransitionCount),
                          RecordTestName);
 
 }  // namespace
