@@ -53,12 +53,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The README's steps, as written there.
 echo "== package: build"
-(cmake -S "$root" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr &&
-   cmake --build "$build" -j "$(nproc)") > "$work/build.log" 2>&1 ||
+(cd "$root" && cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr &&
+   cmake --build --preset release -j "$(nproc)") > "$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the build for /usr failed"; }
 rm -f "$build"/package/erasefx_*.deb
-(cd "$build" && cpack -G DEB) > "$work/cpack.log" 2>&1 ||
+(cd "$root" && (cd build/release && cpack -G DEB)) > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
 debs=("$build"/package/erasefx_*_amd64.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no erasefx_<version>_amd64.deb"
@@ -95,7 +96,8 @@ grep '/$' "$work/contents" | while read -r folder; do
 done > "$work/made-folders"
 
 echo "== package: apt-get install"
-apt_get install --no-install-recommends "$deb" > "$work/install.log" 2>&1 ||
+(cd "$root" && apt_get install ./build/release/package/erasefx_*_amd64.deb) \
+  > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "apt-get install failed"; }
 installed || fail "erasefx is not installed after apt-get install"
 
