@@ -60,10 +60,11 @@ if(TARGET erasefx_python)
   list(GET versions 0 this_version)
   list(GET versions 1 next_version)
   list(APPEND depends "python3 (>= ${this_version})" "python3 (<< ${next_version})" python3-numpy)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-      ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/prerm)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+       ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/prerm)
 endif()
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
 
 # cpack itself refuses a build configured for another prefix, whose folders
