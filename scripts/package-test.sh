@@ -148,10 +148,10 @@ for i, (b, r, e) in enumerate(zip(blue, red, expected)):
 EOF
 
 echo "== package: gst-inspect-1.0"
-as_user gst-inspect-1.0 frei0r-mixer-push > "$work/gst.log" 2>&1 ||
+as_user timeout -k 5 120 gst-inspect-1.0 frei0r-mixer-push > "$work/gst.log" 2>&1 ||
   { cat "$work/gst.log"; fail "GStreamer's frei0r wrapper does not offer frei0r-mixer-push"; }
 if [ $element = 1 ]; then
-  as_user gst-inspect-1.0 erasefx > "$work/gst.log" 2>&1 ||
+  as_user timeout -k 5 120 gst-inspect-1.0 erasefx > "$work/gst.log" 2>&1 ||
     { cat "$work/gst.log"; fail "gst-inspect-1.0 erasefx failed"; }
 else
   echo "   gst-inspect-1.0 erasefx skipped: the build has no GStreamer element"
@@ -172,7 +172,7 @@ print(erasefx.__file__, len(erasefx.transitions()), int(out.min()))" > "$work/py
 # Kdenlive reads every kdenlive/transitions folder of its data folders
 # (/usr/share among them); each file names the mixer its engine, melt, loads.
 echo "== package: Kdenlive's files"
-as_user melt -query transitions > "$work/transitions" 2>&1 || true
+as_user timeout -k 5 120 melt -query transitions > "$work/transitions" 2>&1 || true
 for file in /usr/share/kdenlive/transitions/erasefx_*.xml; do
   tag=$(sed -n 's/.*<transition[^>]* tag="\([^"]*\)".*/\1/p' "$file")
   [ "$tag" = "frei0r.$(basename "$file" .xml)" ] || fail "$file names \"$tag\""
