@@ -61,6 +61,11 @@ timed format check_format
 timed release configure_build_test release
 if [ "$quick" = 1 ]; then print_times; exit 0; fi
 
+# The Debian package, made from that build: installed with apt-get, tried
+# from / by the command, melt, GStreamer, python3 and Kdenlive's folder,
+# then removed, leaving nothing behind.
+timed package bash "$root/scripts/package-test.sh"
+
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
