@@ -16,11 +16,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
 
 #include "hosting/errors.h"
 #include "hosting/picture.h"
 #include "hosting/plugin_host.h"
+#include "hosting/rgb_frame.h"
 #include "hosting/timing.h"
 #include "python/arrays.h"
 #include "tarn_image.h"
@@ -95,8 +96,14 @@ hosting::RenderFormat FormatOf(const std::string& renderer) {
                         renderer + "\"");
 }
 
-// One frame drawn the command's way: RGB to the command's BGR picture, its
-// RenderFrame, and its BGR result back to RGB.
+// The picture's pixels as OpenCV addresses them, without a copy.
+cv::Mat AsMat(const RgbView& rgb) {
+  return cv::Mat(rgb.height, rgb.width, CV_8UC3, const_cast<uint8_t*>(rgb.data),
+                 static_cast<size_t>(rgb.rowStep));
+}
+
+// One frame drawn the command's way, straight from the RGB arrays into a new
+// one.
 py::array RenderPicture(const py::handle& transition, const py::handle& a,
                         const py::handle& b, double position, double duration,
                         const std::string& renderer) {
@@ -110,22 +117,11 @@ py::array RenderPicture(const py::handle& transition, const py::handle& a,
         " but a is " + std::to_string(from.height) + " x " +
         std::to_string(from.width) + "; the two pictures must have one size");
   py::array_t<uint8_t> result({from.height, from.width, 3});
-  uint8_t* resultBytes = result.mutable_data();
+  cv::Mat out(from.height, from.width, CV_8UC3, result.mutable_data());
   {
     py::gil_scoped_release release;
-    const auto asPicture = [](const RgbView& rgb) {
-      const cv::Mat view(rgb.height, rgb.width, CV_8UC3,
-                         const_cast<uint8_t*>(rgb.data),
-                         static_cast<size_t>(rgb.rowStep));
-      hosting::Picture picture;
-      cv::cvtColor(view, picture.bgr, cv::COLOR_RGB2BGR);
-      return picture;
-    };
-    const hosting::Picture drawn =
-        hosting::RenderFrame(record, format, asPicture(from), asPicture(to),
-                             position, duration);
-    cv::Mat out(from.height, from.width, CV_8UC3, resultBytes);
-    cv::cvtColor(hosting::AsBgr(drawn), out, cv::COLOR_BGR2RGB);
+    hosting::RenderRgbFrame(record, format, AsMat(from), AsMat(to), position,
+                            duration, out);
   }
   return std::move(result);
 }
