@@ -29,7 +29,7 @@ def project_version():
 
 
 def cmake(*args):
-    command = [os.environ.get("CMAKE", "cmake"), *map(str, args)]
+    command = ["cmake", *map(str, args)]
     print(" ".join(command), flush=True)
     subprocess.run(command, check=True)
 
