@@ -35,10 +35,11 @@ class Scratch {
   size_t capacity_ = 0;
 };
 
-// The memory of the last calls' frames: enough for two calls at a time.
+// The memory of the last calls' frames: enough for two calls at a time (a
+// call takes three blocks). At 3840 x 2160 a packed frame is 33 MB.
 class ScratchStore {
  public:
-  static constexpr size_t kKept = 8;
+  static constexpr size_t kKept = 6;
 
   // The smallest kept block of at least `count` bytes, or a new one.
   std::unique_ptr<uint8_t[]> Take(size_t count, size_t* capacity) {
