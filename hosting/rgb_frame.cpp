@@ -130,6 +130,48 @@ class PlanarFrame {
   Scratch bytes_;
 };
 
+// Scratch memory seen as a picture of rows x cols pixels of an OpenCV type.
+class ScratchPicture {
+ public:
+  ScratchPicture(int rows, int cols, int type)
+      : bytes_(size_t(rows) * size_t(cols) * CV_ELEM_SIZE(type)),
+        picture_(rows, cols, type, bytes_.get()) {}
+
+  cv::Mat& get() { return picture_; }
+
+ private:
+  Scratch bytes_;
+  cv::Mat picture_;
+};
+
+int Even(int size) { return (size + 1) / 2 * 2; }
+
+// `picture` with its last column and row repeated up to the size of `even`,
+// as copyMakeBorder's BORDER_REPLICATE pads it, its rows spread over the
+// parallel-loop threads.
+void PadByRepeating(const cv::Mat& picture, cv::Mat& even) {
+  const size_t pixel = picture.elemSize(), row = picture.cols * pixel;
+  cv::parallel_for_(cv::Range(0, even.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uint8_t* source = picture.ptr(std::min(y, picture.rows - 1));
+      uint8_t* target = even.ptr(y);
+      std::memcpy(target, source, row);
+      for (size_t x = row; x < even.cols * pixel; x += pixel)
+        std::memcpy(target + x, source + row - pixel, pixel);
+    }
+  });
+}
+
+// The top-left part of `picture` that `part` has room for, copied into it
+// rows in parallel.
+void CopyTopLeft(const cv::Mat& picture, cv::Mat& part) {
+  const size_t row = part.cols * part.elemSize();
+  cv::parallel_for_(cv::Range(0, part.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y)
+      std::memcpy(part.ptr(y), picture.ptr(y), row);
+  });
+}
+
 // BgrToYuv's conversion of the picture's BGR twin, which pads an odd size by
 // repeating the last column or row, converts, and crops. The chroma planes
 // of the padded picture are exactly the frame's.
@@ -139,13 +181,14 @@ void RgbToPlanar(const cv::Mat& rgb, PlanarFrame& frame) {
     cv::cvtColor(rgb, i420, cv::COLOR_RGB2YUV_I420);
     return;
   }
-  cv::Mat padded, i420;
-  cv::copyMakeBorder(rgb, padded, 0, rgb.rows & 1, 0, rgb.cols & 1,
-                     cv::BORDER_REPLICATE);
-  cv::cvtColor(padded, i420, cv::COLOR_RGB2YUV_I420);
+  const int evenWidth = Even(rgb.cols), evenHeight = Even(rgb.rows);
+  ScratchPicture padded(evenHeight, evenWidth, CV_8UC3);
+  PadByRepeating(rgb, padded.get());
+  ScratchPicture i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
+  cv::cvtColor(padded.get(), i420.get(), cv::COLOR_RGB2YUV_I420);
   cv::Mat luma(frame.height(), frame.width(), CV_8UC1, frame.luma());
-  i420(cv::Rect(0, 0, frame.width(), frame.height())).copyTo(luma);
-  std::memcpy(frame.chroma(), i420.ptr(padded.rows), 2 * frame.chromaBytes());
+  CopyTopLeft(i420.get(), luma);
+  std::memcpy(frame.chroma(), i420.get().ptr(evenHeight), 2 * frame.chromaBytes());
 }
 
 // YuvToBgr's conversion, to RGB: an odd size has its luma padded by
@@ -155,17 +198,15 @@ void PlanarToRgb(PlanarFrame& frame, cv::Mat& rgb) {
     cv::cvtColor(frame.AsI420(), rgb, cv::COLOR_YUV2RGB_I420);
     return;
   }
-  const int evenWidth = (frame.width() + 1) / 2 * 2;
-  const int evenHeight = (frame.height() + 1) / 2 * 2;
-  cv::Mat i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
+  const int evenWidth = Even(frame.width()), evenHeight = Even(frame.height());
+  ScratchPicture i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
   const cv::Mat luma(frame.height(), frame.width(), CV_8UC1, frame.luma());
-  cv::Mat paddedLuma = i420.rowRange(0, evenHeight);
-  cv::copyMakeBorder(luma, paddedLuma, 0, evenHeight - frame.height(), 0,
-                     evenWidth - frame.width(), cv::BORDER_REPLICATE);
-  std::memcpy(i420.ptr(evenHeight), frame.chroma(), 2 * frame.chromaBytes());
-  cv::Mat padded;
-  cv::cvtColor(i420, padded, cv::COLOR_YUV2RGB_I420);
-  padded(cv::Rect(0, 0, frame.width(), frame.height())).copyTo(rgb);
+  cv::Mat paddedLuma = i420.get().rowRange(0, evenHeight);
+  PadByRepeating(luma, paddedLuma);
+  std::memcpy(i420.get().ptr(evenHeight), frame.chroma(), 2 * frame.chromaBytes());
+  ScratchPicture padded(evenHeight, evenWidth, CV_8UC3);
+  cv::cvtColor(i420.get(), padded.get(), cv::COLOR_YUV2RGB_I420);
+  CopyTopLeft(padded.get(), rgb);
 }
 
 // Rows of `sourceChannels`-byte pixels copied to rows of `targetChannels`
