@@ -352,6 +352,9 @@ PYBIND11_MODULE(_erasefx, module) {
       },
       py::arg("picture"), py::arg("name"),
       "Raises as render() would for this picture.");
+  module.def(
+      "check_renderer", [](const py::handle& renderer) { FormatOf(renderer); },
+      py::arg("renderer"), "Raises as render() would for this renderer.");
   module.def("frame_positions", &FramePositions, py::arg("ease"), py::arg("n"),
              "The renderer positions of n frames over a duration of n - 1.");
   module.def("ease_names", &erasefx::hosting::EaseNames,

@@ -110,8 +110,7 @@ def frames(transition: TransitionKey, a: Pictures, b: Pictures, n: int,
     """
     index = _erasefx.find(transition)
     positions = _erasefx.frame_positions(ease, n)
-    if renderer not in ("planar", "packed"):
-        raise ValueError(f'renderer must be "planar" or "packed", not {renderer!r}')
+    _erasefx.check_renderer(renderer)
     sources = (_pictures(a, "a", len(positions)), _pictures(b, "b", len(positions)))
 
     def generate():
