@@ -7,11 +7,11 @@
 #include "host/records.h"
 
 namespace erasefx::python {
-namespace {
-
 std::string TypeName(const py::handle& object) {
   return py::str(py::type::handle_of(object).attr("__name__"));
 }
+
+namespace {
 
 // A uint8 numpy array of `dimensions` dimensions, or TypeError / ValueError.
 py::array Uint8Array(const py::handle& object, const std::string& name,
@@ -224,6 +224,15 @@ double FiniteNumber(const py::handle& object, const std::string& name) {
   if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   if (!std::isfinite(value))
     throw py::value_error(name + " must be finite, not " + std::to_string(value));
+  return value;
+}
+
+int64_t WholeNumber(const py::handle& object, const std::string& name) {
+  if (py::isinstance<py::bool_>(object) || !PyIndex_Check(object.ptr()))
+    throw py::type_error(name + " must be an int, not " + TypeName(object));
+  // Beyond the range of a Py_ssize_t it saturates, which every limit refuses.
+  const py::ssize_t value = PyNumber_AsSsize_t(object.ptr(), nullptr);
+  if (value == -1 && PyErr_Occurred()) throw py::error_already_set();
   return value;
 }
 

@@ -13,6 +13,9 @@ namespace erasefx::python {
 
 namespace py = pybind11;
 
+// The name of the object's type, for messages.
+std::string TypeName(const py::handle& object);
+
 // An upright H x W x 3 RGB picture. Its rows may lie anywhere in memory as
 // long as each row's pixels are adjacent; `array` keeps the memory alive.
 struct RgbView {
@@ -62,5 +65,9 @@ PackedView CheckPacked(const py::handle& object, const std::string& name,
 
 // A Python number as a finite double; TypeError or ValueError naming it.
 double FiniteNumber(const py::handle& object, const std::string& name);
+
+// A Python int (or an object with __index__, such as a numpy integer, but
+// not a bool); TypeError naming it.
+int64_t WholeNumber(const py::handle& object, const std::string& name);
 
 }  // namespace erasefx::python

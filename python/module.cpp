@@ -16,11 +16,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
 
+#include "hosting/catalogue.h"
 #include "hosting/errors.h"
 #include "hosting/picture.h"
 #include "hosting/plugin_host.h"
+#include "hosting/rgb_frame.h"
 #include "hosting/timing.h"
 #include "python/arrays.h"
 #include "tarn_image.h"
@@ -41,13 +43,15 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-// ERASEFX_PLUGIN when set; else the library where the build puts it, or
-// where `cmake --install` puts it, relative to this module.
+// ERASEFX_PLUGIN when set; else the library beside this module (where a
+// wheel carries it), where `cmake --install` puts it, or where the build
+// puts it, relative to this module.
 std::string PluginPath() {
   if (const char* path = std::getenv("ERASEFX_PLUGIN")) return path;
   const std::string folder = ModuleFolder();
   for (const char* relative :
-       {ERASEFX_PLUGIN_FROM_INSTALL, ERASEFX_PLUGIN_FROM_BUILD}) {
+       {ERASEFX_PLUGIN_FROM_PACKAGE, ERASEFX_PLUGIN_FROM_INSTALL,
+        ERASEFX_PLUGIN_FROM_BUILD}) {
     const std::string candidate = folder + relative;
     if (access(candidate.c_str(), F_OK) == 0) return candidate;
   }
@@ -59,12 +63,8 @@ const hosting::PluginLibrary& Plugin() {
   return plugin;
 }
 
-std::string TypeName(const py::handle& object) {
-  return py::str(py::type::handle_of(object).attr("__name__"));
-}
-
-// A name as the command matches it (as stored, an index in digits, or any
-// case with blanks and underscores alike) or an index.
+// A name as every door matches it (as stored, an index in digits, or in any
+// case with blanks, underscores and hyphens aside) or an index.
 const hosting::Transition& FindTransition(const py::handle& transition) {
   if (py::isinstance<py::str>(transition)) {
     const std::string name = py::str(transition);
@@ -88,18 +88,32 @@ const hosting::Transition& FindTransition(const py::handle& transition) {
                        TypeName(transition));
 }
 
-hosting::RenderFormat FormatOf(const std::string& renderer) {
+// A str argument's text; TypeError naming the argument otherwise.
+std::string Text(const py::handle& object, const std::string& name) {
+  if (!py::isinstance<py::str>(object))
+    throw py::type_error(name + " must be a str, not " + TypeName(object));
+  return py::str(object);
+}
+
+hosting::RenderFormat FormatOf(const py::handle& object) {
+  const std::string renderer = Text(object, "renderer");
   if (renderer == "planar") return hosting::RenderFormat::kPlanar;
   if (renderer == "packed") return hosting::RenderFormat::kPacked;
   throw py::value_error("renderer must be \"planar\" or \"packed\", not \"" +
                         renderer + "\"");
 }
 
-// One frame drawn the command's way: RGB to the command's BGR picture, its
-// RenderFrame, and its BGR result back to RGB.
+// The picture's pixels as OpenCV addresses them, without a copy.
+cv::Mat AsMat(const RgbView& rgb) {
+  return cv::Mat(rgb.height, rgb.width, CV_8UC3, const_cast<uint8_t*>(rgb.data),
+                 static_cast<size_t>(rgb.rowStep));
+}
+
+// One frame drawn the command's way, straight from the RGB arrays into a new
+// one.
 py::array RenderPicture(const py::handle& transition, const py::handle& a,
                         const py::handle& b, double position, double duration,
-                        const std::string& renderer) {
+                        const py::handle& renderer) {
   const hosting::Transition& record = FindTransition(transition);
   const hosting::RenderFormat format = FormatOf(renderer);
   const RgbView from = CheckRgb(a, "a");
@@ -110,29 +124,19 @@ py::array RenderPicture(const py::handle& transition, const py::handle& a,
         " but a is " + std::to_string(from.height) + " x " +
         std::to_string(from.width) + "; the two pictures must have one size");
   py::array_t<uint8_t> result({from.height, from.width, 3});
-  uint8_t* resultBytes = result.mutable_data();
+  cv::Mat out(from.height, from.width, CV_8UC3, result.mutable_data());
   {
     py::gil_scoped_release release;
-    const auto asPicture = [](const RgbView& rgb) {
-      const cv::Mat view(rgb.height, rgb.width, CV_8UC3,
-                         const_cast<uint8_t*>(rgb.data),
-                         static_cast<size_t>(rgb.rowStep));
-      hosting::Picture picture;
-      cv::cvtColor(view, picture.bgr, cv::COLOR_RGB2BGR);
-      return picture;
-    };
-    const hosting::Picture drawn =
-        hosting::RenderFrame(record, format, asPicture(from), asPicture(to),
-                             position, duration);
-    cv::Mat out(from.height, from.width, CV_8UC3, resultBytes);
-    cv::cvtColor(hosting::AsBgr(drawn), out, cv::COLOR_BGR2RGB);
+    hosting::RenderRgbFrame(record, format, AsMat(from), AsMat(to), position,
+                            duration, out);
   }
   return std::move(result);
 }
 
 // The command's easing of that name; the command's own names, refused as a
 // ValueError rather than its usage error.
-hosting::Ease EaseOf(const std::string& name) {
+hosting::Ease EaseOf(const py::handle& object) {
+  const std::string name = Text(object, "ease");
   try {
     return hosting::ParseEase(name);
   } catch (const hosting::UsageError&) {
@@ -147,7 +151,7 @@ hosting::Ease EaseOf(const std::string& name) {
 // position of a duration 1.
 py::array Render(const py::handle& transition, const py::handle& a,
                  const py::handle& b, const py::handle& t,
-                 const std::string& renderer, const std::string& ease) {
+                 const py::handle& renderer, const py::handle& ease) {
   const double fraction = FiniteNumber(t, "t");
   if (!(fraction >= 0 && fraction <= 1))
     throw py::value_error("t must be a fraction from 0 to 1, not " +
@@ -164,6 +168,14 @@ TransParams Timing(const py::handle& position, const py::handle& duration) {
   params.duration = FiniteNumber(duration, "duration");
   if (!(params.duration > 0)) throw py::value_error("duration must be positive");
   return params;
+}
+
+// One frame of a whole transition: at `position` of `duration`.
+py::array RenderAtPosition(const py::handle& transition, const py::handle& a,
+                           const py::handle& b, const py::handle& position,
+                           const py::handle& duration, const py::handle& renderer) {
+  const TransParams params = Timing(position, duration);
+  return RenderPicture(transition, a, b, params.position, params.duration, renderer);
 }
 
 YuvFrame FrameRecord(const PlanarView& view, int32_t height, int32_t width) {
@@ -244,8 +256,9 @@ void RenderPacked(const py::handle& transition, const py::handle& out,
 
 // The positions of the n frames of a whole transition under `ease`, for a
 // duration of n - 1.
-std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
+std::vector<double> FramePositions(const py::handle& ease, const py::handle& n) {
   const hosting::Ease curve = EaseOf(ease);
+  const int64_t frames = WholeNumber(n, "n");
   if (frames < 2)
     throw py::value_error("n must be at least 2, not " + std::to_string(frames));
   if (frames > (1 << 24))
@@ -256,6 +269,18 @@ std::vector<double> FramePositions(const std::string& ease, int64_t frames) {
     positions.push_back(
         hosting::FramePosition(curve, step, static_cast<double>(frames - 1)));
   return positions;
+}
+
+// The traits of the records this library's own list describes, keyed as
+// `erasefx list --json` keys them.
+py::list Traits() {
+  py::list traits;
+  for (const hosting::Transition& t : Plugin().transitions())
+    if (const hosting::TransitionNotes* notes = hosting::FindNotes(t.identifier))
+      traits.append(py::dict(py::arg("name") = t.name,
+                             py::arg("parallelPacked") = notes->parallelPacked,
+                             py::arg("drawsRandom") = notes->drawsRandom));
+  return traits;
 }
 
 py::list Transitions() {
@@ -291,38 +316,45 @@ PYBIND11_MODULE(_erasefx, module) {
                            " (set ERASEFX_PLUGIN to the library's path)");
   }
 
+  // The package's functions in erasefx/__init__.py call these with every
+  // argument in place, so a call's arguments never fail to match here: each
+  // check below names the argument it refuses.
   module.def("transitions", &Transitions,
              "The records: (index, name, identifier), in table order.");
   module.def(
       "category", [] { return Plugin().category(); }, "The library's category.");
   module.def(
+      "plugin_path", [] { return Plugin().path(); },
+      "The path of the plug-in library the module loaded.");
+  module.def("traits", &Traits,
+             "Per record of this library's own: name, parallelPacked, drawsRandom.");
+  module.def(
       "find",
       [](const py::handle& transition) { return FindTransition(transition).index; },
       py::arg("transition"), "The index of a transition given by name or index.");
-  module.def(
-      "render", &Render, py::arg("transition"), py::arg("a"), py::arg("b"),
-      py::arg("t"), py::arg("renderer") = "planar", py::kw_only(),
-      py::arg("ease") = "linear",
-      "One frame at progress t (0 to 1) from the RGB picture a to b, eased, as "
-      "`erasefx render --at t --ease ease`.");
-  module.def("render_frame", &RenderPicture, py::arg("transition"), py::arg("a"),
+  module.def("render", &Render, py::arg("transition"), py::arg("a"), py::arg("b"),
+             py::arg("t"), py::arg("renderer"), py::arg("ease"),
+             "One frame at progress t (0 to 1) from the RGB picture a to b, eased.");
+  module.def("render_frame", &RenderAtPosition, py::arg("transition"), py::arg("a"),
              py::arg("b"), py::arg("position"), py::arg("duration"),
-             py::arg("renderer") = "planar",
+             py::arg("renderer"),
              "One frame at position of duration, from RGB pictures a to b.");
   module.def("render_planar", &RenderPlanar, py::arg("transition"), py::arg("out"),
              py::arg("a"), py::arg("b"), py::arg("position"), py::arg("duration"),
-             "The raw planar renderer on (Y, U, V) tuples of 2-D uint8 arrays; "
-             "draws into out.");
+             "The raw planar renderer on (Y, U, V) tuples of 2-D uint8 arrays.");
   module.def("render_packed", &RenderPacked, py::arg("transition"), py::arg("out"),
              py::arg("a"), py::arg("b"), py::arg("position"), py::arg("duration"),
-             "The raw packed renderer on H x W x 4 uint8 arrays in memory-row order "
-             "(bottom "
-             "row first); draws into out.");
+             "The raw packed renderer on H x W x 4 uint8 arrays, bottom row first.");
   module.def(
       "check_picture",
-      [](const py::handle& a, const std::string& name) { CheckRgb(a, name); },
+      [](const py::handle& a, const py::handle& name) {
+        CheckRgb(a, Text(name, "name"));
+      },
       py::arg("picture"), py::arg("name"),
       "Raises as render() would for this picture.");
+  module.def(
+      "check_renderer", [](const py::handle& renderer) { FormatOf(renderer); },
+      py::arg("renderer"), "Raises as render() would for this renderer.");
   module.def("frame_positions", &FramePositions, py::arg("ease"), py::arg("n"),
              "The renderer positions of n frames over a duration of n - 1.");
   module.def("ease_names", &erasefx::hosting::EaseNames,

@@ -8,26 +8,81 @@ a transition's raw renderers on frames of your own.
 Every render releases the GIL, so threads render in parallel.
 """
 
-import collections
+import functools
+import inspect
 import itertools
-import operator
+from typing import Iterable, Iterator, List, NamedTuple, Sequence, Tuple, Union
 
 import numpy
 
 from . import _erasefx
-from ._erasefx import category, render, render_packed, render_planar
 
 __all__ = ["Transition", "transitions", "category", "render", "frames",
            "render_planar", "render_packed", "EASES"]
 
-Transition = collections.namedtuple("Transition", "index name identifier")
+#: A transition by name (any case; blanks, underscores and hyphens aside)
+#: or by index.
+TransitionKey = Union[str, int]
+#: A picture, or a clip: any iterable of pictures.
+Pictures = Union[numpy.ndarray, Iterable[numpy.ndarray]]
+#: A planar frame: its Y, U and V planes.
+Planes = Sequence[numpy.ndarray]
 
-EASES = tuple(_erasefx.ease_names())
+
+class Transition(NamedTuple):
+    """A record of the library: its index, name and identifier."""
+    index: int
+    name: str
+    identifier: str
 
 
-def transitions():
+EASES: Tuple[str, ...] = tuple(_erasefx.ease_names())
+
+
+def _keyword_only_by_name(function):
+    """Refuses a call with more positional arguments than the function
+    takes by naming the arguments that go by name only, which is what the
+    extra ones usually meant to be."""
+    parameters = inspect.signature(function).parameters.values()
+    positional = [p.name for p in parameters if p.kind == p.POSITIONAL_OR_KEYWORD]
+    by_name = [p.name for p in parameters if p.kind == p.KEYWORD_ONLY]
+
+    @functools.wraps(function)
+    def checked(*args, **kwargs):
+        if len(args) > len(positional):
+            extra = args[len(positional)]
+            shown = repr(extra) if isinstance(extra, (str, int, float)) else "..."
+            raise TypeError(
+                f"{function.__name__}() takes {len(positional)} arguments by position "
+                f"({', '.join(positional)}), not {len(args)}; "
+                f"{' and '.join(by_name)} {'is' if len(by_name) == 1 else 'are'} "
+                f"passed by name only: {by_name[0]}={shown}")
+        return function(*args, **kwargs)
+
+    return checked
+
+
+def transitions() -> List[Transition]:
     """The transitions of the library, in table order."""
     return [Transition(*record) for record in _erasefx.transitions()]
+
+
+def category() -> str:
+    """The library's category, "erase type"."""
+    return _erasefx.category()
+
+
+@_keyword_only_by_name
+def render(transition: TransitionKey, a: numpy.ndarray, b: numpy.ndarray, t: float,
+           renderer: str = "planar", *, ease: str = "linear") -> numpy.ndarray:
+    """One frame at progress t (0 to 1) from picture a to picture b.
+
+    The same bytes as ``erasefx render --at t --ease ease`` writes from the
+    same two pictures (``--format rgb`` for ``renderer="packed"``): a and b
+    are H x W x 3 uint8 RGB arrays of one size, upright, of any layout; the
+    result is a new one. ``ease`` is one of ``EASES``.
+    """
+    return _erasefx.render(transition, a, b, t, renderer, ease)
 
 
 def _pictures(source, name, n):
@@ -43,7 +98,8 @@ def _pictures(source, name, n):
                         f"pictures, not {type(source).__name__}") from None
 
 
-def frames(transition, a, b, n, ease="linear", renderer="planar"):
+def frames(transition: TransitionKey, a: Pictures, b: Pictures, n: int,
+           ease: str = "linear", renderer: str = "planar") -> Iterator[numpy.ndarray]:
     """The n frames of a whole transition from a to b, as a generator.
 
     Frame i is drawn at position ease(i / (n - 1)) x (n - 1) of a duration
@@ -52,12 +108,10 @@ def frames(transition, a, b, n, ease="linear", renderer="planar"):
     or iterables of pictures (clips) of at least n frames. ``EASES`` holds
     the easings.
     """
-    n = operator.index(n)
     index = _erasefx.find(transition)
     positions = _erasefx.frame_positions(ease, n)
-    if renderer not in ("planar", "packed"):
-        raise ValueError(f'renderer must be "planar" or "packed", not {renderer!r}')
-    sources = (_pictures(a, "a", n), _pictures(b, "b", n))
+    _erasefx.check_renderer(renderer)
+    sources = (_pictures(a, "a", len(positions)), _pictures(b, "b", len(positions)))
 
     def generate():
         for step, position in enumerate(positions):
@@ -65,8 +119,32 @@ def frames(transition, a, b, n, ease="linear", renderer="planar"):
             for source, name in zip(sources, ("a", "b")):
                 picture = next(source, None)
                 if picture is None:
-                    raise ValueError(f"{name} has only {step} frames; {n} are needed")
+                    raise ValueError(f"{name} has only {step} frames; {len(positions)} "
+                                     f"are needed")
                 pair.append(picture)
-            yield _erasefx.render_frame(index, pair[0], pair[1], position, n - 1, renderer)
+            yield _erasefx.render_frame(index, pair[0], pair[1], position,
+                                        len(positions) - 1, renderer)
 
     return generate()
+
+
+def render_planar(transition: TransitionKey, out: Planes, a: Planes, b: Planes,
+                  position: float, duration: float) -> None:
+    """The raw planar renderer: draws into out from a to b at position of
+    duration.
+
+    out, a and b are (Y, U, V) tuples of 2-D uint8 arrays of a 4:2:0 frame,
+    sharing their row strides (V has U's); rows may be padded.
+    """
+    _erasefx.render_planar(transition, out, a, b, position, duration)
+
+
+def render_packed(transition: TransitionKey, out: numpy.ndarray, a: numpy.ndarray,
+                  b: numpy.ndarray, position: float, duration: float) -> None:
+    """The raw packed renderer: draws into out from a to b at position of
+    duration.
+
+    out, a and b are C-contiguous H x W x 4 uint8 arrays of one size in
+    memory-row order: row 0 is the bottom row of the picture.
+    """
+    _erasefx.render_packed(transition, out, a, b, position, duration)

@@ -4,8 +4,8 @@ imaging package here), one-frame y4m clips, and the command itself."""
 
 import json
 import os
-import re
 import subprocess
+import sys
 from pathlib import Path
 
 import numpy
@@ -26,19 +26,36 @@ def run_command(*args):
 
 
 def records():
-    """The library's records as the command lists them."""
+    """The library's records as the command lists them, with their traits."""
     listing = subprocess.run([command(), "list", "--json"], capture_output=True, text=True, check=True)
     return json.loads(listing.stdout)["transitions"]
 
 
+def traits():
+    """Per transition name, its traits as `erasefx list --json` gives them
+    (rowOrderFree, parallelPacked, drawsRandom). A command that lists no
+    traits yet leaves them to the module, which knows the last two."""
+    listed = records()
+    if all("drawsRandom" in record for record in listed):
+        return {record["name"]: record for record in listed}
+    return {record["name"]: record for record in built_module()._erasefx.traits()}
+
+
+def built_module():
+    """The erasefx module, from the path or else from the build tree the
+    command belongs to (<build>/bin/erasefx beside <build>/python)."""
+    try:
+        import erasefx
+    except ImportError:
+        sys.path.append(str(Path(command()).resolve().parents[1] / "python"))
+        import erasefx
+    return erasefx
+
+
 def random_transitions():
-    """The names of the transitions whose renderers draw random numbers (the
-    drawsRandom column of transitions/transitions.def): two runs of these
-    may draw different pictures."""
-    table = Path(__file__).resolve().parents[2] / "transitions" / "transitions.def"
-    row = re.compile(r'^ERASEFX_TRANSITION\(\w+, \w+, "([^"]*)", "[^"]*", \w+, \w+, (true|false),')
-    rows = [row.match(line) for line in table.read_text().splitlines()]
-    return {m.group(1) for m in rows if m and m.group(2) == "true"}
+    """The names of the transitions whose renderers draw random numbers: two
+    runs of these may draw different pictures."""
+    return {name for name, record in traits().items() if record["drawsRandom"]}
 
 
 def write_ppm(path, rgb):

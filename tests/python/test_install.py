@@ -1,7 +1,8 @@
 """Where the module finds the plug-in: after `cmake --install` into a fresh
-prefix it imports from the prefix's site-packages and draws with the
-library installed beside it, with the build tree out of sight; and a
-library it cannot load fails the import with the reason."""
+prefix it imports from the prefix's site-packages, with its type stubs, and
+draws with the library installed in the prefix's lib, with the build tree
+out of sight; and a library it cannot load fails the import with the
+reason."""
 
 import os
 import subprocess
@@ -30,6 +31,10 @@ def test_the_installed_module_finds_the_installed_library(tmp_path):
     assert result.returncode == 0, result.stderr
     path, count, darkest = result.stdout.split()
     assert path.startswith(str(prefix)) and count == "16" and darkest == "200"
+    # the stubs beside the code; the libraries in lib, not in the package (a wheel's layout)
+    package = prefix / site / "erasefx"
+    assert (package / "__init__.pyi").is_file() and (package / "py.typed").is_file()
+    assert not list(package.glob("lib*.so"))
 
 
 def test_a_missing_library_fails_the_import_with_a_reason(tmp_path):

@@ -3,6 +3,8 @@ in, the same bytes out, for every transition and both renderers; the raw
 renderers on frames of the caller's own layout; and the errors bad input
 gets."""
 
+import inspect
+import pydoc
 import sys
 import threading
 import time
@@ -119,12 +121,38 @@ def test_render_equals_the_command_on_a_picture_drawn_on_worker_threads(tmp_path
                                      read_ppm(tmp_path / "out.ppm"))
 
 
-@pytest.mark.parametrize("transition", ["Linear Wipe", "linear_wipe", "LINEAR WIPE", "11", 11,
-                                        numpy.int64(11)])
-def test_transitions_are_found_as_the_command_finds_them(pictures, transition):
+@pytest.mark.parametrize("transition,index", [
+    ("Linear Wipe", 11), ("linear_wipe", 11), ("LINEAR WIPE", 11), ("linear-wipe", 11),
+    ("Linear-Wipe", 11), ("linearwipe", 11), ("11", 11), (11, 11), (numpy.int64(11), 11),
+    ("roll-right-top", 7), ("Roll Right Top", 7), ("moverect-1", 9), ("MOVE_RECT 2", 10),
+    ("erase-slide", 1), ("door way", 14), ("cross_zoom", 15),
+])
+def test_transitions_are_found_as_every_door_finds_them(pictures, transition, index):
+    """Any case, with blanks, underscores and hyphens aside, as the command
+    and the GStreamer element take the names."""
     _, a, b = pictures
-    numpy.testing.assert_array_equal(erasefx.render(transition, a, b, 0.5),
-                                     erasefx.render("Linear Wipe", a, b, 0.5))
+    numpy.testing.assert_array_equal(
+        in_fresh_thread(lambda: erasefx.render(transition, a, b, 0.5, "packed")),
+        in_fresh_thread(lambda: erasefx.render(index, a, b, 0.5, "packed")))
+    assert len(list(erasefx.frames(transition, a, b, 2))) == 2
+
+
+# Even and odd sizes on either side, from one pixel up to beyond 320 x 240,
+# where the colour conversions spread their rows over threads.
+@pytest.mark.parametrize("renderer", RENDERERS)
+@pytest.mark.parametrize("height,width", [(1, 1), (1, 2), (2, 1), (2, 2), (3, 3), (2, 5),
+                                          (480, 640), (481, 641), (480, 641), (481, 640)])
+def test_render_equals_the_command_at_every_size(tmp_path, height, width, renderer):
+    a, b = make_picture(height, width, 13), make_picture(height, width, 14)[::-1]
+    write_ppm(tmp_path / "a.ppm", a)
+    write_ppm(tmp_path / "b.ppm", b)
+    run_command("render", "Linear Wipe", "--from", tmp_path / "a.ppm", "--to", tmp_path / "b.ppm",
+                "--at", "0.55", "--format", "yuv" if renderer == "planar" else "rgb",
+                "-o", tmp_path / "out.ppm")
+    wide = numpy.zeros((height, width + 3, 3), numpy.uint8)  # a as rows with gaps between
+    wide[:, :width] = a
+    numpy.testing.assert_array_equal(erasefx.render("Linear Wipe", wide[:, :width], b, 0.55, renderer),
+                                     read_ppm(tmp_path / "out.ppm"))
 
 
 # ease None: neither side names one, so both take their default.
@@ -326,8 +354,19 @@ def read_only(array):
     (lambda: erasefx.render("Bar", A, A, 1.5), ValueError, "t must be a fraction from 0 to 1, not 1.5"),
     (lambda: erasefx.render("Bar", A, A, 0.5, ease="bounce"), ValueError, "ease must be one of linear, in-quad"),
     (lambda: erasefx.render("Bar", A, A, 0.5, "yuv"), ValueError, "renderer must be"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, renderer=None), TypeError, "renderer must be a str, not NoneType"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, ease=3), TypeError, "ease must be a str, not int"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, "planar", "in-quad"), TypeError,
+     "ease is passed by name only: ease='in-quad'"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, "planar", A), TypeError, "ease is passed by name only: ease=..."),
+    (lambda: erasefx.render("Bar", A, A), TypeError, "missing 1 required positional argument: 't'"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, easing="in-quad"), TypeError, "unexpected keyword argument 'easing'"),
     (lambda: erasefx.frames("Bar", A, A, 1), ValueError, "n must be at least 2"),
-    (lambda: erasefx.frames("Bar", A, A, 2.5), TypeError, ""),
+    (lambda: erasefx.frames("Bar", A, A, 2.5), TypeError, "n must be an int, not float"),
+    (lambda: erasefx.frames("Bar", A, A, True), TypeError, "n must be an int, not bool"),
+    (lambda: erasefx.frames("Bar", A, A, 5, 3), TypeError, "ease must be a str, not int"),
+    (lambda: erasefx.frames("Bar", A, A, 5, "linear", "yuv"), ValueError, 'renderer must be "planar" or "packed", not "yuv"'),
+    (lambda: erasefx.frames("Bar", A, A, 5, renderer=1), TypeError, "renderer must be a str, not int"),
     (lambda: erasefx.frames("Bar", A, A, 5, ease="bounce"), ValueError, "ease must be one of"),
     (lambda: erasefx.frames("Nope", A, A, 5), KeyError, "transition"),
     (lambda: erasefx.frames("Bar", A[:, :, :2], A, 5), ValueError, "a must be H x W x 3"),
@@ -353,11 +392,32 @@ def read_only(array):
     (lambda: erasefx.render_packed("Bar", read_only(PACKED), PACKED, PACKED, 0, 1), ValueError, "out is read-only"),
     (lambda: erasefx.render_packed("Bar", PACKED, A, PACKED, 0, 1), ValueError, "a must be H x W x 4"),
     (lambda: erasefx.render_packed("Bar", PACKED, PACKED, PACKED, 0, -1), ValueError, "duration must be positive"),
+    (lambda: erasefx.render_packed("Bar", PACKED, PACKED, PACKED, "0", 1), TypeError, "position must be a number"),
+    (lambda: erasefx.render_packed("Bar", PACKED, PACKED, PACKED, 0, 1, 2), TypeError,
+     "takes 6 positional arguments but 7 were given"),
 ])
 def test_bad_input_raises_naming_the_argument(call, error, message):
+    """...and never shows the arrays it was handed."""
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+    assert "array(" not in str(raised.value) and "[[" not in str(raised.value)
+
+
+PUBLIC_FUNCTIONS = [erasefx.transitions, erasefx.category, erasefx.render, erasefx.frames,
+                    erasefx.render_planar, erasefx.render_packed]
+
+
+@pytest.mark.parametrize("function", PUBLIC_FUNCTIONS, ids=lambda f: f.__name__)
+def test_help_shows_each_argument_by_name_and_type(function):
+    text = pydoc.render_doc(function, renderer=pydoc.plaintext)
+    signature = inspect.signature(function)
+    assert signature.return_annotation is not inspect.Signature.empty
+    for parameter in signature.parameters.values():
+        assert parameter.kind in (parameter.POSITIONAL_OR_KEYWORD, parameter.KEYWORD_ONLY)
+        assert parameter.annotation is not inspect.Parameter.empty, parameter.name
+        assert f"{parameter.name}: " in text
+    assert "handle" not in text and "*args" not in text
 
 
 def test_a_plane_whose_last_row_padding_lies_outside_its_memory_is_refused():
