@@ -5,8 +5,6 @@
 // command's easing, so render() gives what `erasefx render --at t --ease E`
 // writes and frames() what `--frames n --ease E` writes, byte for byte.
 // Every render releases the GIL.
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -20,6 +18,7 @@
 
 #include "hosting/catalogue.h"
 #include "hosting/errors.h"
+#include "hosting/module_folder.h"
 #include "hosting/picture.h"
 #include "hosting/plugin_host.h"
 #include "hosting/rgb_frame.h"
@@ -32,30 +31,14 @@ namespace {
 
 namespace hosting = erasefx::hosting;
 
-// The folder this module was loaded from, with a trailing slash.
-std::string ModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 ||
-      info.dli_fname == nullptr)
-    return "./";
-  const std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
 // ERASEFX_PLUGIN when set; else the library beside this module (where a
 // wheel carries it), where `cmake --install` puts it, or where the build
 // puts it, relative to this module.
 std::string PluginPath() {
-  if (const char* path = std::getenv("ERASEFX_PLUGIN")) return path;
-  const std::string folder = ModuleFolder();
-  for (const char* relative :
-       {ERASEFX_PLUGIN_FROM_PACKAGE, ERASEFX_PLUGIN_FROM_INSTALL,
-        ERASEFX_PLUGIN_FROM_BUILD}) {
-    const std::string candidate = folder + relative;
-    if (access(candidate.c_str(), F_OK) == 0) return candidate;
-  }
-  return folder + ERASEFX_PLUGIN_FROM_INSTALL;
+  return hosting::PluginBeside(reinterpret_cast<const void*>(&PluginPath),
+                               {ERASEFX_PLUGIN_FROM_PACKAGE,
+                                ERASEFX_PLUGIN_FROM_INSTALL,
+                                ERASEFX_PLUGIN_FROM_BUILD});
 }
 
 const hosting::PluginLibrary& Plugin() {
