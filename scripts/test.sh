@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
-# an optimised build, and one under AddressSanitizer and
+# an optimised build (followed by the Kdenlive stage, which drives Debian's
+# Kdenlive headless over that build), and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that stops at the first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
 # the Windows build: its check, then its tests under Wine. With --quick, the
@@ -45,6 +46,10 @@ configure_build_test() {
 mkdir -p "$root/build"
 timed release configure_build_test release
 if [ "$quick" = 1 ]; then print_times; exit 0; fi
+
+# Kdenlive itself mixes clips with our transitions, headless, and melt
+# renders what it saved.
+timed kdenlive bash "$root/scripts/kdenlive-test.sh"
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
