@@ -17,8 +17,8 @@
 // give the same picture.)
 //
 // The renderers' fourth byte is a fourth colour byte of the packed contract
-// (Flash brightens it, DoorWay's reflection fades it, Turn leaves it 0 where
-// no panel is drawn); frei0r's fourth byte is alpha. The mixed picture is
+// (Flash brightens it, DoorWay's reflection fades it, the packed clear value
+// is 0 in all four bytes); frei0r's fourth byte is alpha. The mixed picture is
 // opaque: the adapter sets every output pixel's alpha to 255.
 extern "C" {
 #include <frei0r.h>
