@@ -13,14 +13,9 @@ function(erasefx_install_dir variable default doc)
   set(${default_variable} "${default}" CACHE INTERNAL "")
 endfunction()
 
-# The frei0r plugins. For the /usr prefix, Debian's frei0r folder, which
-# melt, Kdenlive and GStreamer search with no FREI0R_PATH (frei0r-plugins
-# installs there too). Elsewhere a folder of their own beside the library,
-# which FREI0R_PATH names.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(default lib/frei0r-1)
-else()
-  set(default lib/erasefx-frei0r)
-endif()
-erasefx_install_dir(ERASEFX_FREI0R_INSTALL_DIR ${default}
+# The frei0r plugins: lib/frei0r-1, the folder frei0r hosts search below
+# /usr and /usr/local with no FREI0R_PATH (Debian's frei0r-plugins installs
+# into /usr/lib/frei0r-1 too). The plugins are self-contained, so any other
+# prefix works as well when FREI0R_PATH names its folder.
+erasefx_install_dir(ERASEFX_FREI0R_INSTALL_DIR lib/frei0r-1
     "Where `cmake --install` puts the frei0r plugins, below the prefix")

@@ -2,8 +2,11 @@
 // video editor. The same source is built once per record; ERASEFX_RECORD_INDEX
 // is the only difference between the sixteen plugins.
 //
-// The adapter is a host like any other: it loads the erasefx library, reads
-// the record through GetTransInfo and calls the record's packed renderer.
+// The adapter is a host like any other: it reads the record through
+// GetTransInfo and calls the record's packed renderer. The plug-in and the
+// host libraries are linked into the plugin itself, so the plugin needs no
+// library beside it wherever it is copied.
+//
 // frei0r frames are stored top row first, while the packed renderers expect
 // the bottom row first, so the adapter copies both inputs into bottom-up
 // images with their rows in reverse order, renders into a bottom-up output,
@@ -12,20 +15,22 @@
 // the same here as through the erasefx command's packed renderer. (The
 // transitions that treat all rows alike skip the copies: for them both ways
 // give the same picture.)
-#include <dlfcn.h>
-
+//
+// The renderers' fourth byte is a fourth colour byte of the packed contract
+// (Flash brightens it, DoorWay's reflection fades it, the packed clear value
+// is 0 in all four bytes); frei0r's fourth byte is alpha. The mixed picture is
+// opaque: the adapter sets every output pixel's alpha to 255.
 extern "C" {
 #include <frei0r.h>
 }
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "plugin/trans_info.h"
+#include "plugin/exports.h"
 #include "tarn_image.h"
 #include "transitions/traits.h"
 
@@ -42,8 +47,8 @@ namespace {
 constexpr double kDuration = 1.0;
 constexpr unsigned int kMaxSide = 1u << 20;
 
+// The record this plugin carries, with the texts frei0r hands the editor.
 struct LoadedRecord {
-  void* library = nullptr;
   const erasefx::TransInfo* record = nullptr;
   std::string name;         // the record's name, UTF-8
   std::string explanation;  // what the editor shows about the effect
@@ -56,51 +61,14 @@ std::string Utf8Name(const char16_t* name) {
   return text;
 }
 
-// The folder that holds this plugin, with a trailing slash.
-std::string OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return "./";
-  }
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
-// The erasefx library: ERASEFX_PLUGIN when set, else ../lib/liberasefx.so
-// from this plugin's folder (the build's layout), ../liberasefx.so (the
-// installed layout: plugins in lib/erasefx-frei0r, the library in lib), or
-// liberasefx.so beside the plugin.
-void* OpenLibrary() {
-  if (const char* path = std::getenv("ERASEFX_PLUGIN")) {
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  }
-  const std::string folder = OwnFolder();
-  for (const char* relative :
-       {"../lib/liberasefx.so", "../liberasefx.so", "liberasefx.so"}) {
-    if (void* library = dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      return library;
-    }
-  }
-  return nullptr;
-}
-
 LoadedRecord Load() {
   LoadedRecord loaded;
-  loaded.library = OpenLibrary();
-  if (loaded.library == nullptr) return loaded;
-  using GetInfoFn = const erasefx::TransInfo* (*)(int32_t);
-  using GetTypeFn = const char* (*)();
-  auto getInfo = reinterpret_cast<GetInfoFn>(dlsym(loaded.library, "GetTransInfo"));
-  auto getType = reinterpret_cast<GetTypeFn>(dlsym(loaded.library, "GetTransType"));
-  if (getInfo == nullptr || getType == nullptr) return loaded;
-  const erasefx::TransInfo* record = getInfo(ERASEFX_RECORD_INDEX);
+  const erasefx::TransInfo* record = GetTransInfo(ERASEFX_RECORD_INDEX);
   if (record == nullptr || record->rgbEntry == nullptr) return loaded;
   loaded.record = record;
   loaded.name = Utf8Name(record->name);
   loaded.explanation =
-      "The \"" + loaded.name + "\" transition of the " + getType() +
+      "The \"" + loaded.name + "\" transition of the " + GetTransType() +
       " category, from the erasefx plug-in. Animate progress from 0 to 1.";
   return loaded;
 }
@@ -110,12 +78,33 @@ const LoadedRecord& Record() {
   return loaded;
 }
 
-// One editor instance: its frame size, its progress and the three bottom-up
+// The parameters, in frei0r's index order.
+enum Param : int {
+  kProgress = 0,
+  kReverse = 1,
+  kParamCount = 2,
+};
+
+struct ParamText {
+  const char* name;
+  int type;
+  const char* explanation;
+};
+
+constexpr ParamText kParams[kParamCount] = {
+    {"progress", F0R_PARAM_DOUBLE,
+     "How far the transition has gone: 0 shows the first clip, 1 the second"},
+    {"reverse", F0R_PARAM_BOOL,
+     "Takes the second input as the clip that plays first: the picture goes "
+     "from the second input to the first"},
+};
+
+// One editor instance: its frame size, its parameters and the three bottom-up
 // images the renderer works on.
 struct Instance {
   int32_t width = 0;
   int32_t height = 0;
-  double progress = 0.0;
+  double params[kParamCount] = {0.0, 0.0};
   std::vector<uint8_t> from, to, out;
   ImageHandle fromImage = nullptr, toImage = nullptr, outImage = nullptr;
 
@@ -126,7 +115,36 @@ struct Instance {
   }
 
   size_t RowBytes() const { return static_cast<size_t>(width) * 4; }
+  size_t Pixels() const { return static_cast<size_t>(width) * height; }
 };
+
+// frei0r doubles and booleans lie in [0, 1]; anything else (NaN too) is held
+// to it.
+double HeldValue(double value) {
+  return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
+}
+
+// What the renderer is handed for one frame: which input is "from", which is
+// "to", and the position.
+struct Mix {
+  const uint32_t* from;
+  const uint32_t* to;
+  TransParams params;
+};
+
+// MLT hands a transition the frame of its a_track first. Kdenlive plants
+// every same-track mix on the track's first playlist as a_track, while it
+// alternates the clips between the two playlists: in every second mix the
+// first input is the clip that plays next. Reverse names that case, as it
+// does for MLT's own luma mix: the inputs are exchanged, so that the picture
+// still goes from the clip that plays first to the one that plays next.
+Mix Arrange(const Instance& self, const uint32_t* first, const uint32_t* second) {
+  Mix mix{first, second, TransParams{}};
+  if (self.params[kReverse] >= 0.5) std::swap(mix.from, mix.to);
+  mix.params.duration = kDuration;
+  mix.params.position = self.params[kProgress] * kDuration;
+  return mix;
+}
 
 // Transitions whose packed renderer treats every row alike draw the same
 // picture whichever way up the rows lie: their frames are handed over as the
@@ -136,16 +154,16 @@ constexpr bool RowOrderIsIrrelevant(int32_t index) {
 }
 
 // Renders straight on the editor's frames (see RowOrderIsIrrelevant).
-void RenderInPlace(const Instance& self, const TransParams& params,
-                   const uint32_t* first, const uint32_t* second, uint32_t* out) {
+void RenderInPlace(const Instance& self, const Mix& mix, uint32_t* out) {
   auto wrap = [&](const uint32_t* frame) {
     // The renderer only reads its "from" and "to" images.
     return ImageWrap(self.width, self.height,
                      reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(frame)), 0);
   };
-  ImageHandle fromImage = wrap(first), toImage = wrap(second), outImage = wrap(out);
+  ImageHandle fromImage = wrap(mix.from), toImage = wrap(mix.to),
+              outImage = wrap(out);
   if (fromImage && toImage && outImage) {
-    Record().record->rgbEntry(outImage, fromImage, toImage, &params);
+    Record().record->rgbEntry(outImage, fromImage, toImage, &mix.params);
   }
   ImageFree(fromImage);
   ImageFree(toImage);
@@ -162,6 +180,26 @@ void CopyRowsReversed(const uint8_t* source, uint8_t* target, int32_t height,
   }
 }
 
+// Renders on bottom-up copies of the editor's frames and copies the result
+// back upright.
+void RenderUpright(Instance& self, const Mix& mix, uint32_t* out) {
+  const size_t rowBytes = self.RowBytes();
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(mix.from), self.from.data(),
+                   self.height, rowBytes);
+  CopyRowsReversed(reinterpret_cast<const uint8_t*>(mix.to), self.to.data(),
+                   self.height, rowBytes);
+  Record().record->rgbEntry(self.outImage, self.fromImage, self.toImage,
+                            &mix.params);
+  CopyRowsReversed(self.out.data(), reinterpret_cast<uint8_t*>(out), self.height,
+                   rowBytes);
+}
+
+// Sets frei0r's alpha, the fourth byte of every pixel, to opaque.
+void MakeOpaque(uint32_t* frame, size_t pixels) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(frame);
+  for (size_t i = 0; i < pixels; ++i) bytes[4 * i + 3] = 255;
+}
+
 }  // namespace
 
 ERASEFX_FREI0R_EXPORT int f0r_init() { return Record().record != nullptr ? 1 : 0; }
@@ -171,23 +209,22 @@ ERASEFX_FREI0R_EXPORT void f0r_deinit() {}
 ERASEFX_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
   if (info == nullptr) return;
   const LoadedRecord& loaded = Record();
-  info->name = loaded.record ? loaded.name.c_str() : "erasefx (library not found)";
+  info->name = loaded.record ? loaded.name.c_str() : "erasefx (no record)";
   info->author = "erasefx";
   info->plugin_type = F0R_PLUGIN_TYPE_MIXER2;
   info->color_model = F0R_COLOR_MODEL_RGBA8888;
   info->frei0r_version = FREI0R_MAJOR_VERSION;
   info->major_version = 1;
-  info->minor_version = 0;
-  info->num_params = 1;
+  info->minor_version = 1;
+  info->num_params = kParamCount;
   info->explanation = loaded.record ? loaded.explanation.c_str() : "";
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
-  if (info == nullptr || index != 0) return;
-  info->name = "progress";
-  info->type = F0R_PARAM_DOUBLE;
-  info->explanation =
-      "How far the transition has gone: 0 shows the first clip, 1 the second";
+  if (info == nullptr || index < 0 || index >= kParamCount) return;
+  info->name = kParams[index].name;
+  info->type = kParams[index].type;
+  info->explanation = kParams[index].explanation;
 }
 
 ERASEFX_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width,
@@ -225,20 +262,20 @@ ERASEFX_FREI0R_EXPORT void f0r_destruct(f0r_instance_t instance) {
   delete static_cast<Instance*>(instance);
 }
 
+// Every parameter is a double (frei0r's booleans are doubles too).
 ERASEFX_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t instance,
                                                f0r_param_t param, int index) {
-  if (instance == nullptr || param == nullptr || index != 0) return;
-  const double value = *static_cast<const f0r_param_double*>(param);
-  // frei0r doubles lie in [0, 1]; anything else (NaN too) is held to it.
-  static_cast<Instance*>(instance)->progress =
-      value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
+  if (instance == nullptr || param == nullptr || index < 0 || index >= kParamCount)
+    return;
+  const double value = *static_cast<const double*>(param);
+  static_cast<Instance*>(instance)->params[index] = HeldValue(value);
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance,
                                                f0r_param_t param, int index) {
-  if (instance == nullptr || param == nullptr || index != 0) return;
-  *static_cast<f0r_param_double*>(param) =
-      static_cast<Instance*>(instance)->progress;
+  if (instance == nullptr || param == nullptr || index < 0 || index >= kParamCount)
+    return;
+  *static_cast<double*>(param) = static_cast<Instance*>(instance)->params[index];
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
@@ -250,21 +287,13 @@ ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
   if (self == nullptr || inframe1 == nullptr || inframe2 == nullptr ||
       outframe == nullptr)
     return;
-  TransParams params{};
-  params.duration = kDuration;
-  params.position = self->progress * kDuration;
+  const Mix mix = Arrange(*self, inframe1, inframe2);
   if (RowOrderIsIrrelevant(ERASEFX_RECORD_INDEX)) {
-    RenderInPlace(*self, params, inframe1, inframe2, outframe);
-    return;
+    RenderInPlace(*self, mix, outframe);
+  } else {
+    RenderUpright(*self, mix, outframe);
   }
-  const size_t rowBytes = self->RowBytes();
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe1), self->from.data(),
-                   self->height, rowBytes);
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(inframe2), self->to.data(),
-                   self->height, rowBytes);
-  Record().record->rgbEntry(self->outImage, self->fromImage, self->toImage, &params);
-  CopyRowsReversed(self->out.data(), reinterpret_cast<uint8_t*>(outframe),
-                   self->height, rowBytes);
+  MakeOpaque(outframe, self->Pixels());
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_update(f0r_instance_t, double, const uint32_t*,

@@ -8,10 +8,13 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include <unistd.h>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/frames.h"
@@ -45,9 +48,11 @@ struct Frei0rPlugin {
   void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*,
                   const uint32_t*, uint32_t*) = nullptr;
 
-  explicit Frei0rPlugin(int32_t index) {
-    const std::string path =
-        std::string(ERASEFX_FREI0R_DIR) + "/" + PluginFileName(index);
+  explicit Frei0rPlugin(int32_t index)
+      : Frei0rPlugin(std::string(ERASEFX_FREI0R_DIR) + "/" + PluginFileName(index)) {
+  }
+
+  explicit Frei0rPlugin(const std::string& path) {
     library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
@@ -111,9 +116,23 @@ std::vector<uint32_t> RenderedUpright(int32_t index,
   return upright;
 }
 
+// The frame with every pixel's alpha (its fourth byte) set to 255.
+std::vector<uint32_t> Opaque(std::vector<uint32_t> frame) {
+  for (uint32_t& pixel : frame) reinterpret_cast<uint8_t*>(&pixel)[3] = 255;
+  return frame;
+}
+
 class EveryPlugin : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(EveryPlugin, ReportsTheTransitionAndItsOneParameter) {
+constexpr int kParamCount = 2;
+enum Param : int { kProgress = 0, kReverse = 1 };
+
+void SetParamValue(const Frei0rPlugin& plugin, f0r_instance_t instance, int index,
+                   double value) {
+  plugin.setParam(instance, &value, index);
+}
+
+TEST_P(EveryPlugin, ReportsTheTransitionAndItsParameters) {
   Frei0rPlugin plugin(GetParam());
   ASSERT_TRUE(plugin.Loaded());
   if (PackedRenderer(GetParam()) == nullptr) {
@@ -131,12 +150,17 @@ TEST_P(EveryPlugin, ReportsTheTransitionAndItsOneParameter) {
   }
   EXPECT_EQ(info.name, name);
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
-  EXPECT_EQ(info.num_params, 1);
+  EXPECT_EQ(info.num_params, kParamCount);
   EXPECT_NE(std::string(info.explanation).find("erase type"), std::string::npos);
-  f0r_param_info_t param{};
-  plugin.paramInfo(&param, 0);
-  EXPECT_STREQ(param.name, "progress");
-  EXPECT_EQ(param.type, F0R_PARAM_DOUBLE);
+  const std::pair<const char*, int> expected[kParamCount] = {
+      {"progress", F0R_PARAM_DOUBLE}, {"reverse", F0R_PARAM_BOOL}};
+  for (int index = 0; index < kParamCount; ++index) {
+    f0r_param_info_t param{};
+    plugin.paramInfo(&param, index);
+    EXPECT_STREQ(param.name, expected[index].first);
+    EXPECT_EQ(param.type, expected[index].second);
+    EXPECT_TRUE(param.explanation && *param.explanation);
+  }
   plugin.deinit();
 }
 
@@ -160,30 +184,135 @@ TEST_P(EveryPlugin, DrawsWhatTheRendererDrawsOnUprightPictures) {
     plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
     if (GetParam() != kWind &&
         GetParam() != kCrossZoom) {  // those draw random numbers
-      EXPECT_EQ(out, RenderedUpright(GetParam(), first, second, kWidth, kHeight,
-                                     progress));
+      EXPECT_EQ(out, Opaque(RenderedUpright(GetParam(), first, second, kWidth,
+                                            kHeight, progress)));
     }
   }
   plugin.destruct(instance);
   plugin.deinit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryPlugin, ::testing::Range(0, 16),
+// Opaque inputs give an opaque mix at the start, the middle and the end of
+// every transition, whatever the renderer leaves in its fourth byte.
+TEST_P(EveryPlugin, MixesOpaqueInputsIntoAnOpaquePicture) {
+  if (PackedRenderer(GetParam()) == nullptr) GTEST_SKIP() << "no packed renderer";
+  Frei0rPlugin plugin(GetParam());
+  ASSERT_TRUE(plugin.Loaded());
+  ASSERT_EQ(plugin.init(), 1);
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  f0r_instance_t instance = plugin.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<uint32_t> first = Opaque(PatternFrame(kWidth, kHeight, 3));
+  const std::vector<uint32_t> second = Opaque(PatternFrame(kWidth, kHeight, 4));
+  for (double progress : {0.0, 0.5, 1.0}) {
+    SCOPED_TRACE(progress);
+    SetParamValue(plugin, instance, kProgress, progress);
+    std::vector<uint32_t> out(first.size(), 0);
+    plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+    EXPECT_EQ(out, Opaque(out));
+  }
+  plugin.destruct(instance);
+  plugin.deinit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryPlugin,
+                         ::testing::Range(0, static_cast<int32_t>(kTransitionCount)),
                          RecordTestName);
 
-TEST(Adapter, ProgressIsHeldToTheUnitRange) {
+// What Push draws at `progress` with the parameters `settings` (index, value)
+// set on top of the defaults.
+std::vector<uint32_t> PushFrame(const std::vector<std::pair<int, double>>& settings,
+                                const std::vector<uint32_t>& first,
+                                const std::vector<uint32_t>& second, int32_t width,
+                                int32_t height) {
+  Frei0rPlugin plugin(kPush);
+  EXPECT_EQ(plugin.init(), 1);
+  f0r_instance_t instance = plugin.construct(width, height);
+  for (const auto& [index, value] : settings)
+    SetParamValue(plugin, instance, index, value);
+  std::vector<uint32_t> out(first.size(), 0);
+  plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+  plugin.destruct(instance);
+  return out;
+}
+
+// Reverse takes the second input as the clip that plays first; the motion
+// runs forwards either way.
+TEST(Adapter, ReverseExchangesTheInputs) {
+  constexpr int32_t kWidth = 40, kHeight = 8;
+  const std::vector<uint32_t> first = Opaque(PatternFrame(kWidth, kHeight, 5));
+  const std::vector<uint32_t> second = Opaque(PatternFrame(kWidth, kHeight, 6));
+  auto drawn = [&](double progress, const std::vector<uint32_t>& from,
+                   const std::vector<uint32_t>& to) {
+    return Opaque(RenderedUpright(kPush, from, to, kWidth, kHeight, progress));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> settings;
+    std::vector<uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {{kProgress, 0.25}}, drawn(0.25, first, second)},
+      {"reverse", {{kProgress, 0.25}, {kReverse, 1}}, drawn(0.25, second, first)},
+      {"reverse at the start", {{kProgress, 0}, {kReverse, 1}}, second},
+      {"reverse at the end", {{kProgress, 1}, {kReverse, 1}}, first},
+      {"reverse off",
+       {{kProgress, 0.25}, {kReverse, 0}},
+       drawn(0.25, first, second)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PushFrame(c.settings, first, second, kWidth, kHeight), c.expected)
+        << c.what;
+  }
+}
+
+TEST(Adapter, ParametersAreHeldToTheUnitRange) {
   Frei0rPlugin plugin(kErase);
   ASSERT_TRUE(plugin.Loaded());
   ASSERT_EQ(plugin.init(), 1);
   f0r_instance_t instance = plugin.construct(8, 8);
-  for (const auto& [given, held] : std::vector<std::pair<double, double>>{
-           {-0.5, 0.0}, {1.5, 1.0}, {std::nan(""), 0.0}, {0.25, 0.25}}) {
-    double value = given;
-    plugin.setParam(instance, &value, 0);
-    plugin.getParam(instance, &value, 0);
-    EXPECT_EQ(value, held) << given;
+  struct Case {
+    int index;
+    double given, held;
+  };
+  for (const Case& c : std::vector<Case>{{kProgress, -0.5, 0.0},
+                                         {kProgress, 1.5, 1.0},
+                                         {kProgress, std::nan(""), 0.0},
+                                         {kProgress, 0.25, 0.25},
+                                         {kReverse, 2.0, 1.0},
+                                         {kReverse, -1.0, 0.0},
+                                         {kReverse, std::nan(""), 0.0}}) {
+    double value = c.given;
+    plugin.setParam(instance, &value, c.index);
+    plugin.getParam(instance, &value, c.index);
+    EXPECT_EQ(value, c.held) << "parameter " << c.index << " set to " << c.given;
   }
+  double untouched = 7;
+  plugin.setParam(instance, &untouched, kParamCount);  // no such parameter
+  plugin.getParam(instance, &untouched, kParamCount);
+  EXPECT_EQ(untouched, 7);
   plugin.destruct(instance);
+}
+
+// A plugin copied alone into a folder of its own (as into ~/.frei0r-1/lib)
+// loads and offers its transition: it needs no library beside it.
+TEST(Adapter, PluginCopiedAloneIntoAnotherFolderWorks) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() /
+                          ("erasefx-frei0r-copy-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const fs::path copy = folder / PluginFileName(kPush);
+  fs::copy_file(fs::path(ERASEFX_FREI0R_DIR) / PluginFileName(kPush), copy,
+                fs::copy_options::overwrite_existing);
+  {
+    Frei0rPlugin plugin(copy.string());
+    ASSERT_TRUE(plugin.Loaded());
+    EXPECT_EQ(plugin.init(), 1);
+    f0r_plugin_info_t info{};
+    plugin.pluginInfo(&info);
+    EXPECT_STREQ(info.name, "Push");
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Adapter, RefusesImpossibleSizesAndNullFrames) {
@@ -220,8 +349,8 @@ TEST(Adapter, BarsFallFromTheTopOfTheEditorsPicture) {
   double progress = 0.5;
   plugin.setParam(instance, &progress, 0);
   plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
-  EXPECT_EQ(out.front(), 0x22222222u);
-  EXPECT_EQ(out.back(), 0x11111111u);
+  EXPECT_EQ(out.front(), 0xFF222222u);  // alpha, the fourth byte, opaque
+  EXPECT_EQ(out.back(), 0xFF111111u);
   plugin.destruct(instance);
 }
 

@@ -87,11 +87,15 @@ def test_a_mix_of_two_patterns_equals_the_commands_packed_render(tmp_path, name)
         numpy.testing.assert_array_equal(frame[..., 2::-1], reference)
 
     # The alpha byte too, which the command's pictures do not keep: the raw
-    # packed renderer on the RGBA pixels the element hands it, bottom row first.
+    # packed renderer on the RGBA pixels the element hands it, bottom row
+    # first, with the mix's alpha opaque (the renderers' fourth byte is a
+    # colour byte, not alpha).
     erasefx = pytest.importorskip("erasefx")
     def memory_rows(bgra):
         return numpy.ascontiguousarray(bgra[::-1, :, [2, 1, 0, 3]])
     drawn = numpy.zeros((HEIGHT, WIDTH, 4), numpy.uint8)
     erasefx.render_packed(name, drawn, memory_rows(first), memory_rows(second), 0.3, 1.0)
+    expected = drawn[::-1, :, [2, 1, 0, 3]]
+    expected[..., 3] = 255
     for frame in mixed:
-        numpy.testing.assert_array_equal(frame, drawn[::-1, :, [2, 1, 0, 3]])
+        numpy.testing.assert_array_equal(frame, expected)

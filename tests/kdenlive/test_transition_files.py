@@ -1,6 +1,7 @@
 """Kdenlive's transition files: each parses, names an existing frei0r plugin
-of ours and its parameter, and its default keyframe string drives a mix in
-melt (Kdenlive's engine) to what the erasefx command draws."""
+of ours and its parameters, and its progress ramps (the default and the
+switch's other end) and its reverse drive a mix in melt (Kdenlive's engine) to
+what the erasefx command draws."""
 
 import ctypes
 import os
@@ -18,6 +19,7 @@ FILES = Path(os.environ.get("ERASEFX_KDENLIVE_DIR", "."))
 PLUGINS = Path(os.environ.get("FREI0R_PATH", "."))
 HEIGHT, WIDTH = 120, 160
 CLIP_FRAMES, MIX_FRAMES = 10, 5
+F0R_PARAM_BOOL = 0
 F0R_PARAM_DOUBLE = 1
 F0R_PLUGIN_TYPE_MIXER2 = 2
 RANDOM = random_transitions()  # two runs of these draw different pictures
@@ -72,11 +74,15 @@ def test_the_file_names_the_transitions_plugin_and_its_parameter(record):
     info, params = frei0r_plugin(root.get("tag"))
     assert info.name.decode() == record["name"]
     assert info.plugin_type == F0R_PLUGIN_TYPE_MIXER2
-    [parameter] = root.findall("parameter")
-    assert (parameter.get("name"), F0R_PARAM_DOUBLE) in params
-    assert parameter.get("type") == "animated"
-    assert parameter.get("default") == "0=0;-1=1"
-    assert float(parameter.get("min")) == 0 and float(parameter.get("max")) == 1
+    progress, reverse = root.findall("parameter")
+    # A switch between the two ramps: Kdenlive keeps its keyframe strings
+    # whole (an "animated" default keeps only its first keyframe).
+    assert (progress.get("name"), F0R_PARAM_DOUBLE) in params
+    assert progress.get("type") == "switch"
+    assert progress.get("default") == progress.get("min") == "0=0;-1=1"
+    assert progress.get("max") == "0=1;-1=0"
+    assert (reverse.get("name"), F0R_PARAM_BOOL) in params
+    assert reverse.get("type") == "bool" and reverse.get("default") == "0"
 
 
 @pytest.fixture(scope="module")
@@ -105,8 +111,17 @@ def run_melt(arguments):
                 raise
 
 
+# (progress ramp, reverse, expected progress at the three inner mix frames,
+# whether "from" and "to" are exchanged)
+SETTINGS = [("default", False, [0.25, 0.5, 0.75], False),
+            ("max", False, [0.75, 0.5, 0.25], False),
+            ("default", True, [0.25, 0.5, 0.75], True)]
+
+
+@pytest.mark.parametrize("ramp, reverse, progresses, exchanged", SETTINGS,
+                         ids=["forwards", "backwards", "reverse"])
 @pytest.mark.parametrize("path", sorted(FILES.glob("*.xml")), ids=lambda p: p.stem)
-def test_melt_mixes_with_the_files_keyframes(stills, path):
+def test_melt_mixes_with_the_files_settings(stills, path, ramp, reverse, progresses, exchanged):
     if shutil.which("melt") is None:
         if os.environ.get("CI"):
             pytest.fail("melt is not installed")
@@ -114,7 +129,7 @@ def test_melt_mixes_with_the_files_keyframes(stills, path):
     root = parsed(path)
     parameter = root.find("parameter")
     name, service = root.findtext("name"), root.get("tag")
-    out = stills / path.stem
+    out = stills / f"{path.stem}-{ramp}-{int(reverse)}"
     out.mkdir()
     # Clip a, frames 0-9, a 5-frame mix (progress 0, 0.25, ... 1 under the
     # file's default keyframes), then clip b: the mix in frames 6 to 10.
@@ -123,15 +138,16 @@ def test_melt_mixes_with_the_files_keyframes(stills, path):
               f"avformat:{stills / 'a.ppm'}", f"out={last}",
               f"avformat:{stills / 'b.ppm'}", f"out={last}",
               "-mix", str(MIX_FRAMES), "-mixer", service,
-              f"{parameter.get('name')}={parameter.get('default')}",
+              f"{parameter.get('name')}={parameter.get(ramp)}", f"reverse={int(reverse)}",
               "-consumer", f"avformat:{out / 'mix%03d.ppm'}", "vcodec=ppm"])
     a, b = read_ppm(stills / "a.ppm"), read_ppm(stills / "b.ppm")
-    for step, progress in enumerate([0.25, 0.5, 0.75]):
+    first, second = (stills / "b.ppm", stills / "a.ppm") if exchanged else (stills / "a.ppm", stills / "b.ppm")
+    for step, progress in enumerate(progresses):
         mixed = read_ppm(out / f"mix{CLIP_FRAMES - MIX_FRAMES + 2 + step:03d}.ppm")
         if name in RANDOM:
             assert (mixed != a).any() and (mixed != b).any()
             continue
-        run_command("render", name, "--from", stills / "a.ppm", "--to", stills / "b.ppm",
+        run_command("render", name, "--from", first, "--to", second,
                     "--at", progress, "--format", "rgb", "-o", out / f"ref{step}.ppm")
         numpy.testing.assert_array_equal(mixed, read_ppm(out / f"ref{step}.ppm"),
                                          err_msg=f"progress {progress}")
