@@ -15,12 +15,10 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/random.h"
-#include "frame/zoom_blur.h"
 #include "host/image_proc.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "kernels/odd_bytes.h"
+#include "kernels/random_percents.h"
+#include "kernels/zoom_blur.h"
 
 namespace erasefx {
 namespace {
@@ -261,21 +259,6 @@ struct TileOrder {
 
   static constexpr int32_t kTileWidth = 32;  // every order's tiles but the last
 };
-
-// The bytes row[1], row[3], ..., row[2 count - 1] into out.
-void OddBytes(const uint8_t* row, int32_t count, uint8_t* out) {
-  int32_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 16 <= count; k += 16) {  // each odd byte as a 16-bit lane
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k));
-    const __m128i b =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                     _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
-  }
-#endif
-  for (; k < count; ++k) out[k] = row[2 * k + 1];
-}
 
 // Luma tiles of 32 columns and 32 rows in super-strips of 512 columns;
 // chroma tiles (in chroma samples) of 32 by 32 in super-strips of 256.

@@ -17,14 +17,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/byte_table.h"
 #include "frame/counts.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "frame/scaled_runs.h"
-#include "frame/short_copy.h"
-#include "frame/shuffle_gather.h"
+#include "kernels/byte_table.h"
+#include "kernels/scaled_runs.h"
+#include "kernels/short_copy.h"
+#include "kernels/shuffle_gather.h"
 
 namespace erasefx {
 namespace {

@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "frame/byte_map.h"
 #include "frame/counts.h"
-#include "frame/fade_rows.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/rows.h"
+#include "kernels/byte_map.h"
+#include "kernels/fade_rows.h"
 
 namespace erasefx {
 namespace {

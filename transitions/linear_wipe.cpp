@@ -11,11 +11,11 @@
 
 #include "frame/blend.h"
 #include "frame/counts.h"
-#include "frame/float_blend.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "host/image_proc.h"
+#include "kernels/float_blend.h"
 
 namespace erasefx {
 namespace {

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "frame/counts.h"
-#include "frame/exact_divider.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/roll_widths.h"
 #include "frame/rows.h"
-#include "frame/tiles.h"
-#include "frame/transpose.h"
+#include "kernels/exact_divider.h"
+#include "kernels/tiles.h"
+#include "kernels/transpose.h"
 
 namespace erasefx {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "frame/counts.h"
-#include "frame/gather.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "kernels/gather.h"
 
 namespace erasefx {
 namespace {
