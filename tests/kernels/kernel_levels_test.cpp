@@ -188,12 +188,29 @@ Call TransposePixels(Rng& rng, int32_t size) {
   return c;
 }
 
-// Scales and centres for a row of `count` pixels, as DoorWay's leaves have.
+// Scales and centres for a row of `count` pixels: half the rows like a door
+// leaf's, the scale drifting slowly so that runs of many lengths form, with
+// lanes outside the picture and NaN lanes; half at random.
 void ScaledRow(Rng& rng, int32_t count, Call* c, float* position, float* last) {
-  *position = SomeFloat(rng, -10.0f, 600.0f);
-  *last = FloatBetween(rng, 0.0f, 500.0f);
-  c->inputs.push_back(Floats(rng, count, 0.0f, 3.0f));      // scale
-  c->inputs.push_back(Floats(rng, count, -50.0f, 550.0f));  // centre
+  *position = SomeFloat(rng, -10.0f, 1500.0f);
+  *last = rng() % 2 == 0 ? 1079.0f : FloatBetween(rng, 0.0f, 500.0f);
+  if (rng() % 2 == 0) {
+    c->inputs.push_back(Floats(rng, count, 0.0f, 3.0f));      // scale
+    c->inputs.push_back(Floats(rng, count, -50.0f, 550.0f));  // centre
+    return;
+  }
+  GuardedBuffer scale(sizeof(float) * static_cast<size_t>(count));
+  GuardedBuffer centre(sizeof(float) * static_cast<size_t>(count));
+  float* sc = reinterpret_cast<float*>(scale.data());
+  float* ce = reinterpret_cast<float*>(centre.data());
+  float s = 0.9f;
+  for (int32_t i = 0; i < count; ++i) {
+    s += FloatBetween(rng, -0.004f, 0.006f);
+    sc[i] = rng() % 13 == 0 ? std::numeric_limits<float>::quiet_NaN() : s;
+    ce[i] = rng() % 9 == 0 ? -1.0f : 540.0f * s;
+  }
+  c->inputs.push_back(std::move(scale));
+  c->inputs.push_back(std::move(centre));
 }
 
 Call ScaledIndexCall(Rng& rng, int32_t size) {

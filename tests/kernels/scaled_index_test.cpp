@@ -56,40 +56,5 @@ TEST(ScaledIndices, KnownLanesAtEveryLevel) {
   }
 }
 
-// Random scales, centres and positions, with some lanes at the bounds, in
-// runs of every length up to 40 so that every tail is reached; nothing past
-// `count` is written.
-TEST(ScaledIndices, EveryLevelGivesThePlainIndices) {
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> scaleDist(-0.5f, 2.0f);
-  std::uniform_real_distribution<float> centreDist(-50.0f, 600.0f);
-  for (int32_t count = 0; count <= 40; ++count) {
-    std::vector<float> scale(static_cast<size_t>(count)),
-        centre(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-      scale[static_cast<size_t>(i)] = scaleDist(rng);
-      centre[static_cast<size_t>(i)] = centreDist(rng);
-      if (i % 7 == 3) scale[static_cast<size_t>(i)] = kNaN;
-      if (i % 11 == 5) scale[static_cast<size_t>(i)] = 0.0f;
-    }
-    for (float position : {0.0f, 1.0f, 255.0f, 539.0f, 1079.0f}) {
-      std::vector<int32_t> plain;
-      for (SimdLevel level : AvailableSimdLevels()) {
-        const ScopedSimdLevel forced(level);
-        std::vector<int32_t> index(static_cast<size_t>(count) + 1, 777);
-        ScaledIndices(position, scale.data(), centre.data(), count, 1079.0f,
-                      index.data());
-        EXPECT_EQ(index.back(), 777) << "wrote past the end";
-        index.pop_back();
-        if (level == SimdLevel::kPlain) {
-          plain = index;
-        } else {
-          EXPECT_EQ(index, plain) << SimdLevelName(level) << " count " << count;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace erasefx

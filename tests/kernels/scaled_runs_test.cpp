@@ -59,42 +59,5 @@ TEST(ScaledIndexRuns, KnownRowAtEveryLevel) {
   }
 }
 
-// Rows like a door leaf's, scales drifting slowly so that runs of many
-// lengths form, with lanes outside the picture and NaN lanes, of every
-// length up to 70 so that every tail and block count is reached.
-TEST(ScaledIndexRuns, EveryLevelGivesThePlainIndicesAndTheirBreaks) {
-  std::mt19937 rng(23);
-  std::uniform_real_distribution<float> drift(-0.004f, 0.006f);
-  for (int32_t count = 0; count <= 70; ++count) {
-    std::vector<float> scale, centre;
-    float s = 0.9f;
-    for (int32_t i = 0; i < count; ++i) {
-      s += drift(rng);
-      scale.push_back(rng() % 13 == 0 ? std::numeric_limits<float>::quiet_NaN() : s);
-      centre.push_back(rng() % 9 == 0 ? -1.0f : 540.0f * s);
-    }
-    for (float position : {0.0f, 3.0f, 540.0f, 1079.0f, 1500.0f}) {
-      std::vector<int32_t> plain(scale.size());
-      {
-        const ScopedSimdLevel forced(SimdLevel::kPlain);
-        ScaledIndices(position, scale.data(), centre.data(), count, 1079.0f,
-                      plain.data());
-      }
-      std::vector<int32_t> expected;
-      for (int32_t i = 1; i < count; ++i) {
-        if (plain[static_cast<size_t>(i)] != plain[static_cast<size_t>(i - 1)]) {
-          expected.push_back(i);
-        }
-      }
-      for (SimdLevel level : AvailableSimdLevels()) {
-        const ScopedSimdLevel forced(level);
-        const Runs r = RunsOf(position, scale, centre, 1079.0f);
-        EXPECT_EQ(r.index, plain) << SimdLevelName(level) << " count " << count;
-        EXPECT_EQ(r.breaks, expected) << SimdLevelName(level) << " count " << count;
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace erasefx
