@@ -24,7 +24,6 @@ KernelTable PlainKernels() {
   t.fillScaledByteTable = FillScaledByteTablePlain;
   t.scaleBytes = ScaleBytesPlain;
   t.shuffleGather = ShuffleGatherPlain;
-  t.zoomPlanarRun = ZoomNoLanes::PlanarRun;
   t.zoomPackedRun = ZoomNoLanes::PackedRun;
   t.zoomFadedRuns = ZoomNoLanes::FadedRuns;
   t.zoomFadePlaneRow = ZoomNoLanes::FadePlaneRow;

@@ -57,9 +57,6 @@ struct KernelTable {
 
   // kernels/zoom_blur.h. Each draws the leading pixels of its run (of every
   // row of its runs) and returns how many; the plain code draws the rest.
-  int32_t (*zoomPlanarRun)(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                           int32_t y, int32_t firstX, int32_t step, int32_t count,
-                           const uint8_t* jitter);
   int32_t (*zoomPackedRun)(const ZoomBlurCall& call, const uint8_t* to,
                            const uint8_t* from, size_t rowSize, int32_t y,
                            int32_t firstX, int32_t count, const uint8_t* jitter,

@@ -177,9 +177,7 @@ float ZoomCrossFade(const ZoomBlurCall& call, uint8_t to, uint8_t from) {
 void ZoomBlurPlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
                        int32_t firstX, int32_t step, int32_t count,
                        const uint8_t* jitter) {
-  const int32_t done =
-      Kernels().zoomPlanarRun(call, planes, y, firstX, step, count, jitter);
-  for (int32_t k = done; k < count; ++k) {
+  for (int32_t k = 0; k < count; ++k) {
     PlainPlanarPixel(call, planes, y, firstX + k * step, jitter[k], k);
   }
 }
@@ -262,10 +260,6 @@ void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
   }
 }
 
-int32_t ZoomNoLanes::PlanarRun(const ZoomBlurCall&, const ZoomPlanes&, int32_t,
-                               int32_t, int32_t, int32_t, const uint8_t*) {
-  return 0;
-}
 int32_t ZoomNoLanes::PackedRun(const ZoomBlurCall&, const uint8_t*, const uint8_t*,
                                size_t, int32_t, int32_t, int32_t, const uint8_t*,
                                uint8_t*) {

@@ -157,9 +157,6 @@ void ZoomBlurPackedRun(const ZoomBlurCall& call, const uint8_t* to,
 // The kernel table's entries for a level without lanes: each draws no pixel
 // and leaves the whole run to the plain code.
 struct ZoomNoLanes {
-  static int32_t PlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes,
-                           int32_t y, int32_t firstX, int32_t step, int32_t count,
-                           const uint8_t* jitter);
   static int32_t PackedRun(const ZoomBlurCall& call, const uint8_t* to,
                            const uint8_t* from, size_t rowSize, int32_t y,
                            int32_t firstX, int32_t count, const uint8_t* jitter,

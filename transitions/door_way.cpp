@@ -11,6 +11,7 @@
 // over sy and its breaks (ScaledIndexRuns), are block copies; the "to" picture and
 // its reflection read one source row through the column table.
 #include "transitions/door_way.h"
+#include "transitions/door_way_body.h"
 
 #include <algorithm>
 #include <array>
@@ -606,17 +607,9 @@ DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
 ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
                                  const DoorWayValues& values)
     : PackedLoopBody(views),
-      progress(values.progress),
-      gap(values.gap),
-      tiltWidth(values.tiltWidth),
-      tilt(values.tilt),
-      zoom(values.zoom),
       rows(views.out.rows),
       cols(views.out.cols),
       step(static_cast<int32_t>(views.out.step[0])),
-      halfCols(cols >> 1),
-      halfRows(rows >> 1),
-      centerX(static_cast<float>(static_cast<double>(cols) * 0.5)),
       tables(DoorWayTables::For(values, DoorWayTables::LeafShift::kSingle)) {}
 
 void ParallelDoorWay::operator()(const cv::Range& range) const {
@@ -632,23 +625,6 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
                   [&](int32_t y, int32_t x0, int32_t x1) {
                     DrawPackedPiece(tables, images, y, x0, x1, &segments);
                   });
-}
-
-void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
-                     int32_t cols, int32_t step, const uint8_t* source,
-                     uint8_t* target) {
-  const float rY = ReflectedRow(point.y, rows);
-  if (!Within(point.x, cols) || !Within(rY, rows)) return;
-  const float weight = ReflectionWeight(rY, rows, *opacity);
-  const uint8_t* pixel =
-      source +
-      static_cast<size_t>(step) * static_cast<size_t>(TruncFloatToInt32(rY)) +
-      static_cast<size_t>(TruncFloatToInt32(point.x)) * kBytesPerPixel;
-  for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
-    target[byte] = static_cast<uint8_t>(
-        TruncFloatToInt32(static_cast<float>(pixel[byte]) * weight +
-                          static_cast<float>(target[byte])));
-  }
 }
 
 void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values) {

@@ -1,7 +1,7 @@
 // The zoom-blur kernels of kernels/zoom_blur.h in AVX2, eight lanes. Each
 // lane does exactly the plain code's IEEE operations in its order. They
 // gather with 32-bit byte offsets (32-bit float indices for faded planes):
-// where the planes or images reach further, the SSE2 kernels draw instead.
+// where the images or planes reach further, the SSE2 kernels draw instead.
 #include <immintrin.h>
 
 #include <climits>
@@ -75,20 +75,6 @@ inline void Positions8(const RowValues8& v, __m256 o, __m256 x, __m256i* cols,
       _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(o, v.dy), v.blur), v.y);
   *cols = ClampedTrunc8(tx, v.colLimit);
   *rows = ClampedTrunc8(ty, v.rowLimit);
-}
-
-// The bytes at eight offsets of a plane, loaded one by one into one
-// register (this processor family's gathers are slower than eight loads).
-inline __m256i GatherBytes8(const uint8_t* plane, const int32_t* at) {
-  __m128i bytes = _mm_cvtsi32_si128(plane[at[0]]);
-  bytes = _mm_insert_epi8(bytes, plane[at[1]], 1);
-  bytes = _mm_insert_epi8(bytes, plane[at[2]], 2);
-  bytes = _mm_insert_epi8(bytes, plane[at[3]], 3);
-  bytes = _mm_insert_epi8(bytes, plane[at[4]], 4);
-  bytes = _mm_insert_epi8(bytes, plane[at[5]], 5);
-  bytes = _mm_insert_epi8(bytes, plane[at[6]], 6);
-  bytes = _mm_insert_epi8(bytes, plane[at[7]], 7);
-  return _mm256_cvtepu8_epi32(bytes);
 }
 
 // Eight 32-bit offsets taken out of their register as four 64-bit pairs,
@@ -229,48 +215,6 @@ inline void GatherPairs8(const float* pairs, const Offsets8& at, __m256* first,
   *second = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-int32_t PlanarRunAvx2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
-                      int32_t firstX, int32_t step, int32_t count,
-                      const uint8_t* jitter) {
-  const ZoomJitterTable& table = ZoomJitterValues();
-  const RowValues8 v = RowValuesOf8(call, y);
-  const __m128i shift = _mm_cvtsi32_si128(planes.shift);
-  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(planes.stride));
-  int32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256i r = _mm256_cvtepu8_epi32(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jitter + k)));
-    const __m256 x = Columns8(firstX + k * step, step);
-    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
-    for (int32_t j = 0; j < call.samples; ++j) {
-      const __m256 o = _mm256_i32gather_ps(table.offset[j], r, 4);
-      const __m256 weight = _mm256_i32gather_ps(table.weight[j], r, 4);
-      __m256i cols, rows;
-      Positions8(v, o, x, &cols, &rows);
-      const __m256i at =
-          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(rows, shift), stride),
-                           _mm256_srl_epi32(cols, shift));
-      alignas(32) int32_t offsets[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
-      for (int32_t p = 0; p < planes.count; ++p) {
-        const __m256i toLanes = GatherBytes8(planes.to[p], offsets);
-        const __m256i fromLanes = GatherBytes8(planes.from[p], offsets);
-        sums[p] =
-            _mm256_add_ps(sums[p], _mm256_mul_ps(CrossFade8(toLanes, fromLanes,
-                                                            v.mix, v.fromShare),
-                                                 weight));
-      }
-    }
-    const __m256 weightSum =
-        _mm256_i32gather_ps(table.weightSum[call.samples], r, 4);
-    for (int32_t p = 0; p < planes.count; ++p) {
-      const __m256 quotient = _mm256_div_ps(sums[p], weightSum);
-      StoreBytes8(ClampedTrunc8(quotient, _mm256_set1_ps(255.0f)),
-                  planes.out[p] + k);
-    }
-  }
-  return k;
-}
 // kPlanes, kSamples and kShift are constants so that the sums and the
 // samples' lanes stay in registers and the samples' work interleaves.
 // kInside leaves out the clamps, for calls whose samples all lie inside the
@@ -411,6 +355,7 @@ int32_t FadePlanePairRowAvx2(const ZoomBlurCall& call, const uint8_t* toFirst,
   }
   return x;
 }
+
 int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
                       const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
                       int32_t count, const uint8_t* jitter, uint8_t* out) {
@@ -462,17 +407,6 @@ int32_t PackedRunAvx2(const ZoomBlurCall& call, const uint8_t* to,
 
 bool WithinInt32(int64_t bytes) { return bytes <= INT32_MAX; }
 
-int32_t PlanarRun(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
-                  int32_t firstX, int32_t step, int32_t count,
-                  const uint8_t* jitter) {
-  const int64_t lastRow = (call.height - 1) >> planes.shift;
-  const int64_t lastCol = (call.width - 1) >> planes.shift;
-  if (planes.stride >= 0 && WithinInt32(lastRow * planes.stride + lastCol + 1)) {
-    return PlanarRunAvx2(call, planes, y, firstX, step, count, jitter);
-  }
-  return PlanarRunSse2(call, planes, y, firstX, step, count, jitter);
-}
-
 int32_t PackedRun(const ZoomBlurCall& call, const uint8_t* to, const uint8_t* from,
                   size_t rowSize, int32_t y, int32_t firstX, int32_t count,
                   const uint8_t* jitter, uint8_t* out) {
@@ -503,7 +437,6 @@ int32_t FadedRuns(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
 namespace erasefx {
 
 void UseZoomBlurAvx2(KernelTable* table) {
-  table->zoomPlanarRun = zoom_lanes::PlanarRun;
   table->zoomPackedRun = zoom_lanes::PackedRun;
   table->zoomFadedRuns = zoom_lanes::FadedRuns;
   table->zoomFadePlaneRow = zoom_lanes::FadePlaneRowAvx2;

@@ -81,50 +81,7 @@ inline __m128i PixelLanes(const uint8_t* bytes) {
   return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
 }
 
-// ---- Planar ------------------------------------------------------------------
-
 }  // namespace
-
-int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
-                      int32_t firstX, int32_t step, int32_t count,
-                      const uint8_t* jitter) {
-  const ZoomJitterTable& table = ZoomJitterValues();
-  const RowValues4 v = RowValuesOf4(call, y);
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const uint8_t* r = jitter + k;
-    const __m128 x = Columns4(firstX + k * step, step);
-    __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-    for (int32_t j = 0; j < call.samples; ++j) {
-      int32_t cols[4], rows[4];
-      Positions4(v, table, j, r, x, cols, rows);
-      ptrdiff_t at[4];
-      for (int32_t lane = 0; lane < 4; ++lane) {
-        at[lane] =
-            static_cast<ptrdiff_t>(rows[lane] >> planes.shift) * planes.stride +
-            (cols[lane] >> planes.shift);
-      }
-      const __m128 weight = Gather4(table.weight[j], r);
-      for (int32_t p = 0; p < planes.count; ++p) {
-        const uint8_t* to = planes.to[p];
-        const uint8_t* from = planes.from[p];
-        const __m128i toLanes =
-            _mm_setr_epi32(to[at[0]], to[at[1]], to[at[2]], to[at[3]]);
-        const __m128i fromLanes =
-            _mm_setr_epi32(from[at[0]], from[at[1]], from[at[2]], from[at[3]]);
-        sums[p] =
-            _mm_add_ps(sums[p],
-                       _mm_mul_ps(CrossFade4(toLanes, fromLanes, v.mix, v.fromShare),
-                                  weight));
-      }
-    }
-    const __m128 weightSum = Gather4(table.weightSum[call.samples], r);
-    for (int32_t p = 0; p < planes.count; ++p) {
-      StoreBytes4(Average4(sums[p], weightSum), planes.out[p] + k);
-    }
-  }
-  return k;
-}
 
 static int32_t FadedRunSse2Row(const ZoomBlurCall& call,
                                const ZoomFadedPlanes& planes, int32_t y,
@@ -266,7 +223,6 @@ int32_t FadedRunsSse2(const ZoomBlurCall& call, const ZoomFadedPlanes& planes,
 namespace erasefx {
 
 void UseZoomBlurSse2(KernelTable* table) {
-  table->zoomPlanarRun = zoom_lanes::PlanarRunSse2;
   table->zoomPackedRun = zoom_lanes::PackedRunSse2;
   table->zoomFadedRuns = zoom_lanes::FadedRunsSse2;
   table->zoomFadePlaneRow = zoom_lanes::FadePlaneRowSse2;

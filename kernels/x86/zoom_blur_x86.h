@@ -13,9 +13,6 @@
 
 namespace erasefx::zoom_lanes {
 
-int32_t PlanarRunSse2(const ZoomBlurCall& call, const ZoomPlanes& planes, int32_t y,
-                      int32_t firstX, int32_t step, int32_t count,
-                      const uint8_t* jitter);
 int32_t PackedRunSse2(const ZoomBlurCall& call, const uint8_t* to,
                       const uint8_t* from, size_t rowSize, int32_t y, int32_t firstX,
                       int32_t count, const uint8_t* jitter, uint8_t* out);

@@ -547,25 +547,6 @@ ZoomScene RandomZoomScene(Rng& rng, int32_t size, Call* c) {
   return s;
 }
 
-Call ZoomPlanarCall(Rng& rng, int32_t size) {
-  Call c;
-  const ZoomScene s = RandomZoomScene(rng, size, &c);
-  c.run = [=](Call& c) {
-    ZoomPlanes planes;
-    planes.count = s.planes;
-    for (int32_t p = 0; p < s.planes; ++p) {
-      planes.to[p] = c.In(2 * p);
-      planes.from[p] = c.In(2 * p + 1);
-      planes.out[p] = c.Out(p);
-    }
-    planes.stride = (s.width + s.shift) >> s.shift;
-    planes.shift = s.shift;
-    ZoomBlurPlanarRun(s.call, planes, s.y, s.firstX, s.step, s.count,
-                      c.In(2 * s.planes));
-  };
-  return c;
-}
-
 // The faded planes, then the run drawn from them, as CrossZoom's planar
 // renderer draws: the fades and the faded runs both.
 Call ZoomFadedCall(Rng& rng, int32_t size) {
@@ -653,7 +634,6 @@ const Entry kEntries[] = {
      FillTableCall},
     {"scaleBytes", Differs<&KernelTable::scaleBytes>, ScaleBytesCall},
     {"shuffleGather", Differs<&KernelTable::shuffleGather>, ShuffleGatherCall},
-    {"zoomPlanarRun", Differs<&KernelTable::zoomPlanarRun>, ZoomPlanarCall},
     {"zoomPackedRun", Differs<&KernelTable::zoomPackedRun>, ZoomPackedCall},
     {"zoomFadedRuns+fades", ZoomFadesDiffer, ZoomFadedCall},
     {"randPercents", Differs<&KernelTable::randPercents>, PercentsCall},
@@ -713,7 +693,6 @@ TEST(KernelLevels, ThePlainTableIsComplete) {
       reinterpret_cast<const void*>(plain.fillScaledByteTable),
       reinterpret_cast<const void*>(plain.scaleBytes),
       reinterpret_cast<const void*>(plain.shuffleGather),
-      reinterpret_cast<const void*>(plain.zoomPlanarRun),
       reinterpret_cast<const void*>(plain.zoomPackedRun),
       reinterpret_cast<const void*>(plain.zoomFadedRuns),
       reinterpret_cast<const void*>(plain.zoomFadePlaneRow),
