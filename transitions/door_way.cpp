@@ -22,9 +22,9 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "frame/rows.h"
 #include "kernels/byte_table.h"
 #include "kernels/scaled_runs.h"
-#include "kernels/short_copy.h"
 #include "kernels/shuffle_gather.h"
 
 namespace erasefx {
