@@ -12,7 +12,7 @@
 # kernels/vector_kernels.h calls those of the files built.
 #   ERASEFX_KERNEL_SOURCES   every kernel source of this build
 set(ERASEFX_AVX2_ALIGNED_STACK_FILES
-    random_percents_avx2 scale_bytes_avx2 scaled_runs_avx2 zoom_blur_avx2)
+    random_percents_avx2 byte_scale_rows_avx2 scaled_runs_avx2 zoom_blur_avx2)
 
 file(GLOB ERASEFX_KERNEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kernels/*.cpp)
 

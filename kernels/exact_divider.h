@@ -1,6 +1,6 @@
-// Integer division by a divisor fixed for a call, through one multiplication
-// and a shift instead of a division per value: for per-call tables whose
-// entries each divide by the same number.
+// Roll_right_top's integer division by a divisor fixed for a call, through one
+// multiplication and a shift instead of a division per value: for per-call tables
+// whose entries each divide by the same number.
 #pragma once
 
 #include <cstdint>

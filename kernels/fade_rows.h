@@ -1,5 +1,5 @@
-// Cross-fades of two byte runs with one weight for the whole run, alone or
-// followed by a point operation (kernels/byte_map.h) in the same pass, so the
+// Flash's cross-fades of two byte runs with one weight for the whole run, alone or
+// followed by a point operation (kernels/byte_lookup.h) in the same pass, so the
 // faded bytes never leave the registers. Each kernel has a plain path, one
 // sample at a time by the blend rules of frame/blend.h, and a 16-bit lane
 // path that the compiler vectorises; the process's SIMD level chooses
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/byte_map.h"
+#include "kernels/byte_lookup.h"
 
 namespace erasefx {
 

@@ -1,5 +1,5 @@
-// The single-precision /255 blend of two runs of bytes, each sample with its
-// own pair of weights. Every level of kernels/table.h computes the same IEEE
+// Linear Wipe's single-precision /255 blend of two runs of bytes, each sample with
+// its own pair of weights. Every level of kernels/table.h computes the same IEEE
 // operations in the same order (two products, two true divisions by 255,
 // one sum, the float conversion rule), so all give the same bytes.
 #pragma once

@@ -1,4 +1,4 @@
-// Gathers along a row: out[i] = source[index[i]] for a run of indices, and
+// Turn's gathers along a row: out[i] = source[index[i]] for a run of indices, and
 // the runs of quotients that such indices often are (a row scaled to
 // another width). Each has a plain path and a faster one, chosen by the
 // process's SIMD level (kernels/table.h); both give the same values.

@@ -1,6 +1,6 @@
-// The 16-bit lane layer of the byte kernels: blocks of 16 bytes handled as
-// eight 16-bit lanes, which the compiler turns into vector code without a
-// scalar remainder. 16-bit lanes fit twice as many samples per register as
+// The 16-bit lane layer of the byte kernels (Flash's fades and maps): blocks of 16
+// bytes handled as eight 16-bit lanes, which the compiler turns into vector code
+// without a scalar remainder. 16-bit lanes fit twice as many samples per register as
 // 32-bit ones and multiply natively.
 #pragma once
 

@@ -1,6 +1,6 @@
-// Sample indices of a position scaled about per-lane centres: for a row of
-// output pixels, each with its own scale and centre, the source index each
-// one reads at the same position. Every level of kernels/table.h computes the
+// DoorWay's leaf rows: sample indices of a position scaled about per-lane centres:
+// for a row of output pixels, each with its own scale and centre, the source index
+// each one reads at the same position. Every level of kernels/table.h computes the
 // same single-precision operations in the same order, so all give the same
 // indices.
 #pragma once

@@ -1,4 +1,4 @@
-// A gather through one index list used for many source rows: out[i] =
+// DoorWay's gather through one index list used for many source rows: out[i] =
 // source[index[i]]. Where the indices of a block of sixteen outputs lie
 // within a few sixteen-byte windows of the source row (a row shrunk by a
 // small factor), the fast path builds the block from those windows with

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
-#include "kernels/byte_table.h"
+#include "kernels/byte_scale.h"
 #include "kernels/shuffle_gather.h"
 #include "kernels/transpose.h"
 #include "kernels/zoom_blur.h"
@@ -32,9 +32,9 @@ struct KernelTable {
                               ptrdiff_t dstStride, int32_t count, FourthByte fourth);
 
   // kernels/scaled_index.h, kernels/scaled_runs.h, kernels/run_breaks.h
-  void (*scaledIndices)(float position, const float* scale, const float* center,
+  void (*scaledIndices)(float position, const float* scale, const float* centre,
                         int32_t count, float last, int32_t* index);
-  int32_t (*scaledIndexRuns)(float position, const float* scale, const float* center,
+  int32_t (*scaledIndexRuns)(float position, const float* scale, const float* centre,
                              int32_t count, float last, int32_t* index,
                              int32_t* breaks);
   int32_t (*runBreaks)(const int32_t* values, int32_t count, int32_t* breaks);
@@ -44,7 +44,7 @@ struct KernelTable {
                           int32_t count, uint8_t* out, const uint8_t* from,
                           const uint8_t* to);
 
-  // kernels/byte_table.h
+  // kernels/byte_scale.h
   void (*fillScaledByteTable)(float weight, int32_t offset, float base,
                               ByteTable* table);
   void (*scaleBytes)(float weight, int32_t offset, float base, int32_t count,

@@ -1,5 +1,5 @@
-// Walking a region in square tiles, for kernels that read down a column
-// while they write along a row (a transposed copy): a tile keeps both the
+// Roll_right_top's walk of a region in square tiles, for kernels that read down a
+// column while they write along a row (a transposed copy): a tile keeps both the
 // rows read and the rows written in the cache. The region is rows
 // [rowBegin, rowEnd), row y spanning the columns [SpanBegin(y), spanEnd).
 #pragma once

@@ -1,6 +1,6 @@
-// Transposed copies of narrow strips: what a renderer needs when it reads
-// down a column while it writes along a row (a fold's mirror image; Roll,
-// Roll_right_top). Each has a plain version here and a vector one in
+// Roll_right_top's transposed copies of narrow strips: what a renderer needs
+// when it reads down a column while it writes along a row (a fold's mirror
+// image). Each has a plain version here and a vector one in
 // kernels/x86/transpose_sse2.cpp, chosen by the kernel table
 // (kernels/table.h); both give the same bytes.
 #pragma once

@@ -1,4 +1,4 @@
-// The per-pixel average of a radial zoom blur: J samples on the line from a
+// CrossZoom's per-pixel average of a radial zoom blur: J samples on the line from a
 // pixel towards a blur centre, each a cross-fade of two frames, weighted by
 // its offset along the line, with a jitter of 0 to 99 hundredths of a step
 // per pixel. A run of pixels of one row is drawn at once, with vector lanes

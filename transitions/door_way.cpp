@@ -23,7 +23,7 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/rows.h"
-#include "kernels/byte_table.h"
+#include "kernels/byte_scale.h"
 #include "kernels/scaled_runs.h"
 #include "kernels/shuffle_gather.h"
 

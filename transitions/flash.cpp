@@ -12,7 +12,7 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/rows.h"
-#include "kernels/byte_map.h"
+#include "kernels/byte_lookup.h"
 #include "kernels/fade_rows.h"
 
 namespace erasefx {

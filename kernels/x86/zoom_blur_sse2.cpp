@@ -1,9 +1,9 @@
-// Lanes run across pixels for the sample positions and the planar averages,
-// and across a packed pixel's four bytes for its averages. Each lane does
+// The zoom-blur kernels of kernels/zoom_blur.h in SSE2, four lanes. Lanes
+// run across pixels for the sample positions and the planar averages, and
+// across a packed pixel's four bytes for its averages. Each lane does
 // exactly the plain code's IEEE operations in its order: float products
 // and sums where it has them, the cross-fade's widening and double sum, one
 // float division per average, and no fused or approximate instruction.
-// This file: the SSE2 kernels, four lanes.
 #include "kernels/table.h"
 #include "kernels/x86/zoom_blur_x86.h"
 

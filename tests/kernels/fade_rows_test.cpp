@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/blend.h"
-#include "kernels/byte_map.h"
+#include "kernels/byte_lookup.h"
 #include "kernels/fade_rows.h"
 #include "tests/support/simd_levels.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "frame/random.h"
-#include "kernels/byte_map.h"
-#include "kernels/byte_table.h"
+#include "kernels/byte_lookup.h"
+#include "kernels/byte_scale.h"
 #include "kernels/fade_rows.h"
 #include "kernels/float_blend.h"
 #include "kernels/gather.h"

@@ -1,8 +1,8 @@
-// The byte tables and scalings of kernels/byte_table.h in SSE2 lanes.
+// The byte tables and scalings of kernels/byte_scale.h in SSE2 lanes.
 #include <emmintrin.h>
 
 #include "kernels/table.h"
-#include "kernels/x86/byte_table_x86.h"
+#include "kernels/x86/byte_scale_x86.h"
 #include "kernels/x86/vector_trunc.h"
 
 namespace erasefx {
@@ -63,7 +63,7 @@ void ScaleBytesSse2(float weight, int32_t offset, float base, int32_t count,
   ScaleBytesPlain(weight, offset, base, count - i, bytes + i);
 }
 
-void UseByteTableSse2(KernelTable* table) {
+void UseByteScaleSse2(KernelTable* table) {
   table->fillScaledByteTable = FillSse2;
   table->scaleBytes = ScaleBytesSse2;
 }

@@ -1,4 +1,4 @@
-// A point operation on bytes: out = table[in], for a table of 256 entries.
+// Flash's point operation on bytes: out = table[in], for a table of 256 entries.
 // Most tables a renderer builds per call (a brightening, a gain) are a
 // straight line held to 255, and such a table is then also evaluated as
 // fixed-point arithmetic in 16-bit lanes, which the compiler vectorises,
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/byte_table.h"
+#include "kernels/byte_scale.h"
 #include "kernels/lanes.h"
 
 namespace erasefx {

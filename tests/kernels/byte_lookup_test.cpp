@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "kernels/byte_map.h"
+#include "kernels/byte_lookup.h"
 #include "tests/support/simd_levels.h"
 
 namespace erasefx {

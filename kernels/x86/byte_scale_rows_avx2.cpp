@@ -1,8 +1,8 @@
-// ScaleBytes (kernels/byte_table.h) thirty-two bytes at a time.
+// ScaleBytes (kernels/byte_scale.h) thirty-two bytes at a time.
 #include <immintrin.h>
 
 #include "kernels/table.h"
-#include "kernels/x86/byte_table_x86.h"
+#include "kernels/x86/byte_scale_x86.h"
 #include "kernels/x86/vector_trunc.h"
 
 namespace erasefx {
@@ -47,6 +47,6 @@ void ScaleAvx2(float weight, int32_t offset, float base, int32_t count,
 
 }  // namespace
 
-void UseScaleBytesAvx2(KernelTable* table) { table->scaleBytes = ScaleAvx2; }
+void UseByteScaleRowsAvx2(KernelTable* table) { table->scaleBytes = ScaleAvx2; }
 
 }  // namespace erasefx

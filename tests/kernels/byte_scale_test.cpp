@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "kernels/byte_table.h"
+#include "kernels/byte_scale.h"
 #include "tests/support/simd_levels.h"
 
 namespace erasefx {

@@ -1,4 +1,4 @@
-#include "kernels/byte_map.h"
+#include "kernels/byte_lookup.h"
 
 #include <algorithm>
 

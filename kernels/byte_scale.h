@@ -1,8 +1,8 @@
-// A 256-entry table that scales every byte value by one weight, for
-// renderers that apply one per-row scaling to many samples: the table costs
-// 256 conversions, each sample then a look-up; and the same scaling applied
-// to a row of bytes in place. Every level of kernels/table.h
-// computes the same single-precision operations, so all give the same table.
+// DoorWay's reflection: a 256-entry table that scales every byte value by one
+// weight, for renderers that apply one per-row scaling to many samples: the table
+// costs 256 conversions, each sample then a look-up; and the same scaling applied to
+// a row of bytes in place. Every level of kernels/table.h computes the same
+// single-precision operations, so all give the same table.
 #pragma once
 
 #include <array>

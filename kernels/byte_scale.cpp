@@ -1,4 +1,4 @@
-#include "kernels/byte_table.h"
+#include "kernels/byte_scale.h"
 
 #include "frame/counts.h"
 #include "kernels/table.h"

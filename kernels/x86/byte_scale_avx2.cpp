@@ -1,4 +1,4 @@
-// FillScaledByteTable (kernels/byte_table.h) eight lanes at a time.
+// FillScaledByteTable (kernels/byte_scale.h) eight lanes at a time.
 #include <immintrin.h>
 
 #include "kernels/table.h"
@@ -37,6 +37,6 @@ void FillAvx2(float weight, int32_t offset, float base, ByteTable* table) {
 
 }  // namespace
 
-void UseByteTableAvx2(KernelTable* table) { table->fillScaledByteTable = FillAvx2; }
+void UseByteScaleAvx2(KernelTable* table) { table->fillScaledByteTable = FillAvx2; }
 
 }  // namespace erasefx
