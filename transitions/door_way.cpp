@@ -10,6 +10,10 @@
 // of "from" pixels that share their source row, found by one vector pass
 // over sy and its breaks (ScaledIndexRuns), are block copies; the "to" picture and
 // its reflection read one source row through the column table.
+//
+// Its plain reading, pixel by pixel: tests/reference/door_way_reference.cpp.
+// The rule's per-call values are DoorWayValues (door_way_body.h); how the
+// work is laid out is DoorWaySchedule below.
 #include "transitions/door_way.h"
 #include "transitions/door_way_body.h"
 
@@ -28,6 +32,17 @@
 #include "kernels/shuffle_gather.h"
 
 namespace erasefx {
+
+// How the work is laid out, not what it computes: no value here changes a
+// byte of the output.
+struct DoorWaySchedule {
+  // Leaf rows are found this many columns at a time, on the stack.
+  static constexpr int32_t kChunk = 512;
+  // Runs of "from" pixels read short pieces of scattered source rows, which
+  // no hardware prefetcher foresees; each run asks for the piece the row
+  // pair this many rows on will read.
+  static constexpr int32_t kPrefetchRows = 2;
+};
 namespace {
 
 // A NaN fails every test, so it falls through to the next step.
@@ -132,8 +147,7 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x
   t->spans.back().end = x + 1;
 }
 
-// Leaf rows are found this many columns at a time, on the stack.
-constexpr int32_t kChunk = 512;
+constexpr int32_t kChunk = DoorWaySchedule::kChunk;
 
 // trunc(v x w + base) for every byte value v, the reflection of one row;
 // `offset` is taken from v first (the planar chroma reflects about 128).
@@ -364,10 +378,7 @@ struct PlanarReflection {
   }
 };
 
-// Runs of "from" pixels read short pieces of scattered source rows, which
-// no hardware prefetcher foresees; each run asks for the piece the row pair
-// after next will read.
-constexpr int32_t kPrefetchRows = 2;
+constexpr int32_t kPrefetchRows = DoorWaySchedule::kPrefetchRows;
 
 inline void PrefetchRead(const uint8_t* address) {
 #if defined(__GNUC__) || defined(__clang__)

@@ -3,6 +3,8 @@
 // becomes trunc(F x (v + 10)), F rising from 1 at the ends to 3 at the
 // midpoint. The planar renderer lights luma only and cross-fades with /255;
 // the packed one lights all four bytes and cross-fades with >>8.
+//
+// Its plain reading, pixel by pixel: tests/reference/flash_reference.cpp.
 #include "transitions/flash.h"
 
 #include <cstring>
