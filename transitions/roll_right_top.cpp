@@ -30,11 +30,10 @@ namespace erasefx {
 namespace {
 
 // How the work is laid out, not what it computes: no value here changes a
-// byte of the output. The flap is drawn in square tiles of kTileSize
-// (kernels/tiles.h), each in groups of rows copied as transposed blocks as
+// byte of the output. The flap is drawn in the square tiles of
+// kernels/tiles.h, each in groups of rows copied as transposed blocks as
 // tall as the transposing kernels' strips (kernels/transpose.h).
 struct RollRightTopSchedule {
-  static constexpr int32_t kTileSize = erasefx::kTileSize;
   static constexpr int32_t kLumaBlock = kByteStripRows;
   static constexpr int32_t kChromaBlock = kByteStripRows;
   static constexpr int32_t kPackedBlock = kPixelStripRows;
