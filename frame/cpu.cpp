@@ -1,6 +1,5 @@
 #include "frame/cpu.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,26 +18,6 @@ SimdLevel DetectProcessorLevel() {
 #endif
 }
 
-SimdLevel Lower(SimdLevel a, SimdLevel b) {
-  return static_cast<int>(a) < static_cast<int>(b) ? a : b;
-}
-
-// ERASEFX_SIMD, or the processor's level when it is unset or unknown.
-SimdLevel RequestedLevel(SimdLevel processor) {
-  const char* text = std::getenv("ERASEFX_SIMD");
-  if (text == nullptr) return processor;
-  if (std::strcmp(text, "plain") == 0) return SimdLevel::kPlain;
-  if (std::strcmp(text, "sse2") == 0) return Lower(SimdLevel::kSse2, processor);
-  if (std::strcmp(text, "avx2") == 0) return Lower(SimdLevel::kAvx2, processor);
-  return processor;
-}
-
-std::atomic<int>& ActiveLevelSlot() {
-  static std::atomic<int> slot{
-      static_cast<int>(RequestedLevel(ProcessorSimdLevel()))};
-  return slot;
-}
-
 }  // namespace
 
 SimdLevel ProcessorSimdLevel() {
@@ -46,13 +25,19 @@ SimdLevel ProcessorSimdLevel() {
   return level;
 }
 
-SimdLevel ActiveSimdLevel() {
-  return static_cast<SimdLevel>(ActiveLevelSlot().load(std::memory_order_relaxed));
+SimdLevel ClampToProcessor(SimdLevel level) {
+  const SimdLevel processor = ProcessorSimdLevel();
+  return static_cast<int>(level) < static_cast<int>(processor) ? level : processor;
 }
 
-void ForceSimdLevel(SimdLevel level) {
-  ActiveLevelSlot().store(static_cast<int>(Lower(level, ProcessorSimdLevel())),
-                          std::memory_order_relaxed);
+// ERASEFX_SIMD, or the processor's level when it is unset or unknown.
+SimdLevel RequestedSimdLevel() {
+  const char* text = std::getenv("ERASEFX_SIMD");
+  if (text == nullptr) return ProcessorSimdLevel();
+  if (std::strcmp(text, "plain") == 0) return SimdLevel::kPlain;
+  if (std::strcmp(text, "sse2") == 0) return ClampToProcessor(SimdLevel::kSse2);
+  if (std::strcmp(text, "avx2") == 0) return ClampToProcessor(SimdLevel::kAvx2);
+  return ProcessorSimdLevel();
 }
 
 const char* SimdLevelName(SimdLevel level) {

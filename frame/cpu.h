@@ -1,7 +1,7 @@
-// Which vector instructions the renderers' kernels may use, decided once per
+// Which vector instructions the processor offers the kernels, read once per
 // process. Every level computes the same IEEE operations in the same order,
 // so each gives the same bytes; the level only decides how many lanes run
-// at once.
+// at once. The kernel table (kernels/table.h) is filled from it.
 #pragma once
 
 namespace erasefx {
@@ -12,18 +12,16 @@ enum class SimdLevel {
   kAvx2,   // 8 float lanes, chosen when the processor has AVX2
 };
 
-// The best level this processor runs, read once. The environment variable
-// ERASEFX_SIMD (plain, sse2 or avx2) lowers it, so tests and benchmarks can
-// hold every path to the same bytes; a level the processor lacks is never
-// chosen.
-SimdLevel ActiveSimdLevel();
-
 // The best level the processor has, ignoring ERASEFX_SIMD.
 SimdLevel ProcessorSimdLevel();
 
-// For tests: the level in force until the next call, clamped to what the
-// processor has. Not thread-safe; call it before rendering.
-void ForceSimdLevel(SimdLevel level);
+// The processor's level, lowered by the environment variable ERASEFX_SIMD
+// (plain, sse2 or avx2), so tests and benchmarks can hold every path to the
+// same bytes; a level the processor lacks is never chosen.
+SimdLevel RequestedSimdLevel();
+
+// The lower of `level` and the processor's.
+SimdLevel ClampToProcessor(SimdLevel level);
 
 const char* SimdLevelName(SimdLevel level);
 

@@ -44,16 +44,6 @@ class PackedLoopBody : public cv::ParallelLoopBody {
       : fromView(&views.from), toView(&views.to), outView(&views.out) {}
 };
 
-// Pixel index i stands for memory row i / cols, column i % cols.
-struct PixelPosition {
-  int32_t x;
-  int32_t y;
-};
-
-inline PixelPosition PixelAt(int32_t index, int32_t cols) {
-  return PixelPosition{index % cols, index / cols};
-}
-
 // Calls draw(y, x0, x1) for each row piece of the pixel indices
 // [first, last): memory row y, columns x0 to x1 - 1. A range that starts or
 // ends inside a row yields a partial piece there, so exactly the range's

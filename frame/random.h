@@ -16,9 +16,31 @@ int32_t RuntimeRand();
 // same state afterwards as count calls, without a call per draw.
 void RuntimeRandDraws(int32_t count, int32_t* out);
 
-// count draws of RuntimeRand() % 100, in order, into out as bytes: the same
-// values and the same state afterwards as count calls. Where the processor
-// has AVX2 (and ActiveSimdLevel allows it) sixteen draws are formed at once.
-void RuntimeRandPercents(int32_t count, uint8_t* out);
+// The calling thread's state, for batch draws elsewhere (kernels/
+// random_percents.h) that leave it as their draws one by one would.
+uint32_t RuntimeRandState();
+void SetRuntimeRandState(uint32_t state);
+
+// The rule: the state after `state`, and the value a state gives.
+constexpr uint32_t NextRandState(uint32_t state) {
+  return state * 214013u + 2531011u;
+}
+constexpr int32_t RandValue(uint32_t state) {
+  return static_cast<int32_t>((state >> 16) & 0x7FFFu);
+}
+
+// The rule applied `steps` times at once: state * a + c, both modulo 2^32.
+struct RandLeap {
+  uint32_t a = 1;
+  uint32_t c = 0;
+};
+constexpr RandLeap RandLeapOf(int32_t steps) {
+  RandLeap leap;
+  for (int32_t i = 0; i < steps; ++i) {
+    leap.a = leap.a * 214013u;
+    leap.c = NextRandState(leap.c);
+  }
+  return leap;
+}
 
 }  // namespace erasefx

@@ -72,11 +72,12 @@ configure
 
 echo "== compile every object, link Tarn_ImageProc.dll and QorLogger.dll"
 build_targets erasefx_objects Tarn_ImageProc QorLogger
-# The plug-in's sources, globbed as the build globs them; objects of sources
-# since removed may still lie in the build folder and are not looked at.
+# The plug-in's sources, as the configure step chose them for Windows
+# (plugin_sources.txt); objects of sources since removed may still lie in the
+# build folder and are not looked at.
 objects=()
-for source in "$root"/frame/*.cpp "$root"/transitions/*.cpp "$root"/plugin/*.cpp; do
-  relative=${source#"$root"/}
+while read -r relative; do
+  source="$root/$relative"
   object="$build/CMakeFiles/erasefx_objects.dir/$relative.obj"
   if [ -f "$object" ] && [ "$object" -nt "$source" ]; then
     pass "compiled $relative"
@@ -84,7 +85,7 @@ for source in "$root"/frame/*.cpp "$root"/transitions/*.cpp "$root"/plugin/*.cpp
   else
     fail "no object for $relative"
   fi
-done
+done < "$build/plugin_sources.txt"
 [ ${#objects[@]} -gt 0 ] || die "no objects were compiled"
 
 # Symbols the objects need from outside themselves.

@@ -2,6 +2,8 @@
 // for the lowest bar to cross the right border; bar k's edge is e - 32k.
 // Left of a bar's edge the row shows "to", from the edge on "from", both in
 // place, so each row is two block copies.
+//
+// Its plain reading, pixel by pixel: tests/reference/bar_reference.cpp.
 #include "transitions/bar.h"
 
 #include <cstring>

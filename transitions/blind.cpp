@@ -3,6 +3,8 @@
 // otherwise. Both renderers draw the same picture by copying whole rows: the
 // rows of a band's "from" part, and of its "to" part, are adjacent in every
 // plane, so each part is one block copy per plane.
+//
+// Its plain reading, pixel by pixel: tests/reference/blind_reference.cpp.
 #include "transitions/blind.h"
 
 #include <algorithm>

@@ -3,6 +3,11 @@
 // two frames, weighted (o - o^2) * 4 by its offset o along the line. The
 // draws of a run of pixels (the planar renderer: of the whole picture) are
 // made first, in pixel order, then the run's pixels are drawn together.
+//
+// Its plain reading, pixel by pixel: tests/reference/cross_zoom_reference.cpp.
+// The rule's per-call values are CrossZoomValues (cross_zoom.h) and the
+// ZoomBlurCall formed from them; how the work is laid out is
+// CrossZoomSchedule below.
 #include "transitions/cross_zoom.h"
 
 #include <algorithm>
@@ -15,20 +20,30 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/random.h"
-#include "frame/zoom_blur.h"
 #include "host/image_proc.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "kernels/odd_bytes.h"
+#include "kernels/random_percents.h"
+#include "kernels/zoom_blur.h"
 
 namespace erasefx {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Pixels whose jitter draws are held at once: a run of a row.
-constexpr int32_t kJitterRun = 256;
+// How the work is laid out, not what it computes: no value here changes a
+// byte of the output (the draws are made in pixel order whatever the runs).
+struct CrossZoomSchedule {
+  // Pixels whose jitter draws are held at once: a run of a row.
+  static constexpr int32_t kJitterRun = 256;
+  // The planar passes visit tiles of kTileSize x kTileSize samples (every
+  // order's tiles but the last), in super-strips of kLumaStrip luma columns
+  // or kChromaStrip chroma columns.
+  static constexpr int32_t kTileSize = 32;
+  static constexpr int32_t kLumaStrip = 512;
+  static constexpr int32_t kChromaStrip = 256;
+};
+
+constexpr int32_t kJitterRun = CrossZoomSchedule::kJitterRun;
 
 // count pixels' draws r = rand() % 100, in pixel order.
 void DrawJitter(uint8_t* jitter, int32_t count) {
@@ -259,31 +274,18 @@ struct TileOrder {
     }
   }
 
-  static constexpr int32_t kTileWidth = 32;  // every order's tiles but the last
+  static constexpr int32_t kTileWidth = CrossZoomSchedule::kTileSize;
 };
 
-// The bytes row[1], row[3], ..., row[2 count - 1] into out.
-void OddBytes(const uint8_t* row, int32_t count, uint8_t* out) {
-  int32_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 16 <= count; k += 16) {  // each odd byte as a 16-bit lane
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k));
-    const __m128i b =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                     _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
-  }
-#endif
-  for (; k < count; ++k) out[k] = row[2 * k + 1];
-}
-
-// Luma tiles of 32 columns and 32 rows in super-strips of 512 columns;
-// chroma tiles (in chroma samples) of 32 by 32 in super-strips of 256.
+// Luma tiles in luma super-strips; chroma tiles (in chroma samples) in
+// chroma super-strips.
 TileOrder LumaOrder(const PlanarFrames& f) {
-  return TileOrder{f.width, f.height, 512, 32, TileOrder::kTileWidth};
+  return TileOrder{f.width, f.height, CrossZoomSchedule::kLumaStrip,
+                   CrossZoomSchedule::kTileSize, TileOrder::kTileWidth};
 }
 TileOrder ChromaOrder(const PlanarFrames& f) {
-  return TileOrder{f.chromaWidth, f.chromaHeight, 256, 32, TileOrder::kTileWidth};
+  return TileOrder{f.chromaWidth, f.chromaHeight, CrossZoomSchedule::kChromaStrip,
+                   CrossZoomSchedule::kTileSize, TileOrder::kTileWidth};
 }
 
 // Every pixel's draw in pixel order, row by row, held for the two passes:

@@ -10,23 +10,39 @@
 // of "from" pixels that share their source row, found by one vector pass
 // over sy and its breaks (ScaledIndexRuns), are block copies; the "to" picture and
 // its reflection read one source row through the column table.
+//
+// Its plain reading, pixel by pixel: tests/reference/door_way_reference.cpp.
+// The rule's per-call values are DoorWayValues (door_way_body.h); how the
+// work is laid out is DoorWaySchedule below.
 #include "transitions/door_way.h"
+#include "transitions/door_way_body.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
-#include "frame/byte_table.h"
 #include "frame/counts.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "frame/scaled_runs.h"
-#include "frame/short_copy.h"
-#include "frame/shuffle_gather.h"
+#include "frame/rows.h"
+#include "kernels/byte_scale.h"
+#include "kernels/scaled_runs.h"
+#include "kernels/shuffle_gather.h"
 
 namespace erasefx {
+
+// How the work is laid out, not what it computes: no value here changes a
+// byte of the output.
+struct DoorWaySchedule {
+  // Leaf rows are found this many columns at a time, on the stack.
+  static constexpr int32_t kChunk = 512;
+  // Runs of "from" pixels read short pieces of scattered source rows, which
+  // no hardware prefetcher foresees; each run asks for the piece the row
+  // pair this many rows on will read.
+  static constexpr int32_t kPrefetchRows = 2;
+};
 namespace {
 
 // A NaN fails every test, so it falls through to the next step.
@@ -131,8 +147,7 @@ void AddColumn(const DoorWayValues& v, DoorWayTables::LeafShift shift, int32_t x
   t->spans.back().end = x + 1;
 }
 
-// Leaf rows are found this many columns at a time, on the stack.
-constexpr int32_t kChunk = 512;
+constexpr int32_t kChunk = DoorWaySchedule::kChunk;
 
 // trunc(v x w + base) for every byte value v, the reflection of one row;
 // `offset` is taken from v first (the planar chroma reflects about 128).
@@ -363,10 +378,7 @@ struct PlanarReflection {
   }
 };
 
-// Runs of "from" pixels read short pieces of scattered source rows, which
-// no hardware prefetcher foresees; each run asks for the piece the row pair
-// after next will read.
-constexpr int32_t kPrefetchRows = 2;
+constexpr int32_t kPrefetchRows = DoorWaySchedule::kPrefetchRows;
 
 inline void PrefetchRead(const uint8_t* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -606,17 +618,9 @@ DoorWayTables DoorWayTables::For(const DoorWayValues& values, LeafShift shift) {
 ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
                                  const DoorWayValues& values)
     : PackedLoopBody(views),
-      progress(values.progress),
-      gap(values.gap),
-      tiltWidth(values.tiltWidth),
-      tilt(values.tilt),
-      zoom(values.zoom),
       rows(views.out.rows),
       cols(views.out.cols),
       step(static_cast<int32_t>(views.out.step[0])),
-      halfCols(cols >> 1),
-      halfRows(rows >> 1),
-      centerX(static_cast<float>(static_cast<double>(cols) * 0.5)),
       tables(DoorWayTables::For(values, DoorWayTables::LeafShift::kSingle)) {}
 
 void ParallelDoorWay::operator()(const cv::Range& range) const {
@@ -632,23 +636,6 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
                   [&](int32_t y, int32_t x0, int32_t x1) {
                     DrawPackedPiece(tables, images, y, x0, x1, &segments);
                   });
-}
-
-void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
-                     int32_t cols, int32_t step, const uint8_t* source,
-                     uint8_t* target) {
-  const float rY = ReflectedRow(point.y, rows);
-  if (!Within(point.x, cols) || !Within(rY, rows)) return;
-  const float weight = ReflectionWeight(rY, rows, *opacity);
-  const uint8_t* pixel =
-      source +
-      static_cast<size_t>(step) * static_cast<size_t>(TruncFloatToInt32(rY)) +
-      static_cast<size_t>(TruncFloatToInt32(point.x)) * kBytesPerPixel;
-  for (int32_t byte = 0; byte < kBytesPerPixel; ++byte) {
-    target[byte] = static_cast<uint8_t>(
-        TruncFloatToInt32(static_cast<float>(pixel[byte]) * weight +
-                          static_cast<float>(target[byte])));
-  }
 }
 
 void DrawDoorWaySerial(const PackedImages& images, const DoorWayValues& values) {

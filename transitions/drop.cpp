@@ -4,6 +4,8 @@
 // inside the picture are copied as one block per plane, and the rows no strip
 // covers show "to". The planar renderer uses 32-row strips and the eased
 // curve, the packed one H * 32 / 360-row strips and the linear fraction.
+//
+// Its plain reading, pixel by pixel: tests/reference/drop_reference.cpp.
 #include "transitions/drop.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Erase. The edge column L lies just right of the 100-pixel band: columns
 // left of L - 100 show "to", columns from L on show "from", and the band
 // cross-fades between them, "to" fading out from left to right.
+//
+// Its plain reading, pixel by pixel: tests/reference/erase_reference.cpp.
 #include "transitions/erase.h"
 
 #include <algorithm>

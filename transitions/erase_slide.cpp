@@ -1,6 +1,8 @@
 // Erase_slide. The edge column S is the number of columns on the "to" side;
 // "from" stays where it is. Every output sample is a copy of one source
 // sample, so each row is two block copies.
+//
+// Its plain reading, pixel by pixel: tests/reference/erase_slide_reference.cpp.
 #include "transitions/erase_slide.h"
 
 #include <cstring>

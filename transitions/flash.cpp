@@ -3,17 +3,19 @@
 // becomes trunc(F x (v + 10)), F rising from 1 at the ends to 3 at the
 // midpoint. The planar renderer lights luma only and cross-fades with /255;
 // the packed one lights all four bytes and cross-fades with >>8.
+//
+// Its plain reading, pixel by pixel: tests/reference/flash_reference.cpp.
 #include "transitions/flash.h"
 
 #include <cstring>
 
-#include "frame/byte_map.h"
 #include "frame/counts.h"
-#include "frame/fade_rows.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/rows.h"
+#include "kernels/byte_lookup.h"
+#include "kernels/fade_rows.h"
 
 namespace erasefx {
 namespace {

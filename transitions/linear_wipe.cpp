@@ -2,6 +2,8 @@
 // the sweep position: large D lies toward the top-left, behind the edge.
 // The planar renderer weighs its band in single precision over D = -1 to
 // 567; the packed renderer weighs it with integer steps over D = 2 to 565.
+//
+// Its plain reading, pixel by pixel: tests/reference/linear_wipe_reference.cpp.
 #include "transitions/linear_wipe.h"
 
 #include <algorithm>
@@ -11,11 +13,11 @@
 
 #include "frame/blend.h"
 #include "frame/counts.h"
-#include "frame/float_blend.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "host/image_proc.h"
+#include "kernels/float_blend.h"
 
 namespace erasefx {
 namespace {

@@ -1,5 +1,7 @@
 // MoveRect_1. Every tile moves L / 2 sideways, away from the centre column,
 // and along the line from the centre through its origin, twice as steep.
+//
+// Its plain reading, pixel by pixel: tests/reference/move_rect_1_reference.cpp.
 #include "transitions/move_rect_1.h"
 
 namespace erasefx {

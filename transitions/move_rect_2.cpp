@@ -1,6 +1,8 @@
 // MoveRect_2. The sideways shift is W * p^2 / 6; the vertical shift is the
 // origin's slope times W * p / 2 * m^2 * d / 5, zero at both ends of the
 // transition and largest in its first half.
+//
+// Its plain reading, pixel by pixel: tests/reference/move_rect_2_reference.cpp.
 #include "transitions/move_rect_2.h"
 
 namespace erasefx {

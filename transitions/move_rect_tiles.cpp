@@ -1,6 +1,8 @@
 // Tile burst machinery. Nothing is blended: every output sample is a copy of
 // a "to" sample (the background) or of a "from" sample (a tile). Tiles are
 // drawn in tile order, so later tiles overwrite earlier ones.
+//
+// Its plain reading, pixel by pixel: tests/reference/move_rect_tiles_reference.cpp.
 #include "transitions/move_rect_tiles.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // "to" column W - S + x when x < S and "from" column x - S otherwise. Both
 // parts are contiguous runs, so each row is two block copies, in luma and in
 // chroma alike.
+//
+// Its plain reading, pixel by pixel: tests/reference/push_reference.cpp.
 #include "transitions/push.h"
 
 #include <cstring>

@@ -4,6 +4,8 @@
 // roll shows the underside of the sheet ("from" mirrored about X) and shades
 // luma only; the packed roll shades the "from" pixels in place, colour bytes
 // only.
+//
+// Its plain reading, pixel by pixel: tests/reference/roll_reference.cpp.
 #include "transitions/roll.h"
 
 #include <algorithm>

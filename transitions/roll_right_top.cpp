@@ -5,6 +5,10 @@
 // mirrored about the fold line and darkened toward it. Right of the flap's
 // vertical edge a shadow falls on "from". The planar renderer counts the
 // fold line's own pixels to the triangle, the packed renderer to the flap.
+//
+// Its plain reading, pixel by pixel: tests/reference/roll_right_top_reference.cpp.
+// The rule's per-call values are FoldLayout below; how the work is laid out
+// is RollRightTopSchedule.
 #include "transitions/roll_right_top.h"
 
 #include <algorithm>
@@ -13,17 +17,27 @@
 #include <vector>
 
 #include "frame/counts.h"
-#include "frame/exact_divider.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/roll_widths.h"
 #include "frame/rows.h"
-#include "frame/tiles.h"
-#include "frame/transpose.h"
+#include "kernels/exact_divider.h"
+#include "kernels/tiles.h"
+#include "kernels/transpose.h"
 
 namespace erasefx {
 namespace {
+
+// How the work is laid out, not what it computes: no value here changes a
+// byte of the output. The flap is drawn in the square tiles of
+// kernels/tiles.h, each in groups of rows copied as transposed blocks as
+// tall as the transposing kernels' strips (kernels/transpose.h).
+struct RollRightTopSchedule {
+  static constexpr int32_t kLumaBlock = kByteStripRows;
+  static constexpr int32_t kChromaBlock = kByteStripRows;
+  static constexpr int32_t kPackedBlock = kPixelStripRows;
+};
 
 constexpr int32_t kFoldFloor = 16;
 // About sqrt(2): the band is three roll widths measured across the 45-degree
@@ -193,7 +207,7 @@ void DrawPlanarLumaRowEnds(const FoldLayout& fold, const PlanarFrames& frames,
 // Rows [y, y + 8) of a luma tile's columns [x0, x1): right of the shading of
 // the group's last row, whose fold column lies furthest right, the flap is
 // "from" transposed, copied in 8 x 8 blocks.
-constexpr int32_t kLumaBlock = kByteStripRows;
+constexpr int32_t kLumaBlock = RollRightTopSchedule::kLumaBlock;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarLumaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -314,7 +328,7 @@ void DrawPlanarChromaFlap(const FoldLayout& fold, const PlanarFrames& frames,
 // column f / 2 steps by one per row, so right of the last row's triangle
 // and left of a last sample of an odd width the flap is "from" transposed,
 // copied in 8 x 8 blocks.
-constexpr int32_t kChromaBlock = kByteStripRows;
+constexpr int32_t kChromaBlock = RollRightTopSchedule::kChromaBlock;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPlanarChromaGroup(const FoldLayout& fold, const PlanarFrames& frames,
@@ -438,7 +452,7 @@ void DrawPackedFlap(const FoldLayout& fold, const PackedImages& images, int32_t 
 // shading and left of the first row's band end the colour bytes are "from"
 // transposed; right of the last row's band end whole pixels are. Both go in
 // 4 x 4 blocks.
-constexpr int32_t kPackedBlock = kPixelStripRows;
+constexpr int32_t kPackedBlock = RollRightTopSchedule::kPackedBlock;
 
 template <typename SpanBegin, typename DrawSpan>
 void DrawPackedGroup(const FoldLayout& fold, const PackedImages& images, int32_t y,

@@ -3,6 +3,10 @@
 // band of rows about H x cos(f x pi) high around the centre row, its source
 // squeezed vertically by that cosine; each row is a horizontally scaled copy
 // of one source row whose width grows or shrinks linearly down the band.
+//
+// Its plain reading, pixel by pixel: tests/reference/turn_reference.cpp.
+// The rule's per-call values are TurnPanel below; how the work is laid out
+// is TurnSchedule.
 #include "transitions/turn.h"
 
 #include <algorithm>
@@ -11,15 +15,23 @@
 #include <vector>
 
 #include "frame/counts.h"
-#include "frame/gather.h"
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
+#include "kernels/gather.h"
 
 namespace erasefx {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+// How the work is laid out, not what it computes: no value here changes a
+// byte of the output.
+struct TurnSchedule {
+  // Chroma pairs are averaged in blocks of this many, a fixed count the
+  // compiler turns into vector code.
+  static constexpr int32_t kPairBlock = 16;
+};
 
 // The packed renderer shows whole frames below and above these fractions.
 constexpr double kPackedSnapFrom = 0.01;
@@ -173,9 +185,7 @@ uint32_t EvenRowOddColumn(uint32_t o, uint32_t v) { return (o + v) >> 1; }
 uint32_t OddRowEvenColumn(uint32_t o, uint32_t v) { return (v + 2 * o) / 3; }
 uint32_t OddRowOddColumn(uint32_t o, uint32_t v) { return (3 * o + v) >> 2; }
 
-// Chroma pairs are averaged in blocks of this many, a fixed count the
-// compiler turns into vector code.
-constexpr int32_t kPairBlock = 16;
+constexpr int32_t kPairBlock = TurnSchedule::kPairBlock;
 
 // The gathered source samples of one chroma row's pairs, with room up to a
 // whole block past the last pair.

@@ -4,6 +4,8 @@
 // and, after them, the "from" row shifted right by L: two block copies.
 // The planar renderer scales the draw so finely that its edge is straight
 // for any real width; the packed one adds up to B / 2, so its edge is ragged.
+//
+// Its plain reading, pixel by pixel: tests/reference/wind_reference.cpp.
 #include "transitions/wind.h"
 
 #include <algorithm>

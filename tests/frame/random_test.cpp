@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/random.h"
+#include "kernels/random_percents.h"
 
 #include "frame/cpu.h"
 #include "tests/support/simd_levels.h"

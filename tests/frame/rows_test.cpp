@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/rows.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace erasefx {
 namespace {
@@ -53,6 +54,24 @@ TEST(MapColourBytes, LooksUpTheThreeColourBytesAndKeepsTheFourth) {
   EXPECT_EQ(pixel[1], 10);
   EXPECT_EQ(pixel[2], 200);
   EXPECT_EQ(pixel[3], 4);
+}
+
+// The copy for short runs: every length moves exactly its bytes and touches
+// nothing beside either run.
+TEST(CopyShortRun, EveryLengthCopiesExactlyItsBytes) {
+  using testing::GuardedBuffer;
+  for (size_t bytes = 0; bytes <= 80; ++bytes) {
+    GuardedBuffer source(bytes), target(bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+      source.data()[i] = static_cast<uint8_t>(i * 37 + 1);
+      target.data()[i] = 0xEE;
+    }
+    CopyShortRun(target.data(), source.data(), bytes);
+    EXPECT_EQ(std::vector<uint8_t>(target.data(), target.data() + bytes),
+              std::vector<uint8_t>(source.data(), source.data() + bytes))
+        << bytes;
+    EXPECT_TRUE(target.GuardsIntact()) << bytes;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frame/cpu.h"
+#include "kernels/table.h"
 
 namespace erasefx::testing {
 
@@ -19,8 +19,8 @@ inline std::vector<SimdLevel> AvailableSimdLevels() {
   return levels;
 }
 
-// Holds the process at one level for a scope, then returns it to the one
-// in force before.
+// Holds the process at one level for a scope (the kernel table refilled for
+// it), then returns it to the one in force before.
 class ScopedSimdLevel {
  public:
   explicit ScopedSimdLevel(SimdLevel level) : previous_(ActiveSimdLevel()) {

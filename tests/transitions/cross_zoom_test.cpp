@@ -16,6 +16,7 @@
 
 #include "frame/cpu.h"
 #include "frame/random.h"
+#include "kernels/random_percents.h"
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"

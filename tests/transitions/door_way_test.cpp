@@ -12,6 +12,7 @@
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
 #include "transitions/door_way.h"
+#include "transitions/door_way_body.h"
 
 namespace erasefx::testing {
 namespace {
