@@ -16,7 +16,7 @@ namespace {
 #if defined(__GNUC__) && !defined(_WIN32)
 __attribute__((tls_model("initial-exec")))
 #endif
-thread_local uint32_t randState = 1;
+thread_local uint32_t randState = kRandFirstState;
 }  // namespace
 
 namespace {
@@ -27,6 +27,9 @@ inline int32_t Step(uint32_t* state) {
 }  // namespace
 
 int32_t RuntimeRand() { return Step(&randState); }
+
+uint32_t RuntimeRandState() { return randState; }
+void SetRuntimeRandState(uint32_t state) { randState = state; }
 
 namespace {
 // The rule applied kLeap times at once: state * a + c, both modulo 2^32.

@@ -12,6 +12,13 @@ inline constexpr int32_t kRandMax = 32767;
 
 int32_t RuntimeRand();
 
+// The calling thread's generator state, and the one it starts from. A host
+// that wants a frame drawn as on a fresh thread, without one (the
+// WebAssembly module has a single thread), sets the first state back.
+inline constexpr uint32_t kRandFirstState = 1;
+uint32_t RuntimeRandState();
+void SetRuntimeRandState(uint32_t state);
+
 // count draws of RuntimeRand, in order, into out: the same values and the
 // same state afterwards as count calls, without a call per draw.
 void RuntimeRandDraws(int32_t count, int32_t* out);

@@ -619,7 +619,7 @@ ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
       centerX(static_cast<float>(static_cast<double>(cols) * 0.5)),
       tables(DoorWayTables::For(values, DoorWayTables::LeafShift::kSingle)) {}
 
-void ParallelDoorWay::operator()(const cv::Range& range) const {
+void ParallelDoorWay::operator()(const PixelRange& range) const {
   PackedImages images;
   images.width = cols;
   images.height = rows;
@@ -634,7 +634,7 @@ void ParallelDoorWay::operator()(const cv::Range& range) const {
                   });
 }
 
-void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
+void BlendReflection(const PointF& point, const float* opacity, int32_t rows,
                      int32_t cols, int32_t step, const uint8_t* source,
                      uint8_t* target) {
   const float rY = ReflectedRow(point.y, rows);

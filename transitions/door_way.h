@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "frame/parallel.h"
 #include "frame/renderers.h"
 
@@ -102,7 +100,7 @@ struct DoorWayTables {
 class ParallelDoorWay : public PackedLoopBody {
  public:
   ParallelDoorWay(const PackedViews& views, const DoorWayValues& values);
-  void operator()(const cv::Range& range) const override;
+  void operator()(const PixelRange& range) const override;
 
   float progress;
   float gap;
@@ -122,7 +120,7 @@ class ParallelDoorWay : public PackedLoopBody {
 // (mX, mY) lies outside the "to" picture: reads the mirrored "to" pixel from
 // `source` (rows x cols pixels, `step` bytes per row) and adds it, weighted,
 // to the four bytes of `target`. Writes nothing where there is no reflection.
-void BlendReflection(const cv::Point2f& point, const float* opacity, int32_t rows,
+void BlendReflection(const PointF& point, const float* opacity, int32_t rows,
                      int32_t cols, int32_t step, const uint8_t* source,
                      uint8_t* target);
 
