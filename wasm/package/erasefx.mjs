@@ -322,8 +322,9 @@ export function renderPlanar(transition, out, from, to, options) {
     strides = [
       requireCount(options.strides[0], 'strides[0]', width, 0x7fffffff),
       requireCount(options.strides[1], 'strides[1]', chromaWidth, 0x7fffffff),
-      // (the renderers address V with the U stride)
-      requireCount(options.strides[2], 'strides[2]', options.strides[1], 0x7fffffff),
+      // (the renderers address V with the U stride, and draw nothing when
+      // the V stride is the smaller)
+      requireCount(options.strides[2], 'strides[2]', chromaWidth, 0x7fffffff),
     ];
   }
   const { duration, position } = timing(options);
