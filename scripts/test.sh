@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
-# an optimised build, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer that stops at the first error. Then the
+# an optimised build (then the WebAssembly package against it), and one
+# under AddressSanitizer and UndefinedBehaviorSanitizer that stops at the
+# first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
 # the Windows build: its check, then its tests under Wine. With --quick, the
 # optimised build's suite alone. The builds are the presets of
@@ -45,6 +46,10 @@ configure_build_test() {
 mkdir -p "$root/build"
 timed release configure_build_test release
 if [ "$quick" = 1 ]; then print_times; exit 0; fi
+
+# The WebAssembly module and its npm package against the release build's
+# native bytes, installed from its tarball, and its web page in Chromium.
+timed wasm bash "$root/scripts/wasm-test.sh"
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
