@@ -15,3 +15,9 @@ emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j "$jobs"
 (cd "$build/package" && npm pack --silent > "$build/package-name.txt")
 echo "   $build/package/$(cat "$build/package-name.txt")"
+# The web page beside the package's module: build/wasm/site.
+site="$build/site"
+rm -rf "$site"
+mkdir -p "$site"
+cp "$root"/web/*.html "$root"/web/*.mjs "$root"/web/*.css "$site/"
+cp "$build/package/erasefx.mjs" "$build/package/erasefx.wasm" "$site/"
