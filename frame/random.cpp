@@ -10,6 +10,10 @@
 namespace erasefx {
 
 namespace {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// The WebAssembly module runs on one thread: one state per module instance.
+uint32_t randState = kRandFirstState;
+#else
 // In the static TLS block rather than the per-library dynamic one: the parallel
 // library's worker threads draw too, and static TLS costs no allocation on
 // their first draw and nothing to walk when the process ends with them alive.
@@ -17,6 +21,7 @@ namespace {
 __attribute__((tls_model("initial-exec")))
 #endif
 thread_local uint32_t randState = kRandFirstState;
+#endif
 }  // namespace
 
 namespace {
