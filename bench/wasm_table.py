@@ -2,7 +2,8 @@
 erasefx_bench's JSON (run at the plain vector level) and the lines of
 bench/wasm_bench.mjs, and prints per renderer the native and the wasm
 milliseconds per frame (each the mean over positions 10, 20 and 30 of 40 of
-the fastest repetition) and their ratio. The packed DoorWay and CrossZoom
+the fastest repetition) and their ratio, for frames in the module's memory
+and for frames copied in and out. The packed DoorWay and CrossZoom
 are compared with their native runs on one thread (table-serial), since the
 module has one.
 
@@ -41,17 +42,20 @@ def main():
         one_thread = serial in native
         native_ms = native[serial] if one_thread else native[("table",) + key]
         rows.append((case["transition"], case["format"] + (" (1 thread)" if one_thread else ""),
-                     native_ms, case["ms"], case["ms"] / native_ms))
-    header = ("renderer", "format", "native plain ms", "wasm ms", "wasm / native")
+                     native_ms, case["ms"], case["ms"] / native_ms,
+                     case["copiedMs"], case["copiedMs"] / native_ms))
+    header = ("renderer", "format", "native plain ms", "wasm ms", "wasm / native",
+              "copied ms", "copied / native")
     if markdown:
         print("| " + " | ".join(header) + " |")
-        print("|---|---|---:|---:|---:|")
-        for name, format_, n, w, r in rows:
-            print(f"| {name} | {format_} | {n:.2f} | {w:.2f} | {r:.2f}x |")
+        print("|---|---|---:|---:|---:|---:|---:|")
+        for name, format_, n, w, r, c, cr in rows:
+            print(f"| {name} | {format_} | {n:.2f} | {w:.2f} | {r:.2f}x | {c:.2f} | {cr:.2f}x |")
     else:
-        print(f"{header[0]:16} {header[1]:20} {header[2]:>16} {header[3]:>9} {header[4]:>14}")
-        for name, format_, n, w, r in rows:
-            print(f"{name:16} {format_:20} {n:16.2f} {w:9.2f} {r:13.2f}x")
+        print(f"{header[0]:16} {header[1]:20} {header[2]:>16} {header[3]:>9} {header[4]:>14}"
+              f" {header[5]:>10} {header[6]:>16}")
+        for name, format_, n, w, r, c, cr in rows:
+            print(f"{name:16} {format_:20} {n:16.2f} {w:9.2f} {r:13.2f}x {c:10.2f} {cr:15.2f}x")
     worst = max(rows, key=lambda row: row[4])
     print(f"\nslowest relative to native: {worst[0]} {worst[1]}, {worst[4]:.2f}x")
 

@@ -109,3 +109,28 @@ test('render draws every frame from a fresh sequence, leaving the module\'s own'
   assert.equal(a.width, 40);
   assert.ok(a.data.every((value, i) => i % 4 !== 3 || value === 255));
 });
+
+test('frames in the module\'s memory draw the same bytes with no copy', () => {
+  const length = 4 * width * height;
+  const fill = (bytes, seed) => bytes.forEach((_, i, a) => { a[i] = (i * seed) & 255; });
+  const blocks = [erasefx.allocate(length), erasefx.allocate(length), erasefx.allocate(length)];
+  const [out, from, to] = blocks.map((block) => block.bytes);
+  fill(from, 7);
+  fill(to, 13);
+  const copiedOut = packed();
+  erasefx.renderPacked('DoorWay', copiedOut, from.slice(), to.slice(), timing);
+  erasefx.renderPacked('DoorWay', out, from, to, timing);
+  assert.deepEqual(out, copiedOut);
+  // A frame copied in grows the memory; the old views lose it and say so.
+  const big = { width: 2000, height: 1000, duration: 1, position: 0.5 };
+  const large = () => new Uint8Array(4 * 2000 * 1000);
+  erasefx.renderPacked(0, large(), large(), large(), big);
+  if (out.byteLength === 0) {
+    assert.throws(() => erasefx.renderPacked('DoorWay', out, from, to, timing), RangeError);
+  }
+  const again = blocks[0].bytes;
+  erasefx.renderPacked('DoorWay', again, blocks[1].bytes, blocks[2].bytes, timing);
+  assert.deepEqual(again, copiedOut);
+  for (const block of blocks) block.free();
+  assert.throws(() => blocks[0].bytes, /freed/);
+});

@@ -55,6 +55,12 @@ export interface RenderOptions {
   ease?: string;
 }
 
+export interface Allocation {
+  /** A view of the block; a new one after the module's memory has grown. */
+  readonly bytes: Uint8Array;
+  free(): void;
+}
+
 export interface Erasefx {
   transitions: typeof transitions;
   renderPacked: typeof renderPacked;
@@ -62,6 +68,7 @@ export interface Erasefx {
   render: typeof render;
   eases: typeof eases;
   restartRandom: typeof restartRandom;
+  allocate: typeof allocate;
   version: string;
 }
 
@@ -95,3 +102,6 @@ export function eases(): string[];
 
 /** Starts the module's pseudo-random sequence (Wind, CrossZoom) where a new native thread's starts. */
 export function restartRandom(): void;
+
+/** A block inside the module's memory: frames there are drawn with no copy in or out. */
+export function allocate(length: number): Allocation;

@@ -96,7 +96,8 @@ async function load(source) {
   }
   instance.exports._initialize();
   exports_ = instance.exports;
-  return { transitions, renderPacked, renderPlanar, render, eases, restartRandom, version };
+  return { transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate,
+           version };
 }
 
 function wasm() {
@@ -243,18 +244,30 @@ function scratchBlock(bytes) {
   return scratch.pointer;
 }
 
-// Places `parts` ([{bytes, length}]) one after the other in the scratch
-// block, 16-byte aligned; returns their addresses.
+function inModule(bytes) {
+  return bytes.buffer === wasm().memory.buffer;
+}
+
+// Places `parts` ([{bytes, length, name}]) in the module's memory: a part
+// that already lies there (from allocate()) stays where it is, the others
+// are copied one after the other into the scratch block, 16-byte aligned.
+// Returns their addresses.
 function place(parts) {
   const offsets = [];
   let total = 0;
   for (const part of parts) {
     offsets.push(total);
-    total += Math.ceil(part.length / 16) * 16;
+    if (!inModule(part.bytes)) total += Math.ceil(part.length / 16) * 16;
   }
   const base = scratchBlock(total + 16 * 9);
   const bytes = memoryBytes();
   return parts.map((part, i) => {
+    if (part.bytes.byteLength === 0 && part.length > 0) {
+      // (a view of the module's memory from before it grew)
+      throw new RangeError(`${part.name} is a view the module's memory no longer backs; ` +
+                           'take the allocation\'s bytes again');
+    }
+    if (inModule(part.bytes)) return part.bytes.byteOffset;
     const at = base + offsets[i];
     bytes.set(part.bytes.subarray(0, part.length), at);
     return at;
@@ -262,7 +275,30 @@ function place(parts) {
 }
 
 function copyBack(target, at, length) {
-  target.set(memoryBytes().subarray(at, at + length));
+  if (!inModule(target)) target.set(memoryBytes().subarray(at, at + length));
+}
+
+// A block of `length` bytes inside the module's memory. Frames drawn there
+// are handed to the renderers as they are, with no copy in or out: the
+// fastest way to draw many frames. `bytes` is a view of the block; when the
+// module's memory grows (a larger allocation, a larger frame) earlier views
+// lose their memory, and `bytes` gives a new one. `free()` returns the block.
+export function allocate(length) {
+  requireCount(length, 'length', 0, 0x7fffffff);
+  const m = wasm();
+  const pointer = m.malloc(Math.max(length, 1)) >>> 0;
+  if (pointer === 0) throw new RangeError(`erasefx: no memory for ${length} bytes`);
+  let freed = false;
+  return {
+    get bytes() {
+      if (freed) throw new Error('erasefx: this allocation has been freed');
+      return new Uint8Array(m.memory.buffer, pointer, length);
+    },
+    free() {
+      if (!freed) m.free(pointer);
+      freed = true;
+    },
+  };
 }
 
 // ---- the renderers -------------------------------------------------------------
@@ -287,8 +323,8 @@ export function renderPacked(transition, out, from, to, options) {
   requireLength(out, 'out', length, why);
   requireLength(from, 'from', length, why);
   requireLength(to, 'to', length, why);
-  const [outAt, fromAt, toAt] = place([
-    { bytes: out, length }, { bytes: from, length }, { bytes: to, length }]);
+  const [outAt, fromAt, toAt] = place([{ bytes: out, length, name: 'out' },
+    { bytes: from, length, name: 'from' }, { bytes: to, length, name: 'to' }]);
   wasm().erasefx_render_packed(index, outAt, fromAt, toAt, width, height, stride,
                                duration, position);
   copyBack(out, outAt, length);
@@ -336,7 +372,7 @@ export function renderPlanar(transition, out, from, to, options) {
       const rows = p === 0 ? height : chromaHeight;
       requireLength(frames[name][plane], `${name}.${plane}`, lengths[p],
                     `strides[${p}] x ${rows} rows (${strides[p]} x ${rows})`);
-      parts.push({ bytes: frames[name][plane], length: lengths[p] });
+      parts.push({ bytes: frames[name][plane], length: lengths[p], name: `${name}.${plane}` });
     });
   }
   const addresses = place(parts);
@@ -408,9 +444,9 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   const m = wasm();
   const length = 4 * width * height;
   const picture = newPicture(width, height);
-  const [outAt, fromAt, toAt] = place([
-    { bytes: picture.data, length }, { bytes: fromImageData.data, length },
-    { bytes: toImageData.data, length }]);
+  const [outAt, fromAt, toAt] = place([{ bytes: picture.data, length, name: 'out' },
+    { bytes: fromImageData.data, length, name: 'fromImageData.data' },
+    { bytes: toImageData.data, length, name: 'toImageData.data' }]);
   const state = m.erasefx_random_state();
   m.erasefx_set_random_state(kFirstRandomState);
   try {
