@@ -32,9 +32,12 @@ static_assert(!kHostPointers || offsetof(YuvFrame, planeU) == 16, "YuvFrame layo
 static_assert(!kHostPointers || offsetof(YuvFrame, planeV) == 24, "YuvFrame layout");
 static_assert(!kHostPointers || offsetof(YuvFrame, width) == 40, "YuvFrame layout");
 static_assert(!kHostPointers || offsetof(YuvFrame, height) == 44, "YuvFrame layout");
-static_assert(!kHostPointers || offsetof(YuvFrame, strideY) == 48, "YuvFrame layout");
-static_assert(!kHostPointers || offsetof(YuvFrame, strideU) == 52, "YuvFrame layout");
-static_assert(!kHostPointers || offsetof(YuvFrame, strideV) == 56, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideY) == 48,
+              "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideU) == 52,
+              "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideV) == 56,
+              "YuvFrame layout");
 static_assert(!kHostPointers || sizeof(YuvFrame) == 64, "YuvFrame layout");
 
 // The host's opaque handle of a packed image: 4-byte pixels, rows of

@@ -84,8 +84,8 @@ void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
 void erasefx_render_rgba(int32_t index, int32_t planar, uint8_t* out,
                          const uint8_t* from, const uint8_t* to, int32_t width,
                          int32_t height, double position, double duration) {
-  erasefx::wasm::RenderRgba(Record(index), planar != 0, out, from, to, width,
-                            height, position, duration);
+  erasefx::wasm::RenderRgba(Record(index), planar != 0, out, from, to, width, height,
+                            position, duration);
 }
 
 // The command's easing curves by index, in the order of their names.
@@ -109,6 +109,8 @@ double erasefx_eased_position(int32_t ease, double t) {
 // The generator's state: the module has one thread, and so one state, which
 // starts where a new native thread's does.
 uint32_t erasefx_random_state() { return erasefx::RuntimeRandState(); }
-void erasefx_set_random_state(uint32_t state) { erasefx::SetRuntimeRandState(state); }
+void erasefx_set_random_state(uint32_t state) {
+  erasefx::SetRuntimeRandState(state);
+}
 
 }  // extern "C"

@@ -27,7 +27,8 @@ constexpr size_t kRgba = 4;
 
 const uint8_t* PixelOf(const uint8_t* rgba, int32_t width, int32_t x, int32_t y) {
   return rgba + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                 static_cast<size_t>(x)) * kRgba;
+                 static_cast<size_t>(x)) *
+                    kRgba;
 }
 
 uint8_t LumaOf(const uint8_t* pixel) {
@@ -67,14 +68,18 @@ Yuv420 RgbaToYuv(const uint8_t* rgba, int32_t width, int32_t height) {
 void YuvToRgba(const Yuv420& yuv, uint8_t* rgba) {
   const int32_t chromaWidth = yuv.chromaWidth();
   for (int32_t y = 0; y < yuv.height; ++y) {
-    const uint8_t* luma = yuv.y() + static_cast<size_t>(y) * static_cast<size_t>(yuv.width);
-    const size_t chromaRow = static_cast<size_t>(y / 2) * static_cast<size_t>(chromaWidth);
+    const uint8_t* luma =
+        yuv.y() + static_cast<size_t>(y) * static_cast<size_t>(yuv.width);
+    const size_t chromaRow =
+        static_cast<size_t>(y / 2) * static_cast<size_t>(chromaWidth);
     for (int32_t x = 0; x < yuv.width; ++x) {
       const int l = std::max(0, luma[x] - 16) * kLuma;
       const int u = yuv.u()[chromaRow + static_cast<size_t>(x / 2)] - 128;
       const int v = yuv.v()[chromaRow + static_cast<size_t>(x / 2)] - 128;
-      uint8_t* pixel = rgba + (static_cast<size_t>(y) * static_cast<size_t>(yuv.width) +
-                               static_cast<size_t>(x)) * kRgba;
+      uint8_t* pixel =
+          rgba + (static_cast<size_t>(y) * static_cast<size_t>(yuv.width) +
+                  static_cast<size_t>(x)) *
+                     kRgba;
       pixel[0] = Clamp255((l + kHalf + kRv * v) >> kShift);
       pixel[1] = Clamp255((l + kHalf + kGv * v + kGu * u) >> kShift);
       pixel[2] = Clamp255((l + kHalf + kBu * u) >> kShift);
@@ -101,8 +106,8 @@ YuvFrame FrameOver(Yuv420& yuv) {
 // 4-byte pixels B, G, R, A (alpha 255), bottom row first, as the command
 // hands its packed renderers a picture.
 std::vector<uint8_t> PackedOf(const uint8_t* rgba, int32_t width, int32_t height) {
-  std::vector<uint8_t> packed(static_cast<size_t>(width) * static_cast<size_t>(height) *
-                              kRgba);
+  std::vector<uint8_t> packed(static_cast<size_t>(width) *
+                              static_cast<size_t>(height) * kRgba);
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = packed.data() + static_cast<size_t>(height - 1 - y) *
                                        static_cast<size_t>(width) * kRgba;
@@ -126,7 +131,8 @@ void UprightRgba(const std::vector<uint8_t>& packed, int32_t width, int32_t heig
                                              static_cast<size_t>(width) * kRgba;
     for (int32_t x = 0; x < width; ++x) {
       uint8_t* pixel = rgba + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                               static_cast<size_t>(x)) * kRgba;
+                               static_cast<size_t>(x)) *
+                                  kRgba;
       pixel[0] = row[kRgba * x + 2];
       pixel[1] = row[kRgba * x + 1];
       pixel[2] = row[kRgba * x + 0];

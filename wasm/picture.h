@@ -22,7 +22,9 @@ struct Yuv420 {
   Yuv420(int32_t w, int32_t h);
   int32_t chromaWidth() const { return (width + 1) / 2; }
   int32_t chromaHeight() const { return (height + 1) / 2; }
-  size_t lumaBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+  size_t lumaBytes() const {
+    return static_cast<size_t>(width) * static_cast<size_t>(height);
+  }
   size_t chromaBytes() const {
     return static_cast<size_t>(chromaWidth()) * static_cast<size_t>(chromaHeight());
   }

@@ -73,7 +73,9 @@ const Timing kTimings[] = {
     {100.0, 37.5, "100 position 37.5"}, {100.0, 100.0, "100 position 100"},
     {100.0, 150.0, "100 position 150"},
 };
-const Geometry kTimingGeometries[] = {{7, 5}, {100, 75}, {33, 17, 40, 24, 20, 33 * 4 + 12}};
+const Geometry kTimingGeometries[] = {{7, 5},
+                                      {100, 75},
+                                      {33, 17, 40, 24, 20, 33 * 4 + 12}};
 
 // Positions so far outside the range that the curves hand sin and cos
 // arguments of 1e7 and more. There the runtimes' own functions differ in
@@ -151,8 +153,8 @@ void PrintCase(const char* mark, int32_t index, const std::string& name,
   const bool oneWorker = JitterDrawnOnWorkers(index, g);
   const uint64_t packed =
       oneWorker ? WithOneWorker(packedCase) : OnFreshThread(packedCase);
-  std::printf("%s%s packed %dx%d %s%s: %016" PRIx64 "\n", mark, name.c_str(), g.width,
-              g.height, what, oneWorker ? " one worker" : "", packed);
+  std::printf("%s%s packed %dx%d %s%s: %016" PRIx64 "\n", mark, name.c_str(),
+              g.width, g.height, what, oneWorker ? " one worker" : "", packed);
 }
 
 void PrintCase(const char* mark, int32_t index, const std::string& name,

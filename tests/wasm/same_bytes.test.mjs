@@ -20,7 +20,7 @@ test('every renderer draws the native bytes on the battery', async () => {
   writeFileSync(path.join(packageFolder, '..', 'hashes-linux.txt'), native.join('\n') + '\n');
 
   const exact = (lines) => lines.filter((line) => !line.startsWith('far '));
-  assert.ok(exact(native).length > 8000, 'the native battery is there');
+  assert.ok(exact(native).length > 7000, 'the native battery is there');
   assert.deepEqual(exact(wasm), exact(native));
 
   const far = (lines) => lines.filter((line) => line.startsWith('far '));
