@@ -33,12 +33,18 @@ echo "== npm install of the tarball into an empty folder"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 (cd "$folder" && npm install --offline --no-audit --no-fund --silent "$tarball")
-# The README's example, as written, in a script of the user's own.
-sed -n '/^```js$/,/^```$/p' "$root/wasm/package/README.md" | sed '1d;$d' > "$folder/example.mjs"
-printf '%s\n' "console.log(out.some((b, i) => b !== 0) ? 'drawn' : 'empty');" >> "$folder/example.mjs"
+# The READMEs' examples, as written, in scripts of the user's own: the
+# package's (then a line that looks at its frame) and the top README's
+# "In JavaScript" one, which prints what it says it prints.
+js_block() { sed -n '/^```js$/,/^```$/p' | sed '1d;$d'; }
+js_block < "$root/wasm/package/README.md" > "$folder/example.mjs"
+printf '%s\n' "console.log(out.some((b) => b !== 0) ? 'drawn' : 'empty');" >> "$folder/example.mjs"
 result=$(cd "$folder" && node example.mjs)
-[ "$result" = drawn ] || { echo "FAIL: the README example drew nothing ($result)" >&2; exit 1; }
-echo "   installed $(basename "$tarball"); the README example draws a frame"
+[ "$result" = drawn ] || { echo "FAIL: the package README's example drew nothing ($result)" >&2; exit 1; }
+sed -n '/^## In JavaScript$/,/^## In GStreamer/p' "$root/README.md" | js_block > "$folder/top.mjs"
+result=$(cd "$folder" && node top.mjs)
+[ "$result" = "16 64" ] || { echo "FAIL: the README's example printed \"$result\"" >&2; exit 1; }
+echo "   installed $(basename "$tarball"); both README examples draw their frames"
 
 echo "== the web page in Chromium"
 node "$root/tests/wasm/page_check.mjs" "$build"
