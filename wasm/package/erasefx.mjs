@@ -78,8 +78,14 @@ function moduleImports(memory) {
 // Loads the module; later calls return the same promise. `source` may name
 // another location of erasefx.wasm (a URL or a path string), or hand its
 // bytes or a compiled WebAssembly.Module.
+// A load that failed may be tried again.
 export function init(source) {
-  if (loading == null) loading = load(source);
+  if (loading == null) {
+    loading = load(source).catch((error) => {
+      loading = null;
+      throw error;
+    });
+  }
   return loading;
 }
 
