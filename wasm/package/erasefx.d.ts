@@ -48,6 +48,13 @@ export interface Picture {
   data: Bytes;
 }
 
+/** An ImageData in browsers and Workers, an object of the same fields in Node. */
+export interface Frame {
+  width: number;
+  height: number;
+  data: Uint8ClampedArray;
+}
+
 export interface RenderOptions {
   /** 'planar' (the default, as the command's) or 'packed'. */
   renderer?: 'planar' | 'packed';
@@ -72,9 +79,12 @@ export interface Erasefx {
   version: string;
 }
 
+/** A compiled WebAssembly.Module of erasefx.wasm (declared here without the DOM's types). */
+export interface CompiledModule {}
+
 /** Loads the module (once); `source` may give erasefx.wasm's location, its bytes or a compiled module. */
 export function init(
-  source?: string | URL | ArrayBuffer | ArrayBufferView | WebAssembly.Module,
+  source?: string | URL | ArrayBuffer | ArrayBufferView | CompiledModule,
 ): Promise<Erasefx>;
 
 /** The transitions in table order. */
@@ -95,7 +105,7 @@ export function renderPlanar(
 export function render(
   transition: Transition, fromImageData: Picture, toImageData: Picture, t: number,
   options?: RenderOptions,
-): ImageData | { width: number; height: number; data: Uint8ClampedArray };
+): Frame;
 
 /** The easing curves render() takes. */
 export function eases(): string[];
