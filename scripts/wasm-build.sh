@@ -13,7 +13,9 @@ mkdir -p "$build"
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
-(cd "$build/package" && npm pack --silent > "$build/package-name.txt")
+(cd "$build/package" && npm pack --silent > /dev/null &&
+  node -p '`${require("./package.json").name}-${require("./package.json").version}.tgz`' \
+    > "$build/package-name.txt")
 echo "   $build/package/$(cat "$build/package-name.txt")"
 # The web page beside the package's module: build/wasm/site.
 site="$build/site"
