@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-#include <opencv2/core.hpp>
-
+#include "frame/loop_facility.h"
 #include "frame/packed.h"
 
 namespace erasefx {
@@ -19,25 +18,25 @@ namespace erasefx {
 // default step (4 x cols bytes per row, continuous); matrix row r is memory
 // row r, so row 0 is the bottom of the picture. The views own nothing.
 struct PackedViews {
-  cv::Mat from;
-  cv::Mat to;
-  cv::Mat out;
+  PackedView from;
+  PackedView to;
+  PackedView out;
 
   // All three views take the output's width and height.
   explicit PackedViews(const PackedImages& images);
 };
 
 // A header over `bits` without copying it.
-cv::Mat MakePackedView(int32_t rows, int32_t cols, const uint8_t* bits);
+PackedView MakePackedView(int32_t rows, int32_t cols, const uint8_t* bits);
 
 // The base of every loop body: the three view pointers come first, the
 // transition's per-call values follow in the derived class. The loop only
 // reads the body; each index writes only its own output pixel.
-class PackedLoopBody : public cv::ParallelLoopBody {
+class PackedLoopBody : public LoopBody {
  public:
-  const cv::Mat* fromView;
-  const cv::Mat* toView;
-  const cv::Mat* outView;
+  const PackedView* fromView;
+  const PackedView* toView;
+  const PackedView* outView;
 
  protected:
   explicit PackedLoopBody(const PackedViews& views)
@@ -62,7 +61,7 @@ inline void ForEachRowPiece(int32_t first, int32_t last, int32_t cols, Draw&& dr
 }
 
 // The four bytes of pixel (x, y) of a view.
-inline uint8_t* ViewPixel(const cv::Mat& view, int32_t x, int32_t y) {
+inline uint8_t* ViewPixel(const PackedView& view, int32_t x, int32_t y) {
   return view.data + view.step[0] * static_cast<size_t>(y) +
          static_cast<size_t>(x) * kBytesPerPixel;
 }
@@ -77,7 +76,7 @@ constexpr bool GoesParallel(int64_t pixelCount, int64_t threshold) {
 // -1) and returns when every index is done. Returns false, without letting
 // the library's error escape, when the loop could not run to its end; the
 // output is then incomplete and the caller redraws it.
-bool RunPixelLoop(const cv::ParallelLoopBody& body, int32_t pixelCount);
+bool RunPixelLoop(const LoopBody& body, int32_t pixelCount);
 
 // The whole parallel path: views in the order "from", "to", output, a body
 // of type Body built from them and the per-call values, the loop over

@@ -3,13 +3,18 @@
 namespace erasefx {
 
 namespace {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// The WebAssembly module runs on one thread: one state per module instance.
+uint32_t randState = kRandFirstState;
+#else
 // In the static TLS block rather than the per-library dynamic one: the parallel
 // library's worker threads draw too, and static TLS costs no allocation on
 // their first draw and nothing to walk when the process ends with them alive.
 #if defined(__GNUC__) && !defined(_WIN32)
 __attribute__((tls_model("initial-exec")))
 #endif
-thread_local uint32_t randState = 1;
+thread_local uint32_t randState = kRandFirstState;
+#endif
 }  // namespace
 
 namespace {
@@ -19,6 +24,9 @@ inline int32_t Step(uint32_t* state) {
 }  // namespace
 
 int32_t RuntimeRand() { return Step(&randState); }
+
+uint32_t RuntimeRandState() { return randState; }
+void SetRuntimeRandState(uint32_t state) { randState = state; }
 
 namespace {
 // The rule applied kLeap times at once: state * a + c, both modulo 2^32.
@@ -49,9 +57,5 @@ void RuntimeRandDraws(int32_t count, int32_t* out) {
   for (; i < count; ++i) out[i] = Step(&state);
   randState = state;
 }
-
-uint32_t RuntimeRandState() { return randState; }
-
-void SetRuntimeRandState(uint32_t state) { randState = state; }
 
 }  // namespace erasefx

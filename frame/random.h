@@ -12,14 +12,17 @@ inline constexpr int32_t kRandMax = 32767;
 
 int32_t RuntimeRand();
 
+// The calling thread's generator state, and the one it starts from: for
+// batch draws elsewhere (kernels/random_percents.h) that leave it as their
+// draws one by one would, and for a host that wants a frame drawn as on a
+// fresh thread without one (the WebAssembly module has a single thread).
+inline constexpr uint32_t kRandFirstState = 1;
+uint32_t RuntimeRandState();
+void SetRuntimeRandState(uint32_t state);
+
 // count draws of RuntimeRand, in order, into out: the same values and the
 // same state afterwards as count calls, without a call per draw.
 void RuntimeRandDraws(int32_t count, int32_t* out);
-
-// The calling thread's state, for batch draws elsewhere (kernels/
-// random_percents.h) that leave it as their draws one by one would.
-uint32_t RuntimeRandState();
-void SetRuntimeRandState(uint32_t state);
 
 // The rule: the state after `state`, and the value a state gives.
 constexpr uint32_t NextRandState(uint32_t state) {

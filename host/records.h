@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The offsets of the fields after a pointer hold for the 64-bit host's
+// records. (The WebAssembly module's pointers are 4 bytes; its records are
+// filled and read inside the module alone.)
+inline constexpr bool kHostPointers = sizeof(void*) == 8;
+
 // A planar 8-bit YUV 4:2:0 frame. Planes are stored top row first. The host
 // owns the bytes marked as its own; the plug-in never reads them.
 struct YuvFrame {
@@ -22,15 +27,18 @@ struct YuvFrame {
   uint8_t hostTail[4];
 };
 
-static_assert(offsetof(YuvFrame, planeY) == 8, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, planeU) == 16, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, planeV) == 24, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, width) == 40, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, height) == 44, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, strideY) == 48, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, strideU) == 52, "YuvFrame layout");
-static_assert(offsetof(YuvFrame, strideV) == 56, "YuvFrame layout");
-static_assert(sizeof(YuvFrame) == 64, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, planeY) == 8, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, planeU) == 16, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, planeV) == 24, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, width) == 40, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, height) == 44, "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideY) == 48,
+              "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideU) == 52,
+              "YuvFrame layout");
+static_assert(!kHostPointers || offsetof(YuvFrame, strideV) == 56,
+              "YuvFrame layout");
+static_assert(!kHostPointers || sizeof(YuvFrame) == 64, "YuvFrame layout");
 
 // The host's opaque handle of a packed image: 4-byte pixels, rows of
 // 4 x width bytes, bottom row first. Opened only through the image library.

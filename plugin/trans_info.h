@@ -23,10 +23,13 @@ struct TransInfo {
 
 static_assert(offsetof(TransInfo, kind) == 0, "TransInfo layout");
 static_assert(offsetof(TransInfo, name) == 4, "TransInfo layout");
-static_assert(offsetof(TransInfo, yuvEntry) == 136, "TransInfo layout");
-static_assert(offsetof(TransInfo, rgbEntry) == 144, "TransInfo layout");
-static_assert(offsetof(TransInfo, guid) == 152, "TransInfo layout");
-static_assert(sizeof(TransInfo) == 1440, "TransInfo layout");
+static_assert(!kHostPointers || offsetof(TransInfo, yuvEntry) == 136,
+              "TransInfo layout");
+static_assert(!kHostPointers || offsetof(TransInfo, rgbEntry) == 144,
+              "TransInfo layout");
+static_assert(!kHostPointers || offsetof(TransInfo, guid) == 152,
+              "TransInfo layout");
+static_assert(!kHostPointers || sizeof(TransInfo) == 1440, "TransInfo layout");
 
 // One record per row of transitions/transitions.def.
 inline constexpr int32_t kTransitionCount = 0

@@ -11,6 +11,11 @@ while read -r package; do
     missing+=("$package")
   fi
 done < "$here/packages.txt"
+# npm for the JavaScript package: Debian's, unless a Node of its own
+# brought one.
+if ! command -v npm > /dev/null; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted as
 # .clang-format says, then builds and runs the whole test suite twice:
-# an optimised build (followed by the Debian package's stage and the Kdenlive
-# stage, which drives Debian's Kdenlive headless over that build), and one
-# under AddressSanitizer and
+# an optimised build (followed by the Debian package's stage, the Kdenlive
+# stage, which drives Debian's Kdenlive headless over that build, and the
+# WebAssembly package against it), and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that stops at the first error. Then the
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
 # the Windows build: its check, then its tests under Wine. With --quick, the
@@ -71,6 +71,10 @@ timed package bash "$root/scripts/package-test.sh"
 # Kdenlive itself mixes clips with our transitions, headless, and melt
 # renders what it saved.
 timed kdenlive bash "$root/scripts/kdenlive-test.sh"
+
+# The WebAssembly module and its npm package against the release build's
+# native bytes, installed from its tarball, and its web page in Chromium.
+timed wasm bash "$root/scripts/wasm-test.sh"
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1

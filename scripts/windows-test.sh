@@ -5,8 +5,9 @@
 #      the command-line host and the frei0r adapter (melt, ffmpeg, frei0r
 #      plugins) are Linux-only and not built for Windows;
 #   2. the renderer-hash program, built for Linux (build/release) and for
-#      Windows (run there at each vector level ERASEFX_SIMD offers), on the
-#      same battery: any line that differs fails, except the
+#      Windows (run there at each vector level ERASEFX_SIMD offers), and the
+#      WebAssembly module's lines of the same battery (build/wasm, when
+#      scripts/wasm-test.sh has run): any line that differs fails, except the
 #      "far" lines (positions of +-1e9), whose sin and cos arguments are so
 #      large that the two runtimes' results differ; those are only counted.
 # Exits non-zero when either fails.
@@ -77,6 +78,24 @@ for level in plain sse2; do
     status=1
   fi
 done
+# The third column: the WebAssembly module's lines (scripts/wasm-test.sh,
+# run before this stage by the test command) must be Windows' too. The
+# three columns side by side: hashes-table.txt.
+wasm_hashes="$root/build/wasm/hashes-wasm.txt"
+if [ -f "$wasm_hashes" ]; then
+  grep -v '^far ' "$wasm_hashes" > "$windows/hashes-wasm.exact.txt" || true
+  if cmp -s "$windows/hashes-windows.exact.txt" "$windows/hashes-wasm.exact.txt"; then
+    echo "   WebAssembly: the same hashes"
+  else
+    echo "   FAIL: the WebAssembly module draws other bytes than Windows:"
+    diff "$windows/hashes-windows.exact.txt" "$windows/hashes-wasm.exact.txt" | head -20 || true
+    status=1
+  fi
+  paste -d ' ' "$windows/hashes-linux.txt" <(sed 's/.*: //' "$windows/hashes-windows.txt") \
+    <(sed 's/.*: //' "$wasm_hashes") > "$windows/hashes-table.txt"
+else
+  echo "   (no WebAssembly hashes in $wasm_hashes: scripts/wasm-test.sh makes them)"
+fi
 far_cases=$(grep -c ': ' "$windows/hashes-linux.far.txt" || true)
 far_differ=$(diff "$windows/hashes-linux.far.txt" "$windows/hashes-windows.far.txt" | grep -c '^<' || true)
 echo "   $far_cases cases at positions of +-1e9: $far_differ differ through the runtimes' sin and cos"

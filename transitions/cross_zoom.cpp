@@ -441,7 +441,7 @@ ParallelCrossZoom::ParallelCrossZoom(const PackedViews& views,
       mix(values.mix),
       blur(values.blur) {}
 
-void ParallelCrossZoom::operator()(const cv::Range& range) const {
+void ParallelCrossZoom::operator()(const PixelRange& range) const {
   CrossZoomValues v;
   v.centerFactor = centerFactor;
   v.mix = mix;

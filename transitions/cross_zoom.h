@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include <opencv2/core.hpp>
-
 #include "frame/parallel.h"
 #include "frame/renderers.h"
 
@@ -59,7 +57,7 @@ ZoomSample CrossZoomSampleAt(const CrossZoomValues& values, int32_t width,
 class ParallelCrossZoom : public PackedLoopBody {
  public:
   ParallelCrossZoom(const PackedViews& views, const CrossZoomValues& values);
-  void operator()(const cv::Range& range) const override;
+  void operator()(const PixelRange& range) const override;
 
   float centerFactor;
   float mix;

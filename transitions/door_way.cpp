@@ -623,7 +623,7 @@ ParallelDoorWay::ParallelDoorWay(const PackedViews& views,
       step(static_cast<int32_t>(views.out.step[0])),
       tables(DoorWayTables::For(values, DoorWayTables::LeafShift::kSingle)) {}
 
-void ParallelDoorWay::operator()(const cv::Range& range) const {
+void ParallelDoorWay::operator()(const PixelRange& range) const {
   PackedImages images;
   images.width = cols;
   images.height = rows;

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "frame/parallel.h"
 #include "transitions/door_way.h"
 
@@ -89,7 +87,7 @@ struct DoorWayTables {
 class ParallelDoorWay : public PackedLoopBody {
  public:
   ParallelDoorWay(const PackedViews& views, const DoorWayValues& values);
-  void operator()(const cv::Range& range) const override;
+  void operator()(const PixelRange& range) const override;
 
   int32_t rows;
   int32_t cols;

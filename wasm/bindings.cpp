@@ -1,0 +1,116 @@
+// What the JavaScript package calls: the table's text, the two renderers of
+// a record on frames the package has placed in the module's memory, the
+// command's form on RGBA pictures, its easing curves, and the state of the
+// module's pseudo-random generator. Every argument has been checked by the
+// package before it gets here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/random.h"
+#include "hosting/catalogue.h"
+#include "hosting/timing.h"
+#include "plugin/exports.h"
+#include "tarn_image.h"
+#include "wasm/picture.h"
+
+using erasefx::TransInfo;
+
+namespace {
+
+const TransInfo& Record(int32_t index) { return *GetTransInfo(index); }
+
+std::u16string Utf16(const char16_t* text) { return std::u16string(text); }
+
+}  // namespace
+
+extern "C" {
+
+// The record's name and identifier, UTF-16 and NUL-terminated, in place.
+const char16_t* erasefx_name(int32_t index) { return Record(index).name; }
+const char16_t* erasefx_identifier(int32_t index) { return Record(index).guid; }
+
+// A sentence on the transition (UTF-8), or "" for one without notes.
+const char* erasefx_description(int32_t index) {
+  const std::u16string guid = Utf16(Record(index).guid);
+  const std::string identifier(guid.begin(), guid.end());  // hexadecimal and "-"
+  const erasefx::hosting::TransitionNotes* notes =
+      erasefx::hosting::FindNotes(identifier);
+  return notes != nullptr ? notes->description : "";
+}
+
+// The packed renderer on three images of width x height pixels, `stride`
+// bytes per row as the host's images report it.
+void erasefx_render_packed(int32_t index, uint8_t* out, uint8_t* from, uint8_t* to,
+                           int32_t width, int32_t height, int32_t stride,
+                           double duration, double position) {
+  TransParams params{};
+  params.duration = duration;
+  params.position = position;
+  ImageHandle outImage = ImageWrap(width, height, out, stride);
+  ImageHandle fromImage = ImageWrap(width, height, from, stride);
+  ImageHandle toImage = ImageWrap(width, height, to, stride);
+  Record(index).rgbEntry(outImage, fromImage, toImage, &params);
+  ImageFree(outImage);
+  ImageFree(fromImage);
+  ImageFree(toImage);
+}
+
+// The planar renderer. `planes` holds nine plane pointers: Y, U, V of the
+// output, then of "from", then of "to"; all three frames share the geometry
+// and strides.
+void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
+                           int32_t height, int32_t strideY, int32_t strideU,
+                           int32_t strideV, double duration, double position) {
+  YuvFrame frames[3] = {};
+  for (int32_t f = 0; f < 3; ++f) {
+    frames[f].planeY = planes[3 * f];
+    frames[f].planeU = planes[3 * f + 1];
+    frames[f].planeV = planes[3 * f + 2];
+    frames[f].width = width;
+    frames[f].height = height;
+    frames[f].strideY = strideY;
+    frames[f].strideU = strideU;
+    frames[f].strideV = strideV;
+  }
+  TransParams params{};
+  params.duration = duration;
+  params.position = position;
+  Record(index).yuvEntry(&frames[0], &frames[1], &frames[2], &params);
+}
+
+// The command's frame of two RGBA pictures at the eased `position` of
+// `duration`: planar (non-zero) or packed.
+void erasefx_render_rgba(int32_t index, int32_t planar, uint8_t* out,
+                         const uint8_t* from, const uint8_t* to, int32_t width,
+                         int32_t height, double position, double duration) {
+  erasefx::wasm::RenderRgba(Record(index), planar != 0, out, from, to, width, height,
+                            position, duration);
+}
+
+// The command's easing curves by index, in the order of their names.
+int32_t erasefx_ease_count() {
+  return static_cast<int32_t>(erasefx::hosting::EaseNames().size());
+}
+
+const char* erasefx_ease_name(int32_t ease) {
+  static const std::vector<std::string> names = erasefx::hosting::EaseNames();
+  return names[static_cast<size_t>(ease)].c_str();
+}
+
+// The renderer's position of the fraction t (0 to 1) under curve `ease`, as
+// `erasefx render --at t` computes it for its duration of 1.
+double erasefx_eased_position(int32_t ease, double t) {
+  const erasefx::hosting::Ease curve =
+      erasefx::hosting::ParseEase(erasefx_ease_name(ease));
+  return erasefx::hosting::EaseFraction(curve, t);
+}
+
+// The generator's state: the module has one thread, and so one state, which
+// starts where a new native thread's does.
+uint32_t erasefx_random_state() { return erasefx::RuntimeRandState(); }
+void erasefx_set_random_state(uint32_t state) {
+  erasefx::SetRuntimeRandState(state);
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// Draws the page's frames off the main thread. Messages in:
+//   {type: 'pictures', from, to}                   the two pictures (RGBA)
+//   {type: 'frame', id, transition, t, renderer, ease, thumbnail}
+// out: {type: 'ready', transitions, eases}, {type: 'frame', id, width,
+// height, data} (data's buffer is handed over), {type: 'error', id, message}.
+import { init, transitions, eases, render } from './erasefx.mjs';
+
+const pictures = { full: null, thumbnail: null };
+
+// Every kth pixel of every kth row, for the moving thumbnails.
+function reduce(picture, factor) {
+  const width = Math.max(1, Math.floor(picture.width / factor));
+  const height = Math.max(1, Math.floor(picture.height / factor));
+  const data = new Uint8ClampedArray(4 * width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = 4 * (y * factor * picture.width + x * factor);
+      data.set(picture.data.subarray(at, at + 4), 4 * (y * width + x));
+    }
+  }
+  return { width, height, data };
+}
+
+const loading = init().then(() => {
+  postMessage({ type: 'ready', transitions: transitions(), eases: eases() });
+});
+
+onmessage = async ({ data: message }) => {
+  await loading;
+  if (message.type === 'pictures') {
+    pictures.full = { from: message.from, to: message.to };
+    const factor = Math.max(1, Math.ceil(message.from.width / 96));
+    pictures.thumbnail = { from: reduce(message.from, factor), to: reduce(message.to, factor) };
+    return;
+  }
+  const { id, transition, t, renderer, ease, thumbnail } = message;
+  try {
+    const pair = thumbnail ? pictures.thumbnail : pictures.full;
+    const frame = render(transition, pair.from, pair.to, t, { renderer, ease });
+    const data = frame.data;
+    postMessage({ type: 'frame', id, thumbnail, transition, width: frame.width,
+                  height: frame.height, data }, [data.buffer]);
+  } catch (error) {
+    postMessage({ type: 'error', id, message: String(error.message ?? error) });
+  }
+};
