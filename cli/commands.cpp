@@ -226,6 +226,16 @@ std::string JsonString(const std::string& text) {
   return quoted + "\"";
 }
 
+const char* JsonBool(bool value) { return value ? "true" : "false"; }
+
+// A transition's traits and sentence, as JSON members.
+std::string JsonTraits(const TransitionNotes& notes) {
+  return std::string("\"rowOrderFree\": ") + JsonBool(notes.rowOrderFree) +
+         ", \"parallelPacked\": " + JsonBool(notes.parallelPacked) +
+         ", \"drawsRandom\": " + JsonBool(notes.drawsRandom) +
+         ", \"description\": " + JsonString(notes.description);
+}
+
 // One frame of multi-frame work: either a frame passed through untouched or
 // one to draw from two inputs.
 struct FrameJob {
@@ -251,14 +261,14 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
           "%s    {\"index\": %d, \"name\": %s, \"identifier\": %s, \"planar\": %s, "
           "\"packed\": %s",
           separator, t.index, JsonString(t.name).c_str(),
-          JsonString(t.identifier).c_str(), t.planar ? "true" : "false",
-          t.packed ? "true" : "false");
-      const TransitionNotes* notes =
-          options.details ? FindNotes(t.identifier) : nullptr;
-      if (notes != nullptr)
-        std::printf(", \"description\": %s, \"renderers\": %s",
-                    JsonString(notes->description).c_str(),
-                    JsonString(notes->renderers).c_str());
+          JsonString(t.identifier).c_str(), JsonBool(t.planar != nullptr),
+          JsonBool(t.packed != nullptr));
+      // A record of another library has no notes here.
+      if (const TransitionNotes* notes = FindNotes(t.identifier)) {
+        std::printf(", %s", JsonTraits(*notes).c_str());
+        if (options.details)
+          std::printf(", \"renderers\": %s", JsonString(notes->renderers).c_str());
+      }
       std::printf("}");
       separator = ",\n";
     }

@@ -237,6 +237,22 @@ class CommandTest : public ::testing::Test {
 
 // --- list ----------------------------------------------------------------
 
+// The traits of each transition, from the one list of them.
+struct Traits {
+  const char* identifier;
+  bool rowOrderFree;
+  bool parallelPacked;
+  bool drawsRandom;
+  const char* description;
+};
+const Traits kTraits[] = {
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
+  {identifier, rowOrderFree, parallelPacked, drawsRandom, description},
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
+};
+
 TEST_F(CommandTest, ListShowsEveryRecordWithItsRenderers) {
   const RunResult text = Run({"list"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -263,11 +279,21 @@ TEST_F(CommandTest, ListShowsEveryRecordWithItsRenderers) {
     EXPECT_EQ(planar, yesNo(record.yuvEntry != nullptr)) << RecordName(i);
     EXPECT_EQ(packed, yesNo(record.rgbEntry != nullptr)) << RecordName(i);
 
+    // The JSON entry carries the record and the transition's traits.
+    const Traits* traits = nullptr;
+    for (const Traits& t : kTraits)
+      if (guid == t.identifier) traits = &t;
+    ASSERT_NE(traits, nullptr) << guid;
+    const auto boolean = [](bool on) { return on ? "true" : "false"; };
     std::ostringstream entry;
     entry << "{\"index\": " << i << ", \"name\": \"" << RecordName(i)
           << "\", \"identifier\": \"" << guid
-          << "\", \"planar\": " << (record.yuvEntry ? "true" : "false")
-          << ", \"packed\": " << (record.rgbEntry ? "true" : "false") << "}";
+          << "\", \"planar\": " << boolean(record.yuvEntry != nullptr)
+          << ", \"packed\": " << boolean(record.rgbEntry != nullptr)
+          << ", \"rowOrderFree\": " << boolean(traits->rowOrderFree)
+          << ", \"parallelPacked\": " << boolean(traits->parallelPacked)
+          << ", \"drawsRandom\": " << boolean(traits->drawsRandom)
+          << ", \"description\": \"" << traits->description << "\"}";
     EXPECT_NE(json.out.find(entry.str()), std::string::npos) << entry.str();
   }
 }
