@@ -80,11 +80,11 @@ void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
 }
 
 // The clip header for what we write: the rate and aspect of the first input
-// that is a clip.
+// that is a clip, and the range of the codes drawn.
 Y4mStream OutputStream(const FrameSource& a, const FrameSource& b) {
-  if (a.IsClip()) return a.stream();
-  if (b.IsClip()) return b.stream();
-  return a.stream();
+  Y4mStream stream = a.IsClip() || !b.IsClip() ? a.stream() : b.stream();
+  if (a.facts().colour.Or(b.facts().colour).IsFullRange()) stream.range = "FULL";
+  return stream;
 }
 
 // Rates as y4m writes them, "30:1" and "60:2" alike: compared in lowest
@@ -148,7 +148,10 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
           first.name() + " is " + colourA.Text() + ", " + second->name() + " is " +
           colourB.Text() + "; --fit converts the second to the first's");
     conversion.colour = colourA;
-    done.push_back("converted from " + colourB.Text() + " to " + colourA.Text());
+    // The range is always converted to A's, limited when A does not say.
+    conversion.colour.range = colourA.IsFullRange() ? "pc" : "tv";
+    done.push_back("converted from " + colourB.Text() + " to " +
+                   conversion.colour.Text());
   }
   if (done.empty()) return;
   // The scaler does the size and the colour together.
@@ -163,14 +166,17 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
   second = FrameSource::OpenConverted(secondPath, conversion);
 }
 
-// Both inputs are read with the matrix of the clips' tags: BT.709 for HD
-// material, BT.601 for pictures and everything else.
-void ChooseMatrix(FrameSource& first, FrameSource& second) {
+// Both inputs are read with the matrix and range of the clips' tags: BT.709
+// for HD material, BT.601 for pictures and everything else; full range for
+// full-range clips, limited otherwise.
+void ChooseColour(FrameSource& first, FrameSource& second) {
   const ColourTags tags = first.facts().colour.Or(second.facts().colour);
   const ColourMatrix matrix =
       tags.IsBt709() ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
-  first.UseMatrix(matrix);
-  second.UseMatrix(matrix);
+  const ColourRange range =
+      tags.IsFullRange() ? ColourRange::kFull : ColourRange::kLimited;
+  first.UseColour(matrix, range);
+  second.UseColour(matrix, range);
 }
 
 // An output that is one of the inputs, by any path or link, would be
@@ -319,7 +325,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   auto from = FrameSource::Open(options.from);
   auto to = FrameSource::Open(options.to);
   MatchInputs(*from, to, options.to, options.media);
-  ChooseMatrix(*from, *to);
+  ChooseColour(*from, *to);
   const EncodeSettings settings =
       EncoderFor(options.out, options.media,
                  from->facts().colour.Or(to->facts().colour));
@@ -386,7 +392,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
       throw UsageError("splice joins two clips; " + source->name() +
                        " is a still picture");
   MatchInputs(*first, second, options.second, options.media);
-  ChooseMatrix(*first, *second);
+  ChooseColour(*first, *second);
   const ColourTags colour = first->facts().colour.Or(second->facts().colour);
   EncodeSettings settings = EncoderFor(options.out, options.media, colour);
 
@@ -451,7 +457,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     if (!second->Next(head[i])) throw tooShort(*second, i);
 
   const DrawingPlan plan = PlanDrawing(common, transition, options.format);
-  auto sink = FrameSink::Open(options.out, first->stream(), settings);
+  auto sink = FrameSink::Open(options.out, OutputStream(*first, *second), settings);
   std::deque<Picture> tail;  // the first clip's frames not yet passed on
   enum class Phase { kFirst, kTransition, kSecond } phase = Phase::kFirst;
   int64_t passed = 0;  // A's frames passed on untouched

@@ -153,6 +153,12 @@ std::string Y4mPixelFormat(const std::string& chroma) {
   return "C" + chroma;
 }
 
+// 8-bit 4:2:0 in either range, or unknown: the renderers' own form.
+bool Is420(const std::string& pixelFormat) {
+  return pixelFormat.empty() || pixelFormat == "yuv420p" ||
+         pixelFormat == "yuvj420p";
+}
+
 void NoteConversionTo420(const std::string& name, const std::string& pixelFormat) {
   Note(name + " is " + pixelFormat +
        "; it is converted to 8-bit 4:2:0 (yuv420p), the only form the "
@@ -175,6 +181,7 @@ class StillSource final : public FrameSource {
   bool Next(Picture& picture) override {
     picture = picture_;
     picture.matrix = matrix_;
+    picture.range = range_;
     return true;
   }
 
@@ -190,6 +197,7 @@ class ClipSource : public FrameSource {
   bool Next(Picture& picture) override {
     picture = Picture{};
     picture.matrix = matrix_;
+    picture.range = range_;
     return reader_->Next(picture.yuv);
   }
 
@@ -198,12 +206,20 @@ class ClipSource : public FrameSource {
 };
 
 class Y4mFileSource final : public ClipSource {
+  // XCOLORRANGE, the one colour tag a y4m header carries.
+  void TakeRangeFromHeader() {
+    const std::string& range = reader_->stream().range;
+    if (range == "FULL") facts_.colour.range = "pc";
+    if (range == "LIMITED") facts_.colour.range = "tv";
+  }
+
  public:
   explicit Y4mFileSource(const std::string& path) {
     name_ = path == "-" ? "standard input" : path;
     facts_.frames = -1;
     if (path == "-") {
       reader_ = std::make_unique<Y4mReader>(stdin, name_);
+      TakeRangeFromHeader();
       return;
     }
     RequireReadable(path);
@@ -211,6 +227,7 @@ class Y4mFileSource final : public ClipSource {
     if (file_ == nullptr)
       throw Failure("cannot read " + path + ": " + ErrnoText(errno));
     reader_ = std::make_unique<Y4mReader>(file_, path);
+    TakeRangeFromHeader();
     // Frames without parameters: the size gives the count.
     const long header = std::ftell(file_);
     struct stat status;
@@ -251,7 +268,9 @@ std::string ConversionFilters(const Conversion& conversion) {
     if (!conversion.colour.range.empty())
       scale += ":out_range=" + conversion.colour.range;
     filters.push_back(scale);
-    filters.push_back("format=yuv444p");  // pads to any size, odd ones too
+    // 4:4:4 pads to any size, odd ones too.
+    filters.push_back(conversion.colour.IsFullRange() ? "format=yuvj444p"
+                                                      : "format=yuv444p");
     filters.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black");
     filters.push_back("setsar=1");
   }
@@ -286,9 +305,14 @@ class FfmpegSource final : public ClipSource {
         facts_.framesExact = false;
       }
     }
-    args.insert(args.end(), {"-f", "yuv4mpegpipe", "-pix_fmt", "yuv420p", "-"});
-    if (conversion == nullptr && !facts_.pixelFormat.empty() &&
-        facts_.pixelFormat != "yuv420p")
+    // A full-range clip (yuvj420p, or tagged "pc") keeps its codes: its
+    // frames come as yuvj420p, marked XCOLORRANGE=FULL.
+    const bool full =
+        facts_.pixelFormat.rfind("yuvj", 0) == 0 || facts_.colour.IsFullRange();
+    if (full) facts_.colour.range = "pc";
+    args.insert(args.end(), {"-f", "yuv4mpegpipe", "-pix_fmt",
+                             full ? "yuvj420p" : "yuv420p", "-"});
+    if (conversion == nullptr && !Is420(facts_.pixelFormat))
       NoteConversionTo420(path, facts_.pixelFormat);
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kFromChild);
     try {
@@ -600,8 +624,9 @@ bool ColourTags::ConflictsWith(const ColourTags& other) const {
   const auto differ = [](const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && a != b;
   };
+  // An unknown range is limited: full-range codes never pass for it.
   return differ(primaries, other.primaries) || differ(transfer, other.transfer) ||
-         differ(matrix, other.matrix) || differ(range, other.range);
+         differ(matrix, other.matrix) || IsFullRange() != other.IsFullRange();
 }
 
 ColourTags ColourTags::Or(const ColourTags& other) const {

@@ -32,6 +32,8 @@ struct ColourTags {
   std::string Text() const;
   // HD material: the BT.709 matrix.
   bool IsBt709() const { return matrix == "bt709"; }
+  // Codes from 0 to 255 (JPEG, yuvj420p); an unknown range is limited.
+  bool IsFullRange() const { return range == "pc"; }
 };
 
 // What is known of an input before its frames are read.
@@ -62,8 +64,9 @@ class FrameSource {
   virtual ~FrameSource() = default;
   // "-" is a y4m clip on standard input; .y4m a clip; PNG, JPEG and the
   // other image types OpenCV decodes a still; anything else a container
-  // decoded by ffmpeg. A clip that is not 8-bit 4:2:0 (10-bit, 4:4:4, full
-  // range) is converted to it by ffmpeg, with a note on standard error.
+  // decoded by ffmpeg. A clip that is not 8-bit 4:2:0 (10-bit, 4:4:4) is
+  // converted to it by ffmpeg, with a note on standard error; a full-range
+  // clip keeps its range and codes.
   // Throws Failure for an unreadable input.
   static std::unique_ptr<FrameSource> Open(const std::string& path);
   // The clip at `path` through ffmpeg's scaler and rate converter.
@@ -73,8 +76,12 @@ class FrameSource {
   virtual bool IsClip() const = 0;
   virtual const Y4mStream& stream() const = 0;
   const ClipFacts& facts() const { return facts_; }
-  // The matrix its frames are converted with, BT.601 unless told.
-  void UseMatrix(ColourMatrix matrix) { matrix_ = matrix; }
+  // The matrix and range its frames are converted with, BT.601 limited
+  // unless told.
+  void UseColour(ColourMatrix matrix, ColourRange range) {
+    matrix_ = matrix;
+    range_ = range;
+  }
   // The next frame of a clip, or the still again; false at a clip's end.
   virtual bool Next(Picture& picture) = 0;
   const std::string& name() const { return name_; }
@@ -83,6 +90,7 @@ class FrameSource {
   std::string name_;
   ClipFacts facts_;
   ColourMatrix matrix_ = ColourMatrix::kBt601;
+  ColourRange range_ = ColourRange::kLimited;
 };
 
 // The audio of a splice: A's sound up to the end of the transition, a
