@@ -2,18 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/demo.h"
 #include "cli/media.h"
+#include "cli/output_file.h"
 #include "cli/pipeline.h"
 #include "cli/progress.h"
 #include "hosting/catalogue.h"
+#include "hosting/counts.h"
 #include "hosting/errors.h"
 #include "hosting/plugin_host.h"
 #include "hosting/timing.h"
@@ -21,6 +29,11 @@
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
+
+// The first line of a message, so every error is one line.
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -48,14 +61,20 @@ struct DrawingPlan {
   bool threadPerFrame = false;
 };
 
-DrawingPlan PlanDrawing(const CommonOptions& common, const Transition& transition,
+DrawingPlan PlanDrawing(const CommonOptions& common,
+                        const std::vector<const Transition*>& transitions,
                         RenderFormat format) {
-  const TransitionNotes* notes = FindNotes(transition.identifier);
-  // A transition of another library may do either: assume it does.
-  const bool drawsRandom = notes == nullptr || notes->drawsRandom;
-  const bool parallelPacked = notes == nullptr || notes->parallelPacked;
-  if (drawsRandom && parallelPacked && format == RenderFormat::kPacked)
-    cv::setNumThreads(1);
+  bool drawsRandom = false, keptOnItsThread = false;
+  for (const Transition* transition : transitions) {
+    const TransitionNotes* notes = FindNotes(transition->identifier);
+    // A transition of another library may do either: assume it does.
+    const bool random = notes == nullptr || notes->drawsRandom;
+    const bool parallelPacked = notes == nullptr || notes->parallelPacked;
+    drawsRandom = drawsRandom || random;
+    keptOnItsThread = keptOnItsThread ||
+                      (random && parallelPacked && format == RenderFormat::kPacked);
+  }
+  if (keptOnItsThread) cv::setNumThreads(1);
   else if (common.threads > 0) cv::setNumThreads(common.threads);
   return DrawingPlan{WorkerCount(common), drawsRandom};
 }
@@ -187,11 +206,63 @@ void RefuseOutputOverInput(const std::string& out,
   if (out == "-" || stat(out.c_str(), &output) != 0) return;
   for (const std::string& input : inputs) {
     struct stat in;
-    if (input != "-" && stat(input.c_str(), &in) == 0 &&
-        in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-      throw UsageError("the output " + out + " is the input " + input +
+    // Standard input may be the very file (erasefx splice - b.y4m -o a.y4m < a.y4m).
+    const bool found =
+        input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
+    if (found && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
+      throw UsageError("the output " + out + " is the input " +
+                       (input == "-" ? "on standard input" : input) +
                        "; choose another name for -o");
   }
+}
+
+// ffmpeg output options that would cut or replace the streams the command
+// writes itself: refused, naming what does the job instead.
+const char* const kOwnedArguments[] = {"-t",       "-ss",       "-to",
+                                       "-sseof",   "-frames",   "-vframes",
+                                       "-r",       "-vf",       "-af",
+                                       "-filter",  "-lavfi",    "-filter_complex",
+                                       "-map",     "-f",        "-vn",
+                                       "-fs",      "-shortest", "-itsoffset",
+                                       "-aframes", "-s",        "-pix_fmt"};
+
+void RefuseOwnedArgument(const std::string& argument) {
+  const std::string name = argument.substr(0, argument.find(':'));
+  for (const char* owned : kOwnedArguments)
+    if (name == owned)
+      throw UsageError("--ffmpeg-output-args " + argument +
+                       " would change the streams erasefx writes itself (their "
+                       "length, rate, size, filters or mapping); cut the clips with "
+                       "--offset or an edit list's in and out points, and convert "
+                       "with --fit or --fps");
+}
+
+// The encoders whose --crf runs from 0 to 51; an encoded output with no
+// --codec gets libx264 from ffmpeg in these containers.
+int CrfLimit(const std::string& codec, const std::string& out) {
+  const std::string extension = LowerExtension(out);
+  const bool x264Default = extension == ".mp4" || extension == ".mkv" ||
+                           extension == ".mov" || extension == ".m4v";
+  if (codec == "libx264" || codec == "libx265" || (codec.empty() && x264Default))
+    return 51;
+  return -1;  // the encoder says
+}
+
+void CheckCrf(const std::string& crf, const std::string& codec,
+              const std::string& out) {
+  if (crf.empty()) return;
+  char* end = nullptr;
+  const double value = std::strtod(crf.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || value < 0)
+    throw UsageError(
+        "--crf needs a quality number of 0 or more (libx264: 0 best to "
+        "51 worst, 23 by default), not \"" +
+        crf + "\"");
+  const int limit = CrfLimit(codec, out);
+  if (limit > 0 && value > limit)
+    throw UsageError("--crf " + crf + " is beyond " +
+                     (codec.empty() ? std::string("libx264") : codec) + "'s 0 to " +
+                     std::to_string(limit));
 }
 
 EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
@@ -200,7 +271,15 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
   settings.codec = media.codec;
   settings.crf = media.crf;
   settings.preset = media.preset;
-  settings.extraArguments = SplitArguments(media.ffmpegOutputArgs);
+  // -an is honoured: no sound is written.
+  for (const std::string& argument : SplitArguments(media.ffmpegOutputArgs)) {
+    if (argument == "-an") {
+      settings.noSound = true;
+      continue;
+    }
+    RefuseOwnedArgument(argument);
+    settings.extraArguments.push_back(argument);
+  }
   settings.colour = colour;
   const bool asked =
       !(media.codec + media.crf + media.preset + media.ffmpegOutputArgs).empty();
@@ -208,7 +287,23 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
     throw UsageError(
         "--codec, --crf, --preset and --ffmpeg-output-args set ffmpeg's encoder; " +
         out + " is not encoded by ffmpeg (use .mp4, .mkv, .mov...)");
+  CheckCrf(media.crf, media.codec, out);
   return settings;
+}
+
+// A folder, or a name whose type cannot be told, gets a message that says
+// what to give instead.
+void CheckOutputName(const std::string& out) {
+  if (out == "-") return;
+  struct stat status;
+  if (stat(out.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw UsageError(out + " is a folder; give -o a file name in it, like " + out +
+                     (out.back() == '/' ? "" : "/") + "out.mp4");
+  if (LowerExtension(out).empty())
+    throw UsageError("-o " + out +
+                     " has no extension to tell its type; add one: .mp4 or .mkv "
+                     "(encoded, with sound), .y4m (raw clip), or a pattern like "
+                     "frame-%04d.png");
 }
 
 void RefuseStdinTwice(const std::string& a, const std::string& b) {
@@ -248,7 +343,9 @@ struct FrameJob {
   bool draw = false;
   Picture from;
   Picture to;
+  const Transition* transition = nullptr;  // a splice's junction's
   double position = 0;
+  double duration = 0;
   Picture result;
 };
 
@@ -315,6 +412,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   RefuseStdinTwice(options.from, options.to);
   if (options.out.find('%') != std::string::npos && IsStillName(options.out))
     FrameSink::CheckPattern(options.out);
+  CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, {options.from, options.to});
   const Ease ease = ParseEase(options.ease);
 
@@ -329,7 +427,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   const EncodeSettings settings =
       EncoderFor(options.out, options.media,
                  from->facts().colour.Or(to->facts().colour));
-  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
+  const DrawingPlan plan = PlanDrawing(common, {&transition}, options.format);
   auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
 
   const int frames = options.at ? 1 : options.frames;
@@ -367,191 +465,496 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   progress.Finish();
 }
 
+namespace {
+
+// --- splice --------------------------------------------------------------
+
+// One clip of a splice: the frames from its in point to its out point (or
+// its end); a still is a clip of a given length.
+struct SpliceClip {
+  std::string path;
+  std::unique_ptr<FrameSource> source;
+  int64_t in = 0;              // frames skipped at its start
+  std::optional<int64_t> out;  // the frame it ends before, from its start
+  int64_t shown = 0;           // frames taken from the in point on
+  std::string name;            // for messages, once the source is closed
+  ClipFacts facts;
+
+  // The clip's next frame; false at its end (or its out point).
+  bool Take(Picture& picture) {
+    if (out && in + shown >= *out) return false;
+    for (; in > skipped_; ++skipped_)
+      if (!source->Next(picture)) return Ended();
+    if (!source->Next(picture)) return Ended();
+    ++shown;
+    return true;
+  }
+
+ private:
+  // A container whose header promises other than it holds is taken by its
+  // real length, and said.
+  bool Ended() {
+    const ClipFacts& facts = source->facts();
+    if (!ended_ && facts.framesExact && !facts.framesCounted &&
+        facts.frames != in + shown)
+      Note(source->name() + " has " + std::to_string(in + shown) +
+           " frames, not the " + std::to_string(facts.frames) +
+           " its header gives; its real length is used");
+    ended_ = true;
+    return false;
+  }
+  int64_t skipped_ = 0;
+  bool ended_ = false;
+};
+
+// Where two clips meet: the transition over the outgoing clip's frames from
+// `start` (or its last `overlap`) and the incoming clip's first `overlap`.
+struct Junction {
+  const Transition* transition = nullptr;
+  Ease ease = Ease::kLinear;
+  int64_t overlap = 0;
+  std::optional<int64_t> start;  // from the outgoing clip's in point
+  std::string offsetText;        // as given, for messages
+};
+
+// The frames of a whole splice in order: each clip's untouched frames, then
+// the transition's, drawn from the outgoing clip's frames and the incoming
+// one's first. At most one junction's frames of two clips are held.
+class SpliceSequence {
+ public:
+  SpliceSequence(std::vector<SpliceClip>& clips,
+                 const std::vector<Junction>& junctions)
+      : clips_(clips), junctions_(junctions) {}
+
+  // Reads the first incoming clip's first frames before anything is
+  // written, so a clip shorter than the overlap never leaves a partial
+  // output, even on standard output.
+  void ReadFirstHead() { ReadHead(0); }
+
+  bool Next(FrameJob& job) {
+    if (current_ + 1 == clips_.size()) {
+      if (clips_[current_].Take(job.result)) return true;
+      const int64_t head = junctions_.back().overlap;
+      if (clips_[current_].shown < head) throw TooShort(current_, head);
+      return false;
+    }
+    if (step_ == 0 && !inTransition_) {
+      if (std::optional<Picture> untouched = Untouched()) {
+        job.result = std::move(*untouched);
+        return true;
+      }
+      inTransition_ = true;
+      ReadHead(current_);
+    }
+    Transit(job);
+    return true;
+  }
+
+ private:
+  const Junction& Ahead() const { return junctions_[current_]; }
+  // The frames of the current clip taken by the transition before it.
+  int64_t Behind() const {
+    return current_ == 0 ? 0 : junctions_[current_ - 1].overlap;
+  }
+
+  // The next frame that passes on untouched, or none when the transition
+  // begins.
+  std::optional<Picture> Untouched() {
+    SpliceClip& clip = clips_[current_];
+    const Junction& junction = Ahead();
+    if (junction.start) {
+      if (*junction.start < Behind())
+        throw UsageError("--offset " + junction.offsetText +
+                         " starts a transition inside the one before it in " +
+                         clip.name);
+      if (clip.shown >= *junction.start) return std::nullopt;
+      Picture picture;
+      if (!clip.Take(picture)) throw TooFew(clip);
+      return picture;
+    }
+    // Read `overlap` + 1 frames ahead to find the clip's last ones.
+    const size_t overlap = static_cast<size_t>(junction.overlap);
+    while (tail_.size() <= overlap) {
+      Picture picture;
+      if (!clip.Take(picture)) break;
+      tail_.push_back(std::move(picture));
+    }
+    if (tail_.size() > overlap) {
+      Picture picture = std::move(tail_.front());
+      tail_.pop_front();
+      return picture;
+    }
+    if (tail_.size() < overlap)
+      throw TooShort(current_, Behind() + junction.overlap);
+    return std::nullopt;
+  }
+
+  // The incoming clip's first frames, unless they can be read as they are
+  // drawn: a y4m file's size says it has them.
+  void ReadHead(size_t junction) {
+    SpliceClip& next = clips_[junction + 1];
+    const int64_t overlap = junctions_[junction].overlap;
+    if (!head_.empty() || next.shown > 0) return;
+    const ClipFacts& facts = next.source->facts();
+    if (facts.framesCounted && !next.out && facts.frames >= next.in + overlap) {
+      streamHead_ = true;
+      return;
+    }
+    streamHead_ = false;
+    head_.resize(static_cast<size_t>(overlap));
+    for (Picture& picture : head_)
+      if (!next.Take(picture)) throw TooShort(junction + 1, overlap);
+  }
+
+  void Transit(FrameJob& job) {
+    SpliceClip& clip = clips_[current_];
+    const Junction& junction = Ahead();
+    job.draw = true;
+    job.transition = junction.transition;
+    job.duration = static_cast<double>(junction.overlap - 1);
+    if (junction.start) {
+      if (!clip.Take(job.from)) throw TooFew(clip);
+    } else {
+      job.from = std::move(tail_[step_]);
+    }
+    if (streamHead_) {
+      if (!clips_[current_ + 1].Take(job.to))
+        throw Failure(clips_[current_ + 1].name + " ends before its size says");
+    } else {
+      job.to = std::move(head_[step_]);
+    }
+    job.position =
+        FramePosition(junction.ease, static_cast<int64_t>(step_), job.duration);
+    if (++step_ < static_cast<size_t>(junction.overlap)) return;
+    // The rest of the outgoing clip is never shown.
+    clip.source.reset();
+    tail_.clear();
+    head_.clear();
+    step_ = 0;
+    inTransition_ = false;
+    ++current_;
+  }
+
+  UsageError TooFew(const SpliceClip& clip) const {
+    const Junction& junction = Ahead();
+    return UsageError(
+        "--offset " + junction.offsetText + " starts the transition at frame " +
+        std::to_string(*junction.start) + " of " + clip.source->name() +
+        ", which needs " + std::to_string(*junction.start + junction.overlap) +
+        " frames for an overlap of " + std::to_string(junction.overlap) +
+        "; it has " + std::to_string(clip.shown));
+  }
+
+  Failure TooShort(size_t index, int64_t needed) const {
+    const SpliceClip& clip = clips_[index];
+    const int64_t overlap =
+        junctions_[std::min(index, junctions_.size() - 1)].overlap;
+    return Failure(clip.name + " has " + std::to_string(clip.shown) +
+                   " frames, fewer than the overlap of " + std::to_string(overlap) +
+                   (needed > overlap ? " (its two transitions need " +
+                                           std::to_string(needed) + ")"
+                                     : ""));
+  }
+
+  std::vector<SpliceClip>& clips_;
+  const std::vector<Junction>& junctions_;
+  size_t current_ = 0;
+  size_t step_ = 0;
+  bool inTransition_ = false;
+  bool streamHead_ = false;
+  std::deque<Picture> tail_;   // the current clip's frames read ahead
+  std::vector<Picture> head_;  // the incoming clip's first frames
+};
+
+// One value per junction from an option given once (for all) or once per
+// junction.
+std::vector<std::string> PerJunction(const std::vector<std::string>& values,
+                                     size_t junctions, const std::string& option,
+                                     const std::string& fallback) {
+  if (values.empty()) return std::vector<std::string>(junctions, fallback);
+  if (values.size() == 1) return std::vector<std::string>(junctions, values[0]);
+  if (values.size() == junctions) return values;
+  throw UsageError(option + " is given " + std::to_string(values.size()) +
+                   " times for " + std::to_string(junctions) +
+                   " junctions: give it once for all, or once per junction");
+}
+
+// The edit list's clips and junctions, with the command line's options as
+// defaults for what a junction leaves out.
+struct EditList {
+  std::vector<std::string> clips, ins, outs;
+  std::vector<std::string> transitions, overlaps, offsets, eases;
+};
+
+std::string JsonText(const nlohmann::json& value, const std::string& where) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.17g", value.get<double>());
+    return text;
+  }
+  throw UsageError(where + " must be a string or a number");
+}
+
+// {"clips": [{"file": "a.mp4", "in": "1s", "out": "4s"}, ...],
+//  "junctions": [{"transition": "Erase", "duration": "1s", "ease": "linear",
+//                 "offset": "2.5s"}, ...]}
+// Files are found relative to the edit list's folder.
+EditList ReadEditList(const std::string& path, const SpliceOptions& options) {
+  std::ifstream file(path);
+  if (!file) throw Failure("cannot read " + path + ": " + ErrnoText(errno));
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(file);
+  } catch (const nlohmann::json::exception& error) {
+    throw UsageError(path + " is not a JSON edit list: " + FirstLine(error.what()));
+  }
+  const std::string folder = path.rfind('/') == std::string::npos
+                                 ? ""
+                                 : path.substr(0, path.rfind('/') + 1);
+  if (!document.is_object() || !document["clips"].is_array() ||
+      document["clips"].size() < 2)
+    throw UsageError(path + " needs \"clips\": a list of at least two clips");
+  EditList list;
+  const auto field = [&](const nlohmann::json& entry, const char* name,
+                         const std::string& where, const std::string& fallback) {
+    if (!entry.is_object()) throw UsageError(where + " must be an object");
+    return entry.contains(name) ? JsonText(entry[name], where + " \"" + name + "\"")
+                                : fallback;
+  };
+  size_t index = 0;
+  for (const nlohmann::json& clip : document["clips"]) {
+    const std::string where = path + ": clip " + std::to_string(++index);
+    std::string name = field(clip, "file", where, "");
+    if (name.empty()) throw UsageError(where + " needs a \"file\"");
+    list.clips.push_back(name == "-" || name[0] == '/' ? name : folder + name);
+    list.ins.push_back(field(clip, "in", where, ""));
+    list.outs.push_back(field(clip, "out", where, ""));
+  }
+  const size_t junctions = list.clips.size() - 1;
+  const nlohmann::json& given = document.contains("junctions")
+                                    ? document["junctions"]
+                                    : nlohmann::json::array();
+  if (!given.is_array() || (given.size() != junctions && given.size() > 1))
+    throw UsageError(path +
+                     " needs \"junctions\": one for all, or one per junction (" +
+                     std::to_string(junctions) + ")");
+  const std::vector<std::string> transitions =
+      PerJunction(options.transitions, junctions, "--transition", "");
+  const std::vector<std::string> overlaps =
+      PerJunction(options.overlaps, junctions, "--overlap", "");
+  const std::vector<std::string> eases =
+      PerJunction(options.eases, junctions, "--ease", "linear");
+  for (size_t j = 0; j < junctions; ++j) {
+    const nlohmann::json entry =
+        given.empty() ? nlohmann::json::object() : given[given.size() == 1 ? 0 : j];
+    const std::string where = path + ": junction " + std::to_string(j + 1);
+    list.transitions.push_back(field(entry, "transition", where, transitions[j]));
+    list.overlaps.push_back(field(entry, "duration", where, overlaps[j]));
+    list.eases.push_back(field(entry, "ease", where, eases[j]));
+    list.offsets.push_back(field(entry, "offset", where, ""));
+    if (list.transitions.back().empty() || list.overlaps.back().empty())
+      throw UsageError(where +
+                       " needs a \"transition\" and a \"duration\" (or give "
+                       "--transition and --overlap)");
+  }
+  return list;
+}
+
+EditList EditListOf(const SpliceOptions& options) {
+  if (!options.edl.empty()) {
+    if (!options.clips.empty() || !options.offsets.empty())
+      throw UsageError(
+          "--edl gives the clips and offsets; give no clips or --offset "
+          "beside it");
+    return ReadEditList(options.edl, options);
+  }
+  if (options.clips.size() < 2)
+    throw UsageError("splice joins at least two clips (or give --edl FILE)");
+  if (options.transitions.empty() || options.overlaps.empty())
+    throw UsageError("splice needs --transition and --overlap");
+  const size_t junctions = options.clips.size() - 1;
+  EditList list;
+  list.clips = options.clips;
+  list.ins.assign(list.clips.size(), "");
+  list.outs.assign(list.clips.size(), "");
+  list.transitions = PerJunction(options.transitions, junctions, "--transition", "");
+  list.overlaps = PerJunction(options.overlaps, junctions, "--overlap", "");
+  list.offsets = PerJunction(options.offsets, junctions, "--offset", "");
+  list.eases = PerJunction(options.eases, junctions, "--ease", "linear");
+  return list;
+}
+
+// Reads standard input as a clip at most once.
+void RefuseStdinTwice(const std::vector<std::string>& inputs) {
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1)
+    throw UsageError("only one input can be standard input");
+}
+
+// The sound of the splice: each clip's shown stretch, cross-faded at each
+// junction, in the first sound's sample rate and the widest channel layout;
+// a change of a clip's sound format is said.
+SoundPlan PlanSound(const std::vector<SpliceClip>& clips,
+                    const std::vector<Junction>& junctions, double framesPerSecond,
+                    const std::string& out) {
+  SoundPlan plan;
+  const ClipFacts* first = nullptr;
+  const ClipFacts* widest = nullptr;
+  for (const SpliceClip& clip : clips) {
+    const ClipFacts& facts = clip.facts;
+    if (!facts.audio) continue;
+    if (first == nullptr) first = &facts;
+    if (widest == nullptr || facts.channels > widest->channels) widest = &facts;
+  }
+  if (first->sampleRate > 0) plan.sampleRate = first->sampleRate;
+  if (!widest->channelLayout.empty()) plan.channelLayout = widest->channelLayout;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const ClipFacts& facts = clips[i].facts;
+    SoundPart part;
+    part.file = facts.audio ? clips[i].path : "";
+    part.soundLead = facts.soundLead;
+    part.fromSeconds = static_cast<double>(clips[i].in) / framesPerSecond;
+    part.seconds = static_cast<double>(clips[i].shown) / framesPerSecond;
+    plan.parts.push_back(part);
+    if (facts.audio && (facts.sampleRate != plan.sampleRate ||
+                        facts.channelLayout != plan.channelLayout))
+      Note(clips[i].name + "'s sound (" + std::to_string(facts.sampleRate) + " Hz " +
+           (facts.channelLayout.empty() ? "unknown layout" : facts.channelLayout) +
+           ") is converted to " + std::to_string(plan.sampleRate) + " Hz " +
+           plan.channelLayout + " for " + out);
+  }
+  for (const Junction& junction : junctions)
+    plan.crossFades.push_back(static_cast<double>(junction.overlap) /
+                              framesPerSecond);
+  return plan;
+}
+
+}  // namespace
+
 void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
-  if (options.overlap < 2) throw UsageError("--overlap must be at least 2 frames");
-  RefuseStdinTwice(options.first, options.second);
+  const EditList list = EditListOf(options);
+  RefuseStdinTwice(list.clips);
   if (FrameSink::IsSingleStill(options.out))
     throw UsageError(
         "splice writes many frames: -o needs a numbered-file pattern "
         "(frame-%04d.png) or a clip "
         "(.y4m), not the single picture " +
         options.out);
-  if (options.out.find('%') != std::string::npos && IsStillName(options.out))
-    FrameSink::CheckPattern(options.out);
-  RefuseOutputOverInput(options.out, {options.first, options.second});
-  const Ease ease = ParseEase(options.ease);
+  CheckOutputName(options.out);
+  RefuseOutputOverInput(options.out, list.clips);
+  std::vector<Ease> eases;
+  for (const std::string& ease : list.eases) eases.push_back(ParseEase(ease));
 
   const PluginLibrary plugin = LoadPlugin(common);
-  const Transition& transition = plugin.Find(options.transition);
-  RequireRenderer(transition, options.format);
-
-  auto first = FrameSource::Open(options.first);
-  auto second = FrameSource::Open(options.second);
-  for (const FrameSource* source : {first.get(), second.get()})
-    if (!source->IsClip())
-      throw UsageError("splice joins two clips; " + source->name() +
-                       " is a still picture");
-  MatchInputs(*first, second, options.second, options.media);
-  ChooseColour(*first, *second);
-  const ColourTags colour = first->facts().colour.Or(second->facts().colour);
-  EncodeSettings settings = EncoderFor(options.out, options.media, colour);
-
-  const int64_t overlap = options.overlap;
-  const double framesPerSecond = FramesPerSecond(first->stream().rate);
-  // The transition's first frame in A: given, or A's last `overlap` frames.
-  std::optional<int64_t> start;
-  if (!options.offset.empty()) start = OffsetFrame(options.offset, framesPerSecond);
-  const bool withSound = FrameSink::IsEncoded(options.out) && !options.noAudio &&
-                         (first->facts().audio || second->facts().audio);
-  const ClipFacts& factsA = first->facts();
-  int64_t exactA = factsA.framesExact ? factsA.frames : -1;
-  // The sound's cut must fall on the transition's first frame.
-  if (withSound && !start && exactA < 0 && options.first != "-")
-    exactA = CountFrames(options.first);
-  const auto tooFew = [&](int64_t have) {
-    return UsageError(
-        "--offset " + options.offset + " starts the transition at frame " +
-        std::to_string(*start) + " of " + first->name() + ", which needs " +
-        std::to_string(*start + overlap) + " frames for an overlap of " +
-        std::to_string(overlap) + "; it has " + std::to_string(have));
-  };
-  if (start && exactA >= 0 && *start + overlap > exactA) throw tooFew(exactA);
-  const bool knownStart = start.has_value();
-  if (!start && exactA >= overlap) start = exactA - overlap;
-
-  if (withSound && start && framesPerSecond > 0) {
-    const FrameSource& voiced = first->facts().audio ? *first : *second;
-    AudioPlan plan;
-    plan.first = first->facts().audio ? options.first : "";
-    plan.second = second->facts().audio ? options.second : "";
-    plan.firstSeconds = static_cast<double>(*start + overlap) / framesPerSecond;
-    plan.overlapSeconds = static_cast<double>(overlap) / framesPerSecond;
-    if (voiced.facts().sampleRate > 0) plan.sampleRate = voiced.facts().sampleRate;
-    if (!voiced.facts().channelLayout.empty())
-      plan.channelLayout = voiced.facts().channelLayout;
-    settings.audio = plan;
-  } else if (withSound) {
-    Note("the inputs' sound is not written: where the transition starts in " +
-         first->name() + " is not known before its end (give --offset)");
-  } else if (!options.noAudio && (first->facts().audio || second->facts().audio)) {
-    Note("the inputs' sound is not written: " + options.out + " carries video only");
+  std::vector<const Transition*> transitions;
+  for (const std::string& name : list.transitions) {
+    transitions.push_back(&plugin.Find(name));
+    RequireRenderer(*transitions.back(), options.format);
   }
 
-  const auto tooShort = [&](const FrameSource& source, size_t frames) {
-    return Failure(source.name() + " has " + std::to_string(frames) +
-                   " frames, fewer than the overlap of " + std::to_string(overlap));
-  };
-  // With both clips counted from their files' sizes, both are known to be
-  // long enough, and the transition's frames are read as they are drawn:
-  // a splice then holds a few frames, not the overlap's of both clips.
-  const ClipFacts& factsB = second->facts();
-  if (factsA.framesCounted && factsB.framesCounted && factsB.frames < overlap)
-    throw tooShort(*second, static_cast<size_t>(factsB.frames));
-  const bool streamed = factsA.framesCounted && factsB.framesCounted && start &&
-                        *start + overlap <= exactA;
-  // Otherwise the first frames of the second clip are read before anything
-  // is written, so a clip shorter than the overlap never leaves a partial
-  // output, even on standard output.
-  std::vector<Picture> head(static_cast<size_t>(streamed ? 0 : overlap));
-  for (size_t i = 0; i < head.size(); ++i)
-    if (!second->Next(head[i])) throw tooShort(*second, i);
+  std::vector<SpliceClip> clips(list.clips.size());
+  for (size_t i = 0; i < clips.size(); ++i) {
+    clips[i].path = list.clips[i];
+    clips[i].source = FrameSource::Open(list.clips[i]);
+  }
+  // The first clip that is a clip gives the rate; stills follow it.
+  const FrameSource* timed = nullptr;
+  for (const SpliceClip& clip : clips)
+    if (timed == nullptr && clip.source->IsClip()) timed = clip.source.get();
+  if (timed == nullptr)
+    throw UsageError("splice needs at least one clip that is not a still picture");
+  for (size_t i = 1; i < clips.size(); ++i)
+    MatchInputs(*clips[0].source, clips[i].source, clips[i].path, options.media);
+  for (size_t i = 1; i < clips.size(); ++i)
+    ChooseColour(*clips[0].source, *clips[i].source);
+  ChooseColour(*clips[0].source, *clips[0].source);
+  ColourTags colour;
+  for (const SpliceClip& clip : clips)
+    colour = colour.Or(clip.source->facts().colour);
+  const EncodeSettings settings = EncoderFor(options.out, options.media, colour);
+  Y4mStream stream = timed->stream();
+  stream.width = clips[0].source->stream().width;
+  stream.height = clips[0].source->stream().height;
+  if (colour.IsFullRange()) stream.range = "FULL";
+  const double framesPerSecond = FramesPerSecond(stream.rate);
 
-  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
-  auto sink = FrameSink::Open(options.out, OutputStream(*first, *second), settings);
-  std::deque<Picture> tail;  // the first clip's frames not yet passed on
-  enum class Phase { kFirst, kTransition, kSecond } phase = Phase::kFirst;
-  int64_t passed = 0;  // A's frames passed on untouched
-  size_t step = 0;
-  // With a known start, A's frames before it pass on, the next `overlap`
-  // are the transition's and the rest of A is never read.
-  const auto readKnownStart = [&]() -> std::optional<Picture> {
-    if (passed < *start) {
-      Picture picture;
-      if (!first->Next(picture)) throw tooFew(passed);
-      ++passed;
-      return picture;
-    }
-    while (tail.size() < head.size()) {
-      Picture picture;
-      if (!first->Next(picture))
-        throw tooFew(passed + static_cast<int64_t>(tail.size()));
-      tail.push_back(std::move(picture));
-    }
-    first.reset();
-    return std::nullopt;
-  };
-  // Otherwise A is read `overlap` + 1 frames ahead to find its last ones.
-  const auto readToTheEnd = [&]() -> std::optional<Picture> {
-    while (tail.size() <= head.size()) {
-      Picture picture;
-      if (!first->Next(picture)) break;
-      tail.push_back(std::move(picture));
-    }
-    if (tail.size() > head.size()) {
-      Picture picture = std::move(tail.front());
-      tail.pop_front();
-      return picture;
-    }
-    if (tail.size() < head.size()) throw tooShort(*first, tail.size());
-    return std::nullopt;
-  };
-  // Streamed, A's frames before the start pass on, then A and B are read
-  // side by side.
-  const auto readStreamed = [&](FrameJob& job) {
-    const auto endedEarly = [&](const FrameSource& source, int64_t frames,
-                                int64_t counted) {
-      return Failure(source.name() + " ends after " + std::to_string(frames) +
-                     " frames; its size gives " + std::to_string(counted));
-    };
-    if (!first->Next(job.from))
-      throw endedEarly(*first, *start + static_cast<int64_t>(step), exactA);
-    if (!second->Next(job.to))
-      throw endedEarly(*second, static_cast<int64_t>(step), factsB.frames);
-  };
-  const auto next = [&](FrameJob& job) -> bool {
-    if (phase == Phase::kFirst) {
-      std::optional<Picture> untouched =
-          streamed     ? (passed < *start ? readKnownStart() : std::nullopt)
-          : knownStart ? readKnownStart()
-                       : readToTheEnd();
-      if (untouched) {
-        job.result = std::move(*untouched);
-        return true;
-      }
-      phase = Phase::kTransition;
-    }
-    if (phase == Phase::kTransition) {
-      job.draw = true;
-      if (streamed) {
-        readStreamed(job);
-      } else {
-        job.from = std::move(tail[step]);
-        job.to = std::move(head[step]);
-      }
-      job.position = FramePosition(ease, static_cast<int64_t>(step),
-                                   static_cast<double>(overlap - 1));
-      if (++step == static_cast<size_t>(overlap)) {
-        phase = Phase::kSecond;
-        first.reset();  // the rest of A is never shown
-      }
-      return true;
-    }
-    return second->Next(job.result);
-  };
-  const double duration = static_cast<double>(overlap - 1);
-  const int64_t secondFrames = second->facts().frames;
-  const int64_t untouchedA = start ? *start : factsA.frames - overlap;
-  ProgressBar progress(untouchedA >= 0 && secondFrames >= 0
-                           ? untouchedA + secondFrames
-                           : 0,
-                       common.quiet);
+  std::vector<Junction> junctions(clips.size() - 1);
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    Junction& junction = junctions[j];
+    junction.transition = transitions[j];
+    junction.ease = eases[j];
+    junction.overlap =
+        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
+    if (junction.overlap < 2)
+      throw UsageError("--overlap must be at least 2 frames");
+    junction.offsetText = list.offsets[j];
+    if (!list.offsets[j].empty())
+      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
+  }
+  int64_t longestOverlaps = 0;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    SpliceClip& clip = clips[i];
+    if (!list.ins[i].empty())
+      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
+    if (!list.outs[i].empty())
+      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
+    const int64_t needed = (i > 0 ? junctions[i - 1].overlap : 0) +
+                           (i < junctions.size() ? junctions[i].overlap : 0);
+    longestOverlaps = std::max(longestOverlaps, needed);
+    if (!clip.source->IsClip() && !clip.out)
+      clip.out = options.stillDuration.empty()
+                     ? needed + ToCount(framesPerSecond)
+                     : ParseFrames(options.stillDuration, framesPerSecond, false,
+                                   "--still-duration");
+  }
+  // A y4m file's size gives its length: an offset beyond it is refused
+  // before anything is written.
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    const ClipFacts& facts = clips[j].source->facts();
+    const int64_t have =
+        clips[j].out ? std::min(*clips[j].out, facts.frames) : facts.frames;
+    if (junctions[j].start && facts.framesCounted &&
+        clips[j].in + *junctions[j].start + junctions[j].overlap > have)
+      throw UsageError(
+          "--offset " + junctions[j].offsetText +
+          " starts the transition at frame " + std::to_string(*junctions[j].start) +
+          " of " + clips[j].source->name() + ", which needs " +
+          std::to_string(*junctions[j].start + junctions[j].overlap) +
+          " frames for an overlap of " + std::to_string(junctions[j].overlap) +
+          "; it has " + std::to_string(have - clips[j].in));
+  }
+
+  bool anySound = false;
+  for (SpliceClip& clip : clips) {
+    clip.name = clip.source->name();
+    clip.facts = clip.source->facts();
+    anySound = anySound || clip.facts.audio;
+  }
+  const bool withSound = FrameSink::IsEncoded(options.out) && !options.noAudio &&
+                         !settings.noSound && anySound;
+  if (anySound && !options.noAudio && !settings.noSound && !withSound)
+    Note("the inputs' sound is not written: " + options.out + " carries video only");
+
+  SpliceSequence sequence(clips, junctions);
+  sequence.ReadFirstHead();
+  const DrawingPlan plan = PlanDrawing(common, transitions, options.format);
+  auto sink = FrameSink::Open(options.out, stream, settings);
+  int64_t total = 0;
+  for (const SpliceClip& clip : clips) {
+    const int64_t frames =
+        clip.out ? *clip.out - clip.in : clip.source->facts().frames - clip.in;
+    total = total < 0 || frames < 0 ? -1 : total + frames;
+  }
+  for (const Junction& junction : junctions)
+    total = total < 0 ? -1 : total - junction.overlap;
+  ProgressBar progress(total > 0 ? total : 0, common.quiet);
   OrderedPipeline<FrameJob>::Run(
-      plan.workers, next,
+      plan.workers, [&](FrameJob& job) { return sequence.Next(job); },
       [&](FrameJob& job) {
         if (!job.draw) return;
         DrawFrame(plan, [&] {
-          job.result = RenderFrame(transition, options.format, job.from, job.to,
-                                   job.position, duration);
+          job.result = RenderFrame(*job.transition, options.format, job.from, job.to,
+                                   job.position, job.duration);
         });
         job.from = job.to = Picture{};
       },
@@ -559,6 +962,8 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
         sink->Write(job.result);
         progress.Advance();
       });
+  if (withSound)
+    sink->AddSound(PlanSound(clips, junctions, framesPerSecond, options.out));
   sink->Commit();
   progress.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosting/picture.h"
 
@@ -45,13 +46,18 @@ struct RenderOptions {
   MediaOptions media;
 };
 
+// A sequence of clips joined at each junction by a transition. Each of
+// transitions, overlaps, offsets and eases holds one value for every
+// junction, or one per junction in order (offsets may be empty: each
+// transition then covers its outgoing clip's last frames).
 struct SpliceOptions {
-  std::string first;
-  std::string second;
-  std::string transition;
-  int overlap = 0;
-  std::string offset;  // "": A's last frames
-  std::string ease = "linear";
+  std::vector<std::string> clips;
+  std::string edl;  // an edit list file instead of clips and junction options
+  std::vector<std::string> transitions;
+  std::vector<std::string> overlaps;  // "45f", "1.5s", or a bare count of frames
+  std::vector<std::string> offsets;   // "75f", "2.5s", or bare seconds
+  std::vector<std::string> eases;
+  std::string stillDuration;  // "": the overlaps and a second
   bool noAudio = false;
   std::string out;
   RenderFormat format = RenderFormat::kPlanar;

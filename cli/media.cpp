@@ -37,10 +37,34 @@ std::string FfmpegPath(const std::string& forWhat) {
 
 const char* HelperLogLevel() { return HelperMessagesShown() ? "info" : "error"; }
 
-// ffmpeg's last word on a failure, naming the output as the user gave it.
+// A summary ffmpeg prints after the line that says what went wrong.
+bool IsGenericMessage(const std::string& line) {
+  return line.rfind("Error initializing output stream", 0) == 0 ||
+         line.rfind("Conversion failed", 0) == 0 || line.empty();
+}
+
+// ffmpeg's own reason for a failure: its last line that is not a generic
+// summary, without the "[libx264 @ 0x...] " of the part that wrote it.
+std::string ReasonLine(const ChildProcess& child) {
+  std::istringstream lines(child.Messages());
+  std::string line, reason;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!IsGenericMessage(line)) reason = line;
+  }
+  if (reason.empty()) reason = child.LastMessage();
+  const size_t part = reason.find(" @ 0x");
+  if (reason.rfind('[', 0) == 0 && part != std::string::npos) {
+    const size_t close = reason.find("] ", part);
+    if (close != std::string::npos) reason = reason.substr(close + 2);
+  }
+  return reason;
+}
+
+// ffmpeg's word on a failure, naming the output as the user gave it.
 std::string HelperReason(const ChildProcess& child, const std::string& hidden,
                          const std::string& shown) {
-  std::string reason = child.LastMessage();
+  std::string reason = ReasonLine(child);
   for (size_t at;
        !hidden.empty() && (at = reason.find(hidden)) != std::string::npos;)
     reason.replace(at, hidden.size(), shown);
@@ -89,9 +113,9 @@ ClipFacts Probe(const std::string& path) {
   if (ffprobe.empty()) return facts;
   ChildProcess child(
       {ffprobe, "-v", "error", "-show_entries",
-       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,color_range,color_"
-       "space,"
-       "color_transfer,color_primaries,sample_rate,channel_layout:format=duration",
+       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,start_time,"
+       "color_range,color_space,color_transfer,color_primaries,sample_aspect_ratio,"
+       "sample_rate,channels,channel_layout:format=duration",
        "-of", "default=nw=0", path},
       ChildProcess::Pipe::kFromChild);
   const std::string text = ReadAll(child);
@@ -102,6 +126,7 @@ ClipFacts Probe(const std::string& path) {
   std::map<std::string, std::string> fields;
   bool video = false;
   double rate = 0, videoSeconds = -1, fileSeconds = -1;
+  double videoStart = 0, soundStart = 0;
   while (std::getline(lines, line)) {
     if (line.size() > 2 && line[0] == '[' && line[1] != '/') {
       section = line;
@@ -128,13 +153,19 @@ ClipFacts Probe(const std::string& path) {
       facts.framesExact = facts.frames > 0;
       if (Known(fields["duration"]) != "")
         videoSeconds = std::atof(fields["duration"].c_str());
+      videoStart = std::atof(Known(fields["start_time"]).c_str());
+      const std::string aspect = Known(fields["sample_aspect_ratio"]);
+      if (aspect != "0:1") facts.aspect = aspect;
     }
     if (fields["codec_type"] == "audio" && !facts.audio) {
       facts.audio = true;
       facts.sampleRate = static_cast<int>(WholeNumber(fields["sample_rate"]));
+      facts.channels = static_cast<int>(WholeNumber(fields["channels"]));
       facts.channelLayout = Known(fields["channel_layout"]);
+      soundStart = std::atof(Known(fields["start_time"]).c_str());
     }
   }
+  if (facts.audio && video) facts.soundLead = soundStart - videoStart;
   if (facts.frames <= 0) {
     const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
     facts.frames = rate > 0 && seconds > 0 ? ToCount(seconds * rate) : -1;
@@ -257,7 +288,8 @@ class Y4mFileSource final : public ClipSource {
 // the size and converts the matrix and range; the rate filter drops or
 // repeats frames.
 std::string ConversionFilters(const Conversion& conversion) {
-  std::vector<std::string> filters;
+  // The clip's time 0 is its first picture, wherever the container starts.
+  std::vector<std::string> filters{"setpts=PTS-STARTPTS"};
   if (conversion.width > 0) {
     const std::string w = std::to_string(conversion.width),
                       h = std::to_string(conversion.height);
@@ -297,8 +329,9 @@ class FfmpegSource final : public ClipSource {
     if (!pixelFormat.empty()) facts_.pixelFormat = pixelFormat;
     std::vector<std::string> args{ffmpeg, "-nostdin", "-v",  HelperLogLevel(),
                                   "-i",   path,       "-an", "-sn"};
+    args.insert(args.end(),
+                {"-vf", ConversionFilters(conversion ? *conversion : Conversion{})});
     if (conversion != nullptr) {
-      args.insert(args.end(), {"-vf", ConversionFilters(*conversion)});
       if (conversion->colour.Known()) facts_.colour = conversion->colour;
       if (!conversion->rate.empty()) {
         facts_.frames = -1;
@@ -439,32 +472,55 @@ class Y4mFileSink final : public Y4mSink {
   std::unique_ptr<OutputFile> file_;
 };
 
-// The audio part of the encoder's command: the clips' sound as extra
-// inputs (after the video on standard input) and the filters that trim,
-// cross-fade and pad it.
-void AddAudio(const AudioPlan& plan, std::vector<std::string>& args) {
-  int input = 1;
+std::string SecondsText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.6f", seconds);
+  return text;
+}
+
+// The filters that make one clip's part of the sound: its own sound moved
+// to the clip's time (its lead kept), brought to the output's format, cut
+// to the part and padded with silence where it runs short; or silence.
+std::string SoundPartFilter(const SoundPart& part, int input,
+                            const SoundPlan& plan) {
   const std::string format = "aresample=" + std::to_string(plan.sampleRate) +
                              ",aformat=channel_layouts=" + plan.channelLayout;
-  const std::string silence =
-      "anullsrc=r=" + std::to_string(plan.sampleRate) + ":cl=" + plan.channelLayout;
-  const auto part = [&](const std::string& file) {
-    if (file.empty()) return silence;
-    args.insert(args.end(), {"-vn", "-i", file});
-    return "[" + std::to_string(input++) + ":a:0]asetpts=PTS-STARTPTS," + format;
-  };
-  char first[64], overlap[64];
-  std::snprintf(first, sizeof(first), "%.6f", plan.firstSeconds);
-  std::snprintf(overlap, sizeof(overlap), "%.6f", plan.overlapSeconds);
-  // A's part is padded with silence and cut to the end of the transition;
-  // B's runs on in silence until the video ends.
-  const std::string a = part(plan.first) + ",apad,atrim=end=" + first + "[a1]";
-  const std::string b =
-      part(plan.second) + (plan.second.empty() ? "" : ",apad") + "[a2]";
+  const std::string length = SecondsText(part.seconds);
+  if (part.file.empty())
+    return "anullsrc=r=" + std::to_string(plan.sampleRate) +
+           ":cl=" + plan.channelLayout + ",atrim=end=" + length;
+  std::string filter = "[" + std::to_string(input) + ":a:0]asetpts=PTS-STARTPTS,";
+  if (part.soundLead > 0)
+    filter += "adelay=delays=" + SecondsText(part.soundLead * 1000) + ":all=1,";
+  if (part.soundLead < 0)
+    filter +=
+        "atrim=start=" + SecondsText(-part.soundLead) + ",asetpts=PTS-STARTPTS,";
+  return filter + format + ",apad,atrim=start=" + SecondsText(part.fromSeconds) +
+         ":end=" + SecondsText(part.fromSeconds + part.seconds) +
+         ",asetpts=PTS-STARTPTS";
+}
+
+// The sound's inputs (after the pictures, input 0) and the filter graph
+// that joins the parts with a cross-fade at every junction.
+void AddSoundInputs(const SoundPlan& plan, std::vector<std::string>& args) {
+  std::string graph;
+  int input = 1;
+  for (size_t i = 0; i < plan.parts.size(); ++i) {
+    const SoundPart& part = plan.parts[i];
+    if (!part.file.empty()) args.insert(args.end(), {"-vn", "-i", part.file});
+    graph += SoundPartFilter(part, part.file.empty() ? 0 : input++, plan) + "[p" +
+             std::to_string(i) + "];";
+  }
+  std::string joined = "[p0]";
+  for (size_t j = 0; j < plan.crossFades.size(); ++j) {
+    const std::string out = "[x" + std::to_string(j + 1) + "]";
+    graph += joined + "[p" + std::to_string(j + 1) +
+             "]acrossfade=d=" + SecondsText(plan.crossFades[j]) + out + ";";
+    joined = out;
+  }
+  graph += joined + "anull[aout]";
   args.insert(args.end(),
-              {"-filter_complex",
-               a + ";" + b + ";[a1][a2]acrossfade=d=" + overlap + "[aout]", "-map",
-               "0:v", "-map", "[aout]", "-shortest"});
+              {"-filter_complex", graph, "-map", "0:v", "-map", "[aout]"});
 }
 
 void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
@@ -478,17 +534,17 @@ void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
 }
 
 // Any container ffmpeg writes, encoded from y4m streamed through a pipe into
-// a temporary file that is renamed into place once ffmpeg succeeds.
+// a temporary file that is renamed into place once ffmpeg succeeds. Sound,
+// known only once every picture is written, is put beside the encoded
+// pictures by a second ffmpeg that copies them.
 class FfmpegSink final : public Y4mSink {
  public:
   FfmpegSink(const std::string& path, const Y4mStream& stream,
              const EncodeSettings& settings)
-      : path_(path) {
-    const std::string ffmpeg = FfmpegPath("writing " + path);
-    std::vector<std::string> args{ffmpeg,           "-nostdin", "-v",
+      : path_(path), ffmpeg_(FfmpegPath("writing " + path)), settings_(settings) {
+    std::vector<std::string> args{ffmpeg_,          "-nostdin", "-v",
                                   HelperLogLevel(), "-y",       "-f",
                                   "yuv4mpegpipe",   "-i",       "-"};
-    if (settings.audio) AddAudio(*settings.audio, args);
     // Encoders of 4:2:0 video take even sizes only: an odd one is padded
     // by one column or row of black rather than refused mid-run.
     if ((stream.width | stream.height) & 1) {
@@ -525,11 +581,33 @@ class FfmpegSink final : public Y4mSink {
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
     }
   }
+  void AddSound(const SoundPlan& plan) override { sound_ = plan; }
   void Commit() override {
     writer_.reset();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
-    file_->Commit();
+    if (!sound_) {
+      file_->Commit();
+      return;
+    }
+    OutputFile withSound(path_);
+    withSound.Close();
+    std::vector<std::string> args{ffmpeg_,
+                                  "-nostdin",
+                                  "-v",
+                                  HelperLogLevel(),
+                                  "-y",
+                                  "-i",
+                                  file_->temporaryPath()};
+    AddSoundInputs(*sound_, args);
+    args.insert(args.end(), settings_.extraArguments.begin(),
+                settings_.extraArguments.end());
+    args.insert(args.end(), {"-c:v", "copy", withSound.temporaryPath()});
+    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
+    if (!child_->Finish())
+      throw Failure("ffmpeg failed while adding the sound to " + path_ +
+                    HelperReason(*child_, withSound.temporaryPath(), path_));
+    withSound.Commit();
   }
 
  private:
@@ -538,8 +616,11 @@ class FfmpegSink final : public Y4mSink {
   }
 
   std::string path_;
+  std::string ffmpeg_;
+  EncodeSettings settings_;
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ChildProcess> child_;
+  std::optional<SoundPlan> sound_;
 };
 
 }  // namespace

@@ -47,7 +47,12 @@ struct ClipFacts {
   bool framesCounted = false;
   bool audio = false;
   int sampleRate = 0;
+  int channels = 0;
   std::string channelLayout;
+  // Where the sound starts less where the picture starts, in seconds: the
+  // clip's time 0 is its first picture, and its sound keeps this distance.
+  double soundLead = 0;
+  std::string aspect;  // the pixel aspect ("1:1", "16:15"); "" unknown
 };
 
 // How an input is converted on its way in (through ffmpeg): scaled and
@@ -93,14 +98,20 @@ class FrameSource {
   ColourRange range_ = ColourRange::kLimited;
 };
 
-// The audio of a splice: A's sound up to the end of the transition, a
-// cross-fade over the transition, then B's sound; a clip without sound
-// contributes silence.
-struct AudioPlan {
-  std::string first;  // the files whose sound is used; "" for silence
-  std::string second;
-  double firstSeconds = 0;    // A's part, the transition included
-  double overlapSeconds = 0;  // the cross-fade
+// The sound of a splice, known once the pictures are written: each clip's
+// part (the stretch of it that is shown, its transitions included), and a
+// cross-fade over each junction's transition. A clip without sound gives
+// silence.
+struct SoundPart {
+  std::string file;        // whose sound; "" for silence
+  double soundLead = 0;    // ClipFacts::soundLead of the file
+  double fromSeconds = 0;  // the part's start in the clip
+  double seconds = 0;      // the part's length
+};
+
+struct SoundPlan {
+  std::vector<SoundPart> parts;
+  std::vector<double> crossFades;  // seconds, one per junction
   int sampleRate = 48000;
   std::string channelLayout = "stereo";
 };
@@ -112,7 +123,7 @@ struct EncodeSettings {
   std::string preset;
   std::vector<std::string> extraArguments;  // passed through as given
   ColourTags colour;                        // written on the output
-  std::optional<AudioPlan> audio;
+  bool noSound = false;                     // -an among the extra arguments
 };
 
 class FrameSink {
@@ -132,6 +143,9 @@ class FrameSink {
   static void CheckPattern(const std::string& path);
 
   virtual void Write(const Picture& picture) = 0;
+  // The sound to put beside the pictures written, for an output that
+  // carries sound (IsEncoded); call before Commit.
+  virtual void AddSound(const SoundPlan& plan) { (void)plan; }
   // Makes the output visible under its name; until then nothing is.
   virtual void Commit() = 0;
 };
