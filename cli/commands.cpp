@@ -281,6 +281,8 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
     settings.extraArguments.push_back(argument);
   }
   settings.colour = colour;
+  // The range is always said: the codes are in one or the other.
+  settings.colour.range = colour.IsFullRange() ? "pc" : "tv";
   const bool asked =
       !(media.codec + media.crf + media.preset + media.ffmpegOutputArgs).empty();
   if (asked && !FrameSink::IsEncoded(out))

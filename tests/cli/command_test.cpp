@@ -1478,5 +1478,238 @@ TEST_F(CommandTest, SpliceProgressShowsTheTotal) {
   quiet.push_back("--quiet");
   EXPECT_EQ(StderrOnTerminal(quiet, "/dev/null"), "");
 }
+
+// --- real-world files -----------------------------------------------------
+
+// A 2-second 64x48 clip at 25 fps, black but for one white frame at
+// `flash` seconds, with a 1 kHz beep over that frame's 40 ms (at `rate` Hz,
+// `channels` channels); `more` are ffmpeg's output options.
+void MakeFlashClip(const std::string& path, double flash, int rate, int channels,
+                   std::vector<std::string> more) {
+  char video[256], sound[256];
+  std::snprintf(video, sizeof(video),
+                "color=c=black:s=64x48:r=25:d=2,drawbox=c=white:t=fill:enable='"
+                "between(n,%d,%d)'",
+                TruncToInt32(flash * 25 + 0.5), TruncToInt32(flash * 25 + 0.5));
+  std::snprintf(sound, sizeof(sound),
+                "sine=f=1000:r=%d:d=2,volume=0:enable='not(between(t,%.3f,%.3f))',"
+                "pan=%s|c0=c0%s",
+                rate, flash, flash + 0.04, channels == 2 ? "stereo" : "mono",
+                channels == 2 ? "|c1=c0" : "");
+  std::vector<std::string> args{"ffmpeg", "-v",  "error", "-y",    "-f", "lavfi",
+                                "-i",     video, "-f",    "lavfi", "-i", sound};
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back(path);
+  ASSERT_EQ(RunTool(args), 0) << path;
+}
+
+// The frames whose mean luma is bright: the flashes.
+std::vector<int> FlashFrames(const std::string& path) {
+  std::string raw;
+  RunTool({"ffmpeg", "-v", "error", "-i", path, "-vf", "scale=8:8,format=gray", "-f",
+           "rawvideo", "-"},
+          &raw);
+  std::vector<int> flashes;
+  for (size_t frame = 0; (frame + 1) * 64 <= raw.size(); ++frame) {
+    int sum = 0;
+    for (size_t i = 0; i < 64; ++i)
+      sum += static_cast<unsigned char>(raw[frame * 64 + i]);
+    if (sum / 64 > 160) flashes.push_back(static_cast<int>(frame));
+  }
+  return flashes;
+}
+
+// Where each beep starts, in seconds (8 kHz mono).
+std::vector<double> BeepStarts(const std::string& path) {
+  const std::vector<int16_t> samples = DecodedSound(path);
+  std::vector<double> starts;
+  size_t quietSince = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) < 2000) continue;
+    if (starts.empty() || i > quietSince + 400) starts.push_back(i / 8000.0);
+    quietSince = i;
+  }
+  return starts;
+}
+
+// The luma codes of black and of the flash in the output.
+std::pair<int, int> LumaRange(const std::string& path) {
+  std::string raw;
+  RunTool({"ffmpeg", "-v", "error", "-i", path, "-vf", "extractplanes=y", "-f",
+           "rawvideo", "-"},
+          &raw);
+  int low = 255, high = 0;
+  for (unsigned char c : raw) {
+    low = std::min(low, int(c));
+    high = std::max(high, int(c));
+  }
+  return {low, high};
+}
+
+struct RealFile {
+  const char* name;
+  // Per clip: the flash's time and ffmpeg's output options ("LATE" remuxes
+  // the clip with its video 21 ms after its sound, "CUT" keeps half the file).
+  struct Input {
+    const char* file;
+    double flash;
+    int rate = 48000;
+    int channels = 1;
+    std::vector<std::string> options = {"-pix_fmt", "yuv420p"};
+    const char* in = "";  // its in point, in an edit list
+  };
+  std::vector<Input> inputs;
+  std::vector<std::string> options;  // the splice's, after the clips
+  bool editList = false;             // the clips through an edit list file
+  int frames;                        // of the output
+  std::vector<int> flashes;          // the frames of the output with a flash
+  bool fullRange = false;
+  const char* note = "";
+};
+
+void PrintTo(const RealFile& c, std::ostream* os) { *os << c.name; }
+
+class RealFileTest : public CommandTest,
+                     public ::testing::WithParamInterface<RealFile> {};
+
+// Each clip's flash lands where the splice puts it, with its beep within
+// half a frame; the frame count is the clips' less the overlaps; the range
+// tag says what the codes are.
+TEST_P(RealFileTest, PictureAndSoundStayInStep) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  const RealFile& c = GetParam();
+  std::vector<std::string> args{"splice"};
+  std::vector<double> leads;
+  std::string edl = "{\"clips\": [";
+  for (const RealFile::Input& input : c.inputs) {
+    std::vector<std::string> options = input.options;
+    const std::string path = Path(input.file);
+    const bool late = !options.empty() && options.front() == "LATE";
+    const bool cut = !options.empty() && options.front() == "CUT";
+    if (late || cut) options.erase(options.begin());
+    const std::string made = late ? Path("made.mp4") : path;
+    MakeFlashClip(made, input.flash, input.rate, input.channels, options);
+    if (late)
+      ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.021", "-i",
+                         made, "-i", made, "-map", "0:v", "-map", "1:a", "-c",
+                         "copy", path}),
+                0);
+    if (cut) fs::resize_file(path, fs::file_size(path) * 7 / 10);
+    // The file's own distance from its flash to its beep (a codec's delay).
+    const std::vector<double> ownBeeps = BeepStarts(path);
+    const std::vector<int> ownFlashes = FlashFrames(path);
+    ASSERT_EQ(ownBeeps.size(), 1u) << path;
+    ASSERT_EQ(ownFlashes.size(), 1u) << path;
+    leads.push_back(ownBeeps[0] - ownFlashes[0] / 25.0);
+    args.push_back(path);
+    edl += std::string(edl.back() == '[' ? "" : ", ") + "{\"file\": \"" +
+           input.file + "\"" +
+           (*input.in ? ", \"in\": \"" + std::string(input.in) + "\"" : "") + "}";
+  }
+  if (c.editList) {
+    std::ofstream(Path("list.json")) << edl << "]}";
+    args = {"splice", "--edl", Path("list.json")};
+  }
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"-o", Path("out.mp4")});
+  const RunResult result = Run(args);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find(c.note), std::string::npos) << result.err;
+
+  EXPECT_EQ(CountedFrames(Path("out.mp4")), c.frames);
+  const std::vector<int> flashes = FlashFrames(Path("out.mp4"));
+  EXPECT_EQ(flashes, c.flashes);
+  const std::vector<double> beeps = BeepStarts(Path("out.mp4"));
+  ASSERT_EQ(beeps.size(), flashes.size());
+  for (size_t i = 0; i < beeps.size(); ++i)
+    EXPECT_NEAR(beeps[i] - flashes[i] / 25.0, leads[i], 0.02) << "flash " << i;
+  const double video =
+      std::atof(StreamField(Path("out.mp4"), "v:0", "duration").c_str());
+  const double sound =
+      std::atof(StreamField(Path("out.mp4"), "a:0", "duration").c_str());
+  EXPECT_NEAR(sound, video, 0.05);
+
+  const auto [black, white] = LumaRange(Path("out.mp4"));
+  // (an untagged range is limited to every reader)
+  const std::string range = StreamField(Path("out.mp4"), "v:0", "color_range");
+  if (c.fullRange) EXPECT_EQ(range, "pc");
+  else EXPECT_TRUE(range == "tv" || range == "unknown") << range;
+  EXPECT_NEAR(black, c.fullRange ? 0 : 16, 3);
+  EXPECT_NEAR(white, c.fullRange ? 255 : 235, 3);
+}
+
+// A's flash at 0.4 s, B's at 1.2 s; 10 frames of overlap at A's end put B's
+// first frame at frame 40, its flash at 40 + 30.
+const std::vector<std::string> kTenFrames{"--transition", "Erase", "--overlap",
+                                          "10"};
+const RealFile kRealFiles[] = {
+    {"Mp4", {{"a.mp4", 0.4}, {"b.mp4", 1.2}}, kTenFrames, false, 90, {10, 70}},
+    {"MkvRemuxWithLateVideo",
+     {{"a.mp4", 0.4}, {"b.mkv", 1.2, 48000, 1, {"LATE", "-pix_fmt", "yuv420p"}}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70}},
+    {"MpegTs",
+     {{"a.ts", 0.4}, {"b.ts", 1.2}},
+     {"--transition", "Push", "--overlap", "0.4s"},
+     false,
+     90,
+     {10, 70}},
+    // 35 of the 50 frames its header gives are left.
+    {"TruncatedMov",
+     {{"a.mov",
+       0.4,
+       48000,
+       1,
+       {"CUT", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-g", "1", "-c:a",
+        "pcm_s16le"}},
+      {"b.mp4", 1.2}},
+     kTenFrames,
+     false,
+     75,
+     {10, 55},
+     false,
+     "its real length is used"},
+    {"FullRange",
+     {{"a.mp4", 0.4, 48000, 1, {"-pix_fmt", "yuvj420p"}},
+      {"b.mp4", 1.2, 48000, 1, {"-pix_fmt", "yuvj420p"}}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70},
+     true},
+    {"StereoAt44100",
+     {{"a.mp4", 0.4}, {"b.mp4", 1.2, 44100, 2}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70},
+     false,
+     "is converted to 48000 Hz stereo"},
+    {"ThreeClips",
+     {{"a.mp4", 0.4}, {"b.mkv", 1.2}, {"c.ts", 1.0}},
+     {"--transition", "Erase", "--transition", "Push", "--overlap", "10",
+      "--overlap", "5f"},
+     false,
+     135,
+     {10, 70, 110},
+     false},
+    // B from 0.2 s on: 45 of its frames, the first 5 of them in the first
+    // transition.
+    {"EditList",
+     {{"a.mp4", 0.4},
+      {"b.mkv", 1.2, 48000, 1, {"-pix_fmt", "yuv420p"}, "0.2s"},
+      {"c.ts", 1.0}},
+     {"--transition", "Erase", "--overlap", "0.2s"},
+     true,
+     135,
+     {10, 70, 110}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, RealFileTest, ::testing::ValuesIn(kRealFiles),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 }  // namespace
 }  // namespace erasefx::testing
