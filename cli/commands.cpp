@@ -128,6 +128,25 @@ std::string RateText(const std::string& rate) {
   return text;
 }
 
+// The output takes the first clip's pixel shape: a second clip of another
+// is shown stretched, and said.
+void NoteAspectChange(const FrameSource& first, const FrameSource& second) {
+  const std::string& a = first.stream().aspect;
+  const std::string& b = second.stream().aspect;
+  // y4m's "0:0" and a bare "1:1" default say nothing of the file.
+  const auto known = [](const std::string& aspect) {
+    return !aspect.empty() && aspect != "0:0";
+  };
+  if (!first.IsClip() || !second.IsClip() || !known(a) || !known(b) ||
+      SameRate(a, b))
+    return;
+  // A pixel aspect "w:h" as a number, as y4m writes a rate.
+  const bool wider = FramesPerSecond(b) > FramesPerSecond(a);
+  Note(second.name() + " has pixels of aspect " + b + ", " + first.name() + " of " +
+       a + "; the output takes " + first.name() + "'s, so " + second.name() +
+       " shows " + (wider ? "narrower" : "wider") + " than it was made");
+}
+
 // Brings the second input to the first's size, frame rate and colour when
 // --fit or --fps asks for it, and says so; refuses a mismatch otherwise,
 // naming both values and the option that converts.
@@ -135,20 +154,24 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
                  const std::string& secondPath, const MediaOptions& media) {
   const Y4mStream& a = first.stream();
   const Y4mStream& b = second->stream();
-  const bool convertible = second->IsClip();
   const bool bothClips = first.IsClip() && second->IsClip();
   Conversion conversion;
   std::vector<std::string> done;
   if (a.width != b.width || a.height != b.height) {
-    if (!convertible || !media.fit)
+    if (!media.fit)
       throw Failure("the inputs differ in size: " + first.name() + " is " +
                     SizeText(a.width, a.height) + ", " + second->name() + " is " +
                     SizeText(b.width, b.height) +
-                    (convertible
-                         ? "; --fit scales and pads the second to the first's size"
-                         : ""));
+                    "; --fit scales and pads the second to the first's size");
+    if (!second->IsClip()) {
+      Note(second->name() + " is scaled and padded to " +
+           SizeText(a.width, a.height));
+      second = FrameSource::OpenFitted(secondPath, a.width, a.height);
+      return;
+    }
     done.push_back("scaled and padded to " + SizeText(a.width, a.height));
   }
+  NoteAspectChange(first, *second);
   if (bothClips && !SameRate(a.rate, b.rate)) {
     if (!media.fps)
       throw Failure("the inputs differ in frame rate: " + first.name() + " is " +
@@ -399,9 +422,115 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
   }
 }
 
+namespace {
+
+// The frame `index` of a clip, and how many frames it has when `counted`
+// (the clip is then read to its end); false when it has no such frame.
+bool FrameOfClip(FrameSource& clip, int64_t index, bool counted, Picture& frame,
+                 int64_t& frames) {
+  Picture picture;
+  for (frames = 0; frames <= index || counted; ++frames) {
+    if (!clip.Next(picture)) break;
+    if (frames == index) frame = std::move(picture);
+  }
+  return frames > index;
+}
+
+// What a splice of the two clips shows at `time`: A's frame there, B's
+// matching frame, and the transition between them at that step.
+void RenderAtTime(const CommonOptions& common, const RenderOptions& options) {
+  if (options.overlap.empty())
+    throw UsageError(
+        "--time needs --overlap: the planned splice's transition length");
+  if (!FrameSink::IsSingleStill(options.out) &&
+      LowerExtension(options.out) != ".y4m" && options.out != "-")
+    throw UsageError(
+        "--time draws one frame: -o needs a picture or a .y4m clip, not " +
+        options.out);
+  RefuseStdinTwice(options.from, options.to);
+  CheckOutputName(options.out);
+  RefuseOutputOverInput(options.out, {options.from, options.to});
+  const Ease ease = ParseEase(options.ease);
+  const PluginLibrary plugin = LoadPlugin(common);
+  const Transition& transition = plugin.Find(options.transition);
+  RequireRenderer(transition, options.format);
+  auto from = FrameSource::Open(options.from);
+  auto to = FrameSource::Open(options.to);
+  if (!from->IsClip() || !to->IsClip())
+    throw UsageError(
+        "--time places a frame in a splice of two clips; give clips, "
+        "or --at for pictures");
+  MatchInputs(*from, to, options.to, options.media);
+  ChooseColour(*from, *to);
+  const double framesPerSecond = FramesPerSecond(from->stream().rate);
+  const int64_t overlap =
+      ParseFrames(options.overlap, framesPerSecond, true, "--overlap");
+  if (overlap < 2) throw UsageError("--overlap must be at least 2 frames");
+  const int64_t frame = ParseFrames(options.time, framesPerSecond, false, "--time");
+  std::optional<int64_t> start;
+  if (!options.offset.empty()) start = OffsetFrame(options.offset, framesPerSecond);
+
+  // Without an offset the transition's place is A's length less the overlap.
+  Picture fromFrame, toFrame, shown;
+  int64_t framesA = 0;
+  const bool inA = FrameOfClip(*from, frame, !start, fromFrame, framesA);
+  if (!start) start = framesA - overlap;
+  if (*start < 0)
+    throw Failure(from->name() + " has " + std::to_string(framesA) +
+                  " frames, fewer than the overlap of " + std::to_string(overlap));
+  const int64_t step = frame - *start;
+  if (step < 0) {
+    if (!inA) throw Failure(from->name() + " has no frame " + std::to_string(frame));
+    Note("--time " + options.time + " is frame " + std::to_string(frame) +
+         ", before the transition (from frame " + std::to_string(*start) +
+         "): " + from->name() + "'s own frame is drawn");
+    shown = std::move(fromFrame);
+  } else {
+    int64_t framesB = 0;
+    if (!FrameOfClip(*to, step, false, toFrame, framesB))
+      throw Failure("--time " + options.time + " is frame " + std::to_string(step) +
+                    " of " + to->name() + ", which has " + std::to_string(framesB));
+    if (step >= overlap) {
+      Note("--time " + options.time + " is after the transition (frames " +
+           std::to_string(*start) + " to " + std::to_string(*start + overlap - 1) +
+           "): " + to->name() + "'s own frame " + std::to_string(step) +
+           " is drawn");
+      shown = std::move(toFrame);
+    } else {
+      if (!inA)
+        throw Failure(from->name() + " has no frame " + std::to_string(frame));
+      const DrawingPlan plan = PlanDrawing(common, {&transition}, options.format);
+      const double duration = static_cast<double>(overlap - 1);
+      DrawFrame(plan, [&] {
+        shown = RenderFrame(transition, options.format, fromFrame, toFrame,
+                            FramePosition(ease, step, duration), duration);
+      });
+    }
+  }
+  const EncodeSettings settings =
+      EncoderFor(options.out, options.media,
+                 from->facts().colour.Or(to->facts().colour));
+  auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
+  sink->Write(shown);
+  sink->Commit();
+}
+
+}  // namespace
+
 void RunRender(const CommonOptions& common, const RenderOptions& options) {
+  if (!options.time.empty()) {
+    if (options.frames != 0)
+      throw UsageError("render needs exactly one of --at, --frames and --time");
+    RenderAtTime(common, options);
+    return;
+  }
+  if (!options.overlap.empty() || !options.offset.empty())
+    throw UsageError(
+        "--overlap and --offset place --time in a planned splice; "
+        "give --time too");
   if (options.at.has_value() == (options.frames != 0))
-    throw UsageError("render needs exactly one of --at FRACTION and --frames N");
+    throw UsageError(
+        "render needs exactly one of --at FRACTION, --frames N and --time T");
   if (options.at && !(*options.at >= 0 && *options.at <= 1))
     throw UsageError("--at needs a fraction from 0 to 1, not " +
                      std::to_string(*options.at));

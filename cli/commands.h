@@ -41,6 +41,11 @@ struct RenderOptions {
   std::string out;
   std::optional<double> at;
   int frames = 0;
+  // One frame of a planned splice of the two clips: the frame shown at
+  // `time`, with a transition of `overlap` from `offset` (or A's last).
+  std::string time;
+  std::string overlap;
+  std::string offset;
   std::string ease = "linear";
   RenderFormat format = RenderFormat::kPlanar;
   MediaOptions media;

@@ -161,6 +161,18 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(2, 1 << 24))
       ->excludes(at);
   renderCommand
+      ->add_option("--time", render.time,
+                   "Draw the frame a splice of the two clips shows at this time: "
+                   "seconds (2.5 or 2.5s) or frames (75f); needs --overlap, takes "
+                   "--offset (default: A's last frames)")
+      ->excludes(at);
+  renderCommand->add_option("--overlap", render.overlap,
+                            "With --time: the splice's transition, frames (45 or "
+                            "45f) or seconds (1.5s)");
+  renderCommand->add_option("--offset", render.offset,
+                            "With --time: where the transition starts in A, "
+                            "seconds (2.5 or 2.5s) or frames (75f)");
+  renderCommand
       ->add_option("--ease", render.ease,
                    "Progress curve of the frames: " + EaseList())
       ->capture_default_str();

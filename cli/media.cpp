@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
@@ -206,6 +208,25 @@ class StillSource final : public FrameSource {
       throw Failure("cannot read " + path + ": not a picture that can be decoded");
     stream_.width = picture_.bgr.cols;
     stream_.height = picture_.bgr.rows;
+  }
+  // Scaled to fit the size, keeping its aspect, centred on black.
+  void FitTo(int width, int height) {
+    const double scale = std::min(double(width) / picture_.bgr.cols,
+                                  double(height) / picture_.bgr.rows);
+    const int fittedWidth =
+        std::max(1, std::min(width, ToCount(picture_.bgr.cols * scale)));
+    const int fittedHeight =
+        std::max(1, std::min(height, ToCount(picture_.bgr.rows * scale)));
+    cv::Mat fitted;
+    cv::resize(picture_.bgr, fitted, cv::Size(fittedWidth, fittedHeight), 0, 0,
+               cv::INTER_AREA);
+    cv::Mat canvas(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
+    fitted.copyTo(
+        canvas(cv::Rect((width - fittedWidth) / 2, (height - fittedHeight) / 2,
+                        fittedWidth, fittedHeight)));
+    picture_.bgr = canvas;
+    stream_.width = width;
+    stream_.height = height;
   }
   bool IsClip() const override { return false; }
   const Y4mStream& stream() const override { return stream_; }
@@ -646,6 +667,13 @@ std::unique_ptr<FrameSource> FrameSource::Open(const std::string& path) {
     return std::make_unique<Y4mFileSource>(path);
   if (IsStillName(path)) return std::make_unique<StillSource>(path);
   return std::make_unique<FfmpegSource>(path, nullptr);
+}
+
+std::unique_ptr<FrameSource> FrameSource::OpenFitted(const std::string& path,
+                                                     int width, int height) {
+  auto still = std::make_unique<StillSource>(path);
+  still->FitTo(width, height);
+  return still;
 }
 
 std::unique_ptr<FrameSource> FrameSource::OpenConverted(

@@ -74,6 +74,10 @@ class FrameSource {
   // clip keeps its range and codes.
   // Throws Failure for an unreadable input.
   static std::unique_ptr<FrameSource> Open(const std::string& path);
+  // The picture at `path` scaled to fit `width` x `height`, keeping its
+  // aspect, centred on black.
+  static std::unique_ptr<FrameSource> OpenFitted(const std::string& path, int width,
+                                                 int height);
   // The clip at `path` through ffmpeg's scaler and rate converter.
   static std::unique_ptr<FrameSource> OpenConverted(const std::string& path,
                                                     const Conversion& conversion);

@@ -1671,6 +1671,20 @@ const RealFile kRealFiles[] = {
      {10, 55},
      false,
      "its real length is used"},
+    // Frames 3 to 5 dropped with their timestamps kept: the gap is filled
+    // and the frames after it keep their times.
+    {"VariableFrameRate",
+     {{"a.mkv",
+       0.4,
+       48000,
+       1,
+       {"-pix_fmt", "yuv420p", "-vf", "select='not(between(n,3,5))'", "-fps_mode",
+        "vfr"}},
+      {"b.mp4", 1.2}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70}},
     {"FullRange",
      {{"a.mp4", 0.4, 48000, 1, {"-pix_fmt", "yuvj420p"}},
       {"b.mp4", 1.2, 48000, 1, {"-pix_fmt", "yuvj420p"}}},
@@ -1711,5 +1725,148 @@ INSTANTIATE_TEST_SUITE_P(Command, RealFileTest, ::testing::ValuesIn(kRealFiles),
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// --- previews, stills and plain-spoken refusals ----------------------------
+
+// render --time draws the very frame the splice shows at that time: A's
+// before the transition, the transition's step inside it, B's after it;
+// with the transition's place from --offset or A's length.
+TEST_F(CommandTest, RenderAtTimeIsTheSplicesFrame) {
+  WriteClip(Path("a.y4m"), 32, 18, 10, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  struct Case {
+    std::vector<std::string> placing;  // the splice's own options
+    const char* time;
+    size_t frame;  // of the splice's output
+  };
+  const Case cases[] = {
+      {{"--overlap", "3"}, "2f", 2},
+      {{"--overlap", "3"}, "8f", 8},
+      {{"--overlap", "3"}, "0.32", 8},
+      {{"--overlap", "3"}, "11f", 11},
+      {{"--overlap", "3", "--offset", "4f"}, "5f", 5},
+      {{"--overlap", "0.12s", "--offset", "0.16s"}, "0.2s", 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> splice{"splice", Path("a.y4m"), Path("b.y4m"),
+                                    "--transition", "Wind"};
+    splice.insert(splice.end(), c.placing.begin(), c.placing.end());
+    splice.insert(splice.end(), {"-o", Path("s.y4m")});
+    ASSERT_EQ(Run(splice).exitCode, 0) << c.time;
+    std::vector<std::string> render{"render", "Wind",        "--from", Path("a.y4m"),
+                                    "--to",   Path("b.y4m"), "--time", c.time};
+    render.insert(render.end(), c.placing.begin(), c.placing.end());
+    render.insert(render.end(), {"-o", Path("t.y4m")});
+    const RunResult result = Run(render);
+    ASSERT_EQ(result.exitCode, 0) << c.time << ": " << result.err;
+    const Clip shown = ReadClip(Path("t.y4m"));
+    ASSERT_EQ(shown.frames.size(), 1u) << c.time;
+    EXPECT_EQ(shown.frames[0], ReadClip(Path("s.y4m")).frames.at(c.frame)) << c.time;
+  }
+  const RunResult noOverlap =
+      Run({"render", "Wind", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
+           "--time", "1", "-o", Path("t.png")});
+  EXPECT_EQ(noOverlap.exitCode, 2);
+  EXPECT_NE(noOverlap.err.find("--time needs --overlap"), std::string::npos)
+      << noOverlap.err;
+}
+
+// A picture in a splice is a still of --still-duration, by default its
+// transitions and a second; render --fit scales a picture of another size.
+TEST_F(CommandTest, PicturesAreStillClipsAndFit) {
+  WritePng("p.png", NoisePicture(32, 18, 1));
+  WritePng("wide.png", NoisePicture(40, 18, 2));
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  for (const auto& [duration, frames] :
+       std::vector<std::pair<std::vector<std::string>, size_t>>{
+           {{"--still-duration", "10f"}, 10 + 6 - 3},
+           {{"--still-duration", "0.4"}, 10 + 6 - 3},
+           {{}, 3 + 25 + 6 - 3}}) {
+    std::vector<std::string> args{"splice",      Path("p.png"),
+                                  Path("b.y4m"), "--transition",
+                                  "Erase",       "--overlap",
+                                  "3",           "-o",
+                                  Path("s.y4m")};
+    args.insert(args.end(), duration.begin(), duration.end());
+    const RunResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Clip out = ReadClip(Path("s.y4m"));
+    ASSERT_EQ(out.frames.size(), frames);
+    EXPECT_EQ(out.frames[0], out.frames[1]) << "a still";
+    EXPECT_EQ(out.frames.back(), ReadClip(Path("b.y4m")).frames.back());
+  }
+
+  const RunResult refused = Run(RenderArgs("Erase", Path("p.png"), Path("wide.png"),
+                                           Path("f.png"), {"--at", "1"}));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--fit"), std::string::npos) << refused.err;
+  const RunResult fitted = Run(RenderArgs("Erase", Path("p.png"), Path("wide.png"),
+                                          Path("f.png"), {"--at", "1", "--fit"}));
+  ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find("scaled and padded to 32x18"), std::string::npos)
+      << fitted.err;
+  const cv::Mat drawn = cv::imread(Path("f.png"));
+  ASSERT_EQ(drawn.size(), cv::Size(32, 18));
+  // 40x18 fits as 32x14, centred: black rows above and below.
+  EXPECT_LT(cv::norm(drawn.row(0), cv::NORM_INF), 24);
+  EXPECT_GT(cv::norm(drawn.row(9), cv::NORM_INF), 100);
+}
+
+// Outputs that cannot be what the user meant are refused with what to do:
+// a folder, a name without a type, the very file behind standard input.
+TEST_F(CommandTest, OutputNamesThatCannotBeWrittenAreExplained) {
+  WriteClip(Path("a.y4m"), 32, 18, 7, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 5, 2);
+  fs::create_directory(Path("folder"));
+  const std::string before = ReadText(Path("a.y4m"));
+  struct Case {
+    std::string first;
+    std::string out;
+    const char* message;
+    RunSetup setup;
+  };
+  const Case cases[] = {
+      {Path("a.y4m"), Path("folder"), "is a folder; give -o a file name in it", {}},
+      {Path("a.y4m"), Path("result"), "has no extension", {}},
+      {"-", Path("a.y4m"), "is the input on standard input", {Path("a.y4m")}},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Run({"splice", c.first, Path("b.y4m"), "--transition",
+                                  "Erase", "--overlap", "3", "-o", c.out},
+                                 c.setup);
+    EXPECT_EQ(result.exitCode, 2) << c.out;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadText(Path("a.y4m")), before);
+  EXPECT_FALSE(fs::exists(Path("result")));
+}
+
+// An encoder's refusal is given in ffmpeg's own words; -an writes no sound;
+// a clip of another pixel shape is said.
+TEST_F(CommandTest, EncoderReasonsAndQuietChangesAreSaid) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("a.mp4"), "64x48", "25", 1, 440, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mkv"), "64x48", "25", 1, 0,
+           {"-pix_fmt", "yuv420p", "-vf", "setsar=16/15"});
+  const std::vector<std::string> splice{
+      "splice", Path("a.mp4"), Path("b.mkv"), "--transition", "Erase", "--overlap",
+      "5"};
+  std::vector<std::string> preset = splice;
+  preset.insert(preset.end(), {"--preset", "bogus", "-o", Path("p.mp4")});
+  const RunResult bad = Run(preset);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("Error setting preset/tune bogus"), std::string::npos)
+      << bad.err;
+  EXPECT_FALSE(fs::exists(Path("p.mp4")));
+
+  std::vector<std::string> silent = splice;
+  silent.insert(silent.end(), {"--ffmpeg-output-args", "-an", "-o", Path("n.mp4")});
+  const RunResult result = Run(silent);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(StreamField(Path("n.mp4"), "a:0", "codec_type"), "");
+  EXPECT_EQ(CountedFrames(Path("n.mp4")), 25 + 25 - 5);
+  EXPECT_NE(result.err.find("has pixels of aspect 16:15"), std::string::npos)
+      << result.err;
+}
 }  // namespace
 }  // namespace erasefx::testing
