@@ -1868,5 +1868,71 @@ TEST_F(CommandTest, EncoderReasonsAndQuietChangesAreSaid) {
   EXPECT_NE(result.err.find("has pixels of aspect 16:15"), std::string::npos)
       << result.err;
 }
+
+// The Y codes of the frames of a y4m clip: each frame's lowest and highest.
+std::vector<std::pair<int, int>> LumaPerFrame(const std::string& path) {
+  const Clip clip = ReadClip(path);
+  int width = 0;
+  std::istringstream tokens(clip.header.substr(10));
+  std::string token;
+  while (tokens >> token)
+    if (token[0] == 'W') width = std::stoi(token.substr(1));
+  std::vector<std::pair<int, int>> ranges;
+  for (const std::string& frame : clip.frames) {
+    const size_t luma = frame.size() * 2 / 3;  // 4:2:0 of an even size
+    int low = 255, high = 0;
+    for (size_t i = 0; i < luma && width > 0; ++i) {
+      low = std::min(low, int(static_cast<unsigned char>(frame[i])));
+      high = std::max(high, int(static_cast<unsigned char>(frame[i])));
+    }
+    ranges.emplace_back(low, high);
+  }
+  return ranges;
+}
+
+// A full-range clip keeps its codes through both renderers and y4m keeps
+// its XCOLORRANGE; --fit really brings a limited clip to full range.
+TEST_F(CommandTest, FullRangeCodesStayFullRange) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeFlashClip(Path("full.mp4"), 0.4, 48000, 1, {"-pix_fmt", "yuvj420p"});
+  MakeFlashClip(Path("limited.mp4"), 1.2, 48000, 1, {"-pix_fmt", "yuv420p"});
+  MakeFlashClip(Path("full2.mp4"), 1.2, 48000, 1, {"-pix_fmt", "yuvj420p"});
+  for (const char* format : {"yuv", "rgb"}) {
+    const RunResult result =
+        Run({"splice", Path("full.mp4"), Path("full2.mp4"), "--transition", "Erase",
+             "--overlap", "10", "--format", format, "-o", Path("s.y4m")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(ReadClip(Path("s.y4m")).header.find("XCOLORRANGE=FULL"),
+              std::string::npos);
+    const auto luma = LumaPerFrame(Path("s.y4m"));
+    ASSERT_EQ(luma.size(), 90u);
+    for (size_t frame : {size_t(10), size_t(70)})
+      EXPECT_GE(luma[frame].second, 252) << format << " flash " << frame;
+    for (size_t frame : {size_t(0), size_t(45), size_t(89)})
+      EXPECT_LE(luma[frame].first, 3) << format << " black " << frame;
+  }
+
+  const std::vector<std::string> mixed{"splice",
+                                       Path("full.mp4"),
+                                       Path("limited.mp4"),
+                                       "--transition",
+                                       "Erase",
+                                       "--overlap",
+                                       "10",
+                                       "-o",
+                                       Path("m.y4m")};
+  const RunResult refused = Run(mixed);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--fit"), std::string::npos) << refused.err;
+  std::vector<std::string> fitted = mixed;
+  fitted.push_back("--fit");
+  const RunResult converted = Run(fitted);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_NE(converted.err.find("to ?/?/?/pc"), std::string::npos) << converted.err;
+  const auto luma = LumaPerFrame(Path("m.y4m"));
+  ASSERT_EQ(luma.size(), 90u);
+  EXPECT_LE(luma[60].first, 3) << "B's black is full-range black";
+  EXPECT_GE(luma[70].second, 250) << "B's flash is full-range white";
+}
 }  // namespace
 }  // namespace erasefx::testing
