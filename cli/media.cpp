@@ -245,7 +245,9 @@ class StillSource final : public FrameSource {
 class ClipSource : public FrameSource {
  public:
   bool IsClip() const override { return true; }
-  const Y4mStream& stream() const override { return reader_->stream(); }
+  const Y4mStream& stream() const override {
+    return reader_ ? reader_->stream() : endedStream_;
+  }
   bool Next(Picture& picture) override {
     picture = Picture{};
     picture.matrix = matrix_;
@@ -254,7 +256,14 @@ class ClipSource : public FrameSource {
   }
 
  protected:
+  // Closes the reader at the clip's end; its header stays known.
+  void CloseReader() {
+    endedStream_ = reader_->stream();
+    reader_.reset();
+  }
+
   std::unique_ptr<Y4mReader> reader_;
+  Y4mStream endedStream_;
 };
 
 class Y4mFileSource final : public ClipSource {
@@ -378,8 +387,9 @@ class FfmpegSource final : public ClipSource {
     }
   }
   bool Next(Picture& picture) override {
+    if (!reader_) return false;
     if (ClipSource::Next(picture)) return true;
-    reader_.reset();
+    CloseReader();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while decoding " + name_ +
                     HelperReason(*child_, "", ""));

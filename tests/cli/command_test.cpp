@@ -1934,5 +1934,82 @@ TEST_F(CommandTest, FullRangeCodesStayFullRange) {
   EXPECT_LE(luma[60].first, 3) << "B's black is full-range black";
   EXPECT_GE(luma[70].second, 250) << "B's flash is full-range white";
 }
+
+// --- the guides' examples ---------------------------------------------------
+
+// The example commands of a guide: its code lines that start the command
+// with real file names (not the synopsis), split as a shell would split
+// them (double quotes keep blanks), without the program.
+std::vector<std::vector<std::string>> GuideExamples(const std::string& guide) {
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream lines(ReadText(std::string(ERASEFX_SOURCE_DIR) + "/" + guide));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    ", 0) == 0) line = line.substr(4);
+    std::string program;
+    for (const char* name : {"erasefx ", "build/release/bin/erasefx "})
+      if (line.rfind(name, 0) == 0) program = name;
+    if (program.empty() || line.find('[') != std::string::npos ||
+        line.find(" OUT") != std::string::npos)
+      continue;
+    std::vector<std::string> args;
+    std::string current;
+    bool quoted = false, inArgument = false;
+    for (char c : line.substr(program.size())) {
+      if (c == '"') {
+        quoted = !quoted;
+        inArgument = true;
+      } else if (c == ' ' && !quoted) {
+        if (inArgument) args.push_back(current);
+        current.clear();
+        inArgument = false;
+      } else {
+        current += c;
+        inArgument = true;
+      }
+    }
+    if (inArgument) args.push_back(current);
+    commands.push_back(args);
+  }
+  return commands;
+}
+
+// Every example of the two guides runs as written, on small files of the
+// names they use.
+TEST_F(CommandTest, GuideExamplesRunAsWritten) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  WritePng("a.png", NoisePicture(64, 48, 1));
+  WritePng("b.png", NoisePicture(64, 48, 2));
+  WritePng("p.png", NoisePicture(64, 48, 3));
+  WriteClip(Path("a.y4m"), 64, 48, 30, 1);
+  WriteClip(Path("b.y4m"), 64, 48, 30, 2);
+  MakeClip(Path("a.mp4"), "64x48", "25", 10, 440, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mp4"), "64x48", "25", 10, 0, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mkv"), "64x48", "25", 10, 660, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("c.ts"), "64x48", "25", 6, 880, {"-pix_fmt", "yuv420p"});
+  // The edit list the guide shows.
+  const std::string guide =
+      ReadText(std::string(ERASEFX_SOURCE_DIR) + "/cli/README.md");
+  size_t at = guide.find("with `list.json`:");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream rest(guide.substr(guide.find('\n', at) + 2));
+  std::string line, list;
+  while (std::getline(rest, line) && line.rfind("    ", 0) == 0) list += line + "\n";
+  ASSERT_FALSE(list.empty());
+  std::ofstream(Path("list.json")) << list;
+
+  size_t ran = 0;
+  for (const char* file : {"README.md", "cli/README.md"})
+    for (const std::vector<std::string>& args : GuideExamples(file)) {
+      RunSetup setup;
+      setup.cwd = dir_;
+      const RunResult result = Run(args, setup);
+      std::string text;
+      for (const std::string& arg : args) text += arg + " ";
+      EXPECT_EQ(result.exitCode, 0) << file << ": " << text << "\n" << result.err;
+      ++ran;
+    }
+  EXPECT_GE(ran, 7u) << "the guides' examples were not found";
+}
 }  // namespace
 }  // namespace erasefx::testing
