@@ -211,14 +211,14 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
 // Both inputs are read with the matrix and range of the clips' tags: BT.709
 // for HD material, BT.601 for pictures and everything else; full range for
 // full-range clips, limited otherwise.
-void ChooseColour(FrameSource& first, FrameSource& second) {
-  const ColourTags tags = first.facts().colour.Or(second.facts().colour);
+void ChooseColour(const std::vector<FrameSource*>& inputs) {
+  ColourTags tags;
+  for (const FrameSource* input : inputs) tags = tags.Or(input->facts().colour);
   const ColourMatrix matrix =
       tags.IsBt709() ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
   const ColourRange range =
       tags.IsFullRange() ? ColourRange::kFull : ColourRange::kLimited;
-  first.UseColour(matrix, range);
-  second.UseColour(matrix, range);
+  for (FrameSource* input : inputs) input->UseColour(matrix, range);
 }
 
 // An output that is one of the inputs, by any path or link, would be
@@ -461,7 +461,7 @@ void RenderAtTime(const CommonOptions& common, const RenderOptions& options) {
         "--time places a frame in a splice of two clips; give clips, "
         "or --at for pictures");
   MatchInputs(*from, to, options.to, options.media);
-  ChooseColour(*from, *to);
+  ChooseColour({from.get(), to.get()});
   const double framesPerSecond = FramesPerSecond(from->stream().rate);
   const int64_t overlap =
       ParseFrames(options.overlap, framesPerSecond, true, "--overlap");
@@ -554,7 +554,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   auto from = FrameSource::Open(options.from);
   auto to = FrameSource::Open(options.to);
   MatchInputs(*from, to, options.to, options.media);
-  ChooseColour(*from, *to);
+  ChooseColour({from.get(), to.get()});
   const EncodeSettings settings =
       EncoderFor(options.out, options.media,
                  from->facts().colour.Or(to->facts().colour));
@@ -988,24 +988,24 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     clips[i].path = list.clips[i];
     clips[i].source = FrameSource::Open(list.clips[i]);
   }
-  // The first clip that is a clip gives the rate; stills follow it.
-  const FrameSource* timed = nullptr;
-  for (const SpliceClip& clip : clips)
-    if (timed == nullptr && clip.source->IsClip()) timed = clip.source.get();
-  if (timed == nullptr)
+  // The first clip that is not a still gives the size, rate and colour;
+  // the others are brought to it or refused.
+  size_t lead = 0;
+  while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
+  if (lead == clips.size())
     throw UsageError("splice needs at least one clip that is not a still picture");
-  for (size_t i = 1; i < clips.size(); ++i)
-    MatchInputs(*clips[0].source, clips[i].source, clips[i].path, options.media);
-  for (size_t i = 1; i < clips.size(); ++i)
-    ChooseColour(*clips[0].source, *clips[i].source);
-  ChooseColour(*clips[0].source, *clips[0].source);
+  std::vector<FrameSource*> inputs;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    if (i != lead)
+      MatchInputs(*clips[lead].source, clips[i].source, clips[i].path,
+                  options.media);
+    inputs.push_back(clips[i].source.get());
+  }
+  ChooseColour(inputs);
   ColourTags colour;
-  for (const SpliceClip& clip : clips)
-    colour = colour.Or(clip.source->facts().colour);
+  for (const FrameSource* input : inputs) colour = colour.Or(input->facts().colour);
   const EncodeSettings settings = EncoderFor(options.out, options.media, colour);
-  Y4mStream stream = timed->stream();
-  stream.width = clips[0].source->stream().width;
-  stream.height = clips[0].source->stream().height;
+  Y4mStream stream = clips[lead].source->stream();
   if (colour.IsFullRange()) stream.range = "FULL";
   const double framesPerSecond = FramesPerSecond(stream.rate);
 
@@ -1038,8 +1038,20 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
                      : ParseFrames(options.stillDuration, framesPerSecond, false,
                                    "--still-duration");
   }
-  // A y4m file's size gives its length: an offset beyond it is refused
-  // before anything is written.
+  // A y4m file's size gives its length, and so where its transition starts:
+  // its frames are then read as they are drawn, none held ahead.
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    const ClipFacts& facts = clips[j].source->facts();
+    if (junctions[j].start || !facts.framesCounted) continue;
+    const int64_t length =
+        (clips[j].out ? std::min(*clips[j].out, facts.frames) : facts.frames) -
+        clips[j].in;
+    const int64_t behind = j > 0 ? junctions[j - 1].overlap : 0;
+    if (length - junctions[j].overlap >= behind)
+      junctions[j].start = length - junctions[j].overlap;
+  }
+  // An offset beyond a y4m file's length is refused before anything is
+  // written.
   for (size_t j = 0; j < junctions.size(); ++j) {
     const ClipFacts& facts = clips[j].source->facts();
     const int64_t have =
