@@ -622,14 +622,14 @@ struct SpliceClip {
   }
 
  private:
-  // A container whose header promises other than it holds is taken by its
-  // real length, and said.
+  // A container whose header promises more frames than it holds (a file
+  // cut short) is taken by its real length, and said.
   bool Ended() {
     const ClipFacts& facts = source->facts();
-    if (!ended_ && facts.framesExact && !facts.framesCounted &&
-        facts.frames != in + shown)
-      Note(source->name() + " has " + std::to_string(in + shown) +
-           " frames, not the " + std::to_string(facts.frames) +
+    const int64_t read = skipped_ + shown;
+    if (!ended_ && facts.framesExact && !facts.framesCounted && facts.frames > read)
+      Note(source->name() + " has " + std::to_string(read) + " frames, not the " +
+           std::to_string(facts.frames) +
            " its header gives; its real length is used");
     ended_ = true;
     return false;
@@ -971,6 +971,8 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
         "(frame-%04d.png) or a clip "
         "(.y4m), not the single picture " +
         options.out);
+  if (options.out.find('%') != std::string::npos && IsStillName(options.out))
+    FrameSink::CheckPattern(options.out);
   CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, list.clips);
   std::vector<Ease> eases;
