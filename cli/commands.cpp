@@ -8,18 +8,17 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <numeric>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/demo.h"
+#include "cli/edit_list.h"
 #include "cli/media.h"
 #include "cli/output_file.h"
 #include "cli/pipeline.h"
 #include "cli/progress.h"
+#include "cli/sequence.h"
 #include "hosting/catalogue.h"
 #include "hosting/counts.h"
 #include "hosting/errors.h"
@@ -29,11 +28,6 @@
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
-
-// The first line of a message, so every error is one line.
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -362,18 +356,6 @@ std::string JsonTraits(const TransitionNotes& notes) {
          ", \"description\": " + JsonString(notes.description);
 }
 
-// One frame of multi-frame work: either a frame passed through untouched or
-// one to draw from two inputs.
-struct FrameJob {
-  bool draw = false;
-  Picture from;
-  Picture to;
-  const Transition* transition = nullptr;  // a splice's junction's
-  double position = 0;
-  double duration = 0;
-  Picture result;
-};
-
 }  // namespace
 
 void RunList(const CommonOptions& common, const ListOptions& options) {
@@ -597,324 +579,6 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
 }
 
 namespace {
-
-// --- splice --------------------------------------------------------------
-
-// One clip of a splice: the frames from its in point to its out point (or
-// its end); a still is a clip of a given length.
-struct SpliceClip {
-  std::string path;
-  std::unique_ptr<FrameSource> source;
-  int64_t in = 0;              // frames skipped at its start
-  std::optional<int64_t> out;  // the frame it ends before, from its start
-  int64_t shown = 0;           // frames taken from the in point on
-  std::string name;            // for messages, once the source is closed
-  ClipFacts facts;
-
-  // The clip's next frame; false at its end (or its out point).
-  bool Take(Picture& picture) {
-    if (out && in + shown >= *out) return false;
-    for (; in > skipped_; ++skipped_)
-      if (!source->Next(picture)) return Ended();
-    if (!source->Next(picture)) return Ended();
-    ++shown;
-    return true;
-  }
-
- private:
-  // A container whose header promises more frames than it holds (a file
-  // cut short) is taken by its real length, and said.
-  bool Ended() {
-    const ClipFacts& facts = source->facts();
-    const int64_t read = skipped_ + shown;
-    if (!ended_ && facts.framesExact && !facts.framesCounted && facts.frames > read)
-      Note(source->name() + " has " + std::to_string(read) + " frames, not the " +
-           std::to_string(facts.frames) +
-           " its header gives; its real length is used");
-    ended_ = true;
-    return false;
-  }
-  int64_t skipped_ = 0;
-  bool ended_ = false;
-};
-
-// Where two clips meet: the transition over the outgoing clip's frames from
-// `start` (or its last `overlap`) and the incoming clip's first `overlap`.
-struct Junction {
-  const Transition* transition = nullptr;
-  Ease ease = Ease::kLinear;
-  int64_t overlap = 0;
-  std::optional<int64_t> start;  // from the outgoing clip's in point
-  std::string offsetText;        // as given, for messages
-};
-
-// The frames of a whole splice in order: each clip's untouched frames, then
-// the transition's, drawn from the outgoing clip's frames and the incoming
-// one's first. At most one junction's frames of two clips are held.
-class SpliceSequence {
- public:
-  SpliceSequence(std::vector<SpliceClip>& clips,
-                 const std::vector<Junction>& junctions)
-      : clips_(clips), junctions_(junctions) {}
-
-  // Reads the first incoming clip's first frames before anything is
-  // written, so a clip shorter than the overlap never leaves a partial
-  // output, even on standard output.
-  void ReadFirstHead() { ReadHead(0); }
-
-  bool Next(FrameJob& job) {
-    if (current_ + 1 == clips_.size()) {
-      if (clips_[current_].Take(job.result)) return true;
-      const int64_t head = junctions_.back().overlap;
-      if (clips_[current_].shown < head) throw TooShort(current_, head);
-      return false;
-    }
-    if (step_ == 0 && !inTransition_) {
-      if (std::optional<Picture> untouched = Untouched()) {
-        job.result = std::move(*untouched);
-        return true;
-      }
-      inTransition_ = true;
-      ReadHead(current_);
-    }
-    Transit(job);
-    return true;
-  }
-
- private:
-  const Junction& Ahead() const { return junctions_[current_]; }
-  // The frames of the current clip taken by the transition before it.
-  int64_t Behind() const {
-    return current_ == 0 ? 0 : junctions_[current_ - 1].overlap;
-  }
-
-  // The next frame that passes on untouched, or none when the transition
-  // begins.
-  std::optional<Picture> Untouched() {
-    SpliceClip& clip = clips_[current_];
-    const Junction& junction = Ahead();
-    if (junction.start) {
-      if (*junction.start < Behind())
-        throw UsageError("--offset " + junction.offsetText +
-                         " starts a transition inside the one before it in " +
-                         clip.name);
-      if (clip.shown >= *junction.start) return std::nullopt;
-      Picture picture;
-      if (!clip.Take(picture)) throw TooFew(clip);
-      return picture;
-    }
-    // Read `overlap` + 1 frames ahead to find the clip's last ones.
-    const size_t overlap = static_cast<size_t>(junction.overlap);
-    while (tail_.size() <= overlap) {
-      Picture picture;
-      if (!clip.Take(picture)) break;
-      tail_.push_back(std::move(picture));
-    }
-    if (tail_.size() > overlap) {
-      Picture picture = std::move(tail_.front());
-      tail_.pop_front();
-      return picture;
-    }
-    if (tail_.size() < overlap)
-      throw TooShort(current_, Behind() + junction.overlap);
-    return std::nullopt;
-  }
-
-  // The incoming clip's first frames, unless they can be read as they are
-  // drawn: a y4m file's size says it has them.
-  void ReadHead(size_t junction) {
-    SpliceClip& next = clips_[junction + 1];
-    const int64_t overlap = junctions_[junction].overlap;
-    if (!head_.empty() || next.shown > 0) return;
-    const ClipFacts& facts = next.source->facts();
-    if (facts.framesCounted && !next.out && facts.frames >= next.in + overlap) {
-      streamHead_ = true;
-      return;
-    }
-    streamHead_ = false;
-    head_.resize(static_cast<size_t>(overlap));
-    for (Picture& picture : head_)
-      if (!next.Take(picture)) throw TooShort(junction + 1, overlap);
-  }
-
-  void Transit(FrameJob& job) {
-    SpliceClip& clip = clips_[current_];
-    const Junction& junction = Ahead();
-    job.draw = true;
-    job.transition = junction.transition;
-    job.duration = static_cast<double>(junction.overlap - 1);
-    if (junction.start) {
-      if (!clip.Take(job.from)) throw TooFew(clip);
-    } else {
-      job.from = std::move(tail_[step_]);
-    }
-    if (streamHead_) {
-      if (!clips_[current_ + 1].Take(job.to))
-        throw Failure(clips_[current_ + 1].name + " ends before its size says");
-    } else {
-      job.to = std::move(head_[step_]);
-    }
-    job.position =
-        FramePosition(junction.ease, static_cast<int64_t>(step_), job.duration);
-    if (++step_ < static_cast<size_t>(junction.overlap)) return;
-    // The rest of the outgoing clip is never shown.
-    clip.source.reset();
-    tail_.clear();
-    head_.clear();
-    step_ = 0;
-    inTransition_ = false;
-    ++current_;
-  }
-
-  UsageError TooFew(const SpliceClip& clip) const {
-    const Junction& junction = Ahead();
-    return UsageError(
-        "--offset " + junction.offsetText + " starts the transition at frame " +
-        std::to_string(*junction.start) + " of " + clip.source->name() +
-        ", which needs " + std::to_string(*junction.start + junction.overlap) +
-        " frames for an overlap of " + std::to_string(junction.overlap) +
-        "; it has " + std::to_string(clip.shown));
-  }
-
-  Failure TooShort(size_t index, int64_t needed) const {
-    const SpliceClip& clip = clips_[index];
-    const int64_t overlap =
-        junctions_[std::min(index, junctions_.size() - 1)].overlap;
-    return Failure(clip.name + " has " + std::to_string(clip.shown) +
-                   " frames, fewer than the overlap of " + std::to_string(overlap) +
-                   (needed > overlap ? " (its two transitions need " +
-                                           std::to_string(needed) + ")"
-                                     : ""));
-  }
-
-  std::vector<SpliceClip>& clips_;
-  const std::vector<Junction>& junctions_;
-  size_t current_ = 0;
-  size_t step_ = 0;
-  bool inTransition_ = false;
-  bool streamHead_ = false;
-  std::deque<Picture> tail_;   // the current clip's frames read ahead
-  std::vector<Picture> head_;  // the incoming clip's first frames
-};
-
-// One value per junction from an option given once (for all) or once per
-// junction.
-std::vector<std::string> PerJunction(const std::vector<std::string>& values,
-                                     size_t junctions, const std::string& option,
-                                     const std::string& fallback) {
-  if (values.empty()) return std::vector<std::string>(junctions, fallback);
-  if (values.size() == 1) return std::vector<std::string>(junctions, values[0]);
-  if (values.size() == junctions) return values;
-  throw UsageError(option + " is given " + std::to_string(values.size()) +
-                   " times for " + std::to_string(junctions) +
-                   " junctions: give it once for all, or once per junction");
-}
-
-// The edit list's clips and junctions, with the command line's options as
-// defaults for what a junction leaves out.
-struct EditList {
-  std::vector<std::string> clips, ins, outs;
-  std::vector<std::string> transitions, overlaps, offsets, eases;
-};
-
-std::string JsonText(const nlohmann::json& value, const std::string& where) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number()) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.17g", value.get<double>());
-    return text;
-  }
-  throw UsageError(where + " must be a string or a number");
-}
-
-// {"clips": [{"file": "a.mp4", "in": "1s", "out": "4s"}, ...],
-//  "junctions": [{"transition": "Erase", "duration": "1s", "ease": "linear",
-//                 "offset": "2.5s"}, ...]}
-// Files are found relative to the edit list's folder.
-EditList ReadEditList(const std::string& path, const SpliceOptions& options) {
-  std::ifstream file(path);
-  if (!file) throw Failure("cannot read " + path + ": " + ErrnoText(errno));
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(file);
-  } catch (const nlohmann::json::exception& error) {
-    throw UsageError(path + " is not a JSON edit list: " + FirstLine(error.what()));
-  }
-  const std::string folder = path.rfind('/') == std::string::npos
-                                 ? ""
-                                 : path.substr(0, path.rfind('/') + 1);
-  if (!document.is_object() || !document["clips"].is_array() ||
-      document["clips"].size() < 2)
-    throw UsageError(path + " needs \"clips\": a list of at least two clips");
-  EditList list;
-  const auto field = [&](const nlohmann::json& entry, const char* name,
-                         const std::string& where, const std::string& fallback) {
-    if (!entry.is_object()) throw UsageError(where + " must be an object");
-    return entry.contains(name) ? JsonText(entry[name], where + " \"" + name + "\"")
-                                : fallback;
-  };
-  size_t index = 0;
-  for (const nlohmann::json& clip : document["clips"]) {
-    const std::string where = path + ": clip " + std::to_string(++index);
-    std::string name = field(clip, "file", where, "");
-    if (name.empty()) throw UsageError(where + " needs a \"file\"");
-    list.clips.push_back(name == "-" || name[0] == '/' ? name : folder + name);
-    list.ins.push_back(field(clip, "in", where, ""));
-    list.outs.push_back(field(clip, "out", where, ""));
-  }
-  const size_t junctions = list.clips.size() - 1;
-  const nlohmann::json& given = document.contains("junctions")
-                                    ? document["junctions"]
-                                    : nlohmann::json::array();
-  if (!given.is_array() || (given.size() != junctions && given.size() > 1))
-    throw UsageError(path +
-                     " needs \"junctions\": one for all, or one per junction (" +
-                     std::to_string(junctions) + ")");
-  const std::vector<std::string> transitions =
-      PerJunction(options.transitions, junctions, "--transition", "");
-  const std::vector<std::string> overlaps =
-      PerJunction(options.overlaps, junctions, "--overlap", "");
-  const std::vector<std::string> eases =
-      PerJunction(options.eases, junctions, "--ease", "linear");
-  for (size_t j = 0; j < junctions; ++j) {
-    const nlohmann::json entry =
-        given.empty() ? nlohmann::json::object() : given[given.size() == 1 ? 0 : j];
-    const std::string where = path + ": junction " + std::to_string(j + 1);
-    list.transitions.push_back(field(entry, "transition", where, transitions[j]));
-    list.overlaps.push_back(field(entry, "duration", where, overlaps[j]));
-    list.eases.push_back(field(entry, "ease", where, eases[j]));
-    list.offsets.push_back(field(entry, "offset", where, ""));
-    if (list.transitions.back().empty() || list.overlaps.back().empty())
-      throw UsageError(where +
-                       " needs a \"transition\" and a \"duration\" (or give "
-                       "--transition and --overlap)");
-  }
-  return list;
-}
-
-EditList EditListOf(const SpliceOptions& options) {
-  if (!options.edl.empty()) {
-    if (!options.clips.empty() || !options.offsets.empty())
-      throw UsageError(
-          "--edl gives the clips and offsets; give no clips or --offset "
-          "beside it");
-    return ReadEditList(options.edl, options);
-  }
-  if (options.clips.size() < 2)
-    throw UsageError("splice joins at least two clips (or give --edl FILE)");
-  if (options.transitions.empty() || options.overlaps.empty())
-    throw UsageError("splice needs --transition and --overlap");
-  const size_t junctions = options.clips.size() - 1;
-  EditList list;
-  list.clips = options.clips;
-  list.ins.assign(list.clips.size(), "");
-  list.outs.assign(list.clips.size(), "");
-  list.transitions = PerJunction(options.transitions, junctions, "--transition", "");
-  list.overlaps = PerJunction(options.overlaps, junctions, "--overlap", "");
-  list.offsets = PerJunction(options.offsets, junctions, "--offset", "");
-  list.eases = PerJunction(options.eases, junctions, "--ease", "linear");
-  return list;
-}
 
 // Reads standard input as a clip at most once.
 void RefuseStdinTwice(const std::vector<std::string>& inputs) {
