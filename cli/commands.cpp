@@ -626,6 +626,113 @@ SoundPlan PlanSound(const std::vector<SpliceClip>& clips,
 
 }  // namespace
 
+namespace {
+
+// Opens each clip, brings every one to the first that is not a still (its
+// size, rate and colour) or refuses it, and chooses one colour conversion
+// for all. Returns the index of that first clip.
+size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
+                 const MediaOptions& media) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    clips[i].path = list.clips[i];
+    clips[i].source = FrameSource::Open(list.clips[i]);
+  }
+  size_t lead = 0;
+  while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
+  if (lead == clips.size())
+    throw UsageError("splice needs at least one clip that is not a still picture");
+  std::vector<FrameSource*> inputs;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    if (i != lead)
+      MatchInputs(*clips[lead].source, clips[i].source, clips[i].path, media);
+    inputs.push_back(clips[i].source.get());
+  }
+  ChooseColour(inputs);
+  return lead;
+}
+
+std::vector<Junction> JunctionsOf(const EditList& list,
+                                  const std::vector<const Transition*>& transitions,
+                                  double framesPerSecond) {
+  std::vector<Junction> junctions(transitions.size());
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    Junction& junction = junctions[j];
+    junction.transition = transitions[j];
+    junction.ease = ParseEase(list.eases[j]);
+    junction.overlap =
+        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
+    if (junction.overlap < 2)
+      throw UsageError("--overlap must be at least 2 frames");
+    junction.offsetText = list.offsets[j];
+    if (!list.offsets[j].empty())
+      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
+  }
+  return junctions;
+}
+
+// Each clip's in and out points; a still lasts --still-duration, by default
+// its transitions and a second.
+void PlaceClips(std::vector<SpliceClip>& clips, const EditList& list,
+                const std::vector<Junction>& junctions, double framesPerSecond,
+                const std::string& stillDuration) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    SpliceClip& clip = clips[i];
+    if (!list.ins[i].empty())
+      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
+    if (!list.outs[i].empty())
+      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
+    const int64_t transitionFrames =
+        (i > 0 ? junctions[i - 1].overlap : 0) +
+        (i < junctions.size() ? junctions[i].overlap : 0);
+    if (!clip.source->IsClip() && !clip.out)
+      clip.out = stillDuration.empty() ? transitionFrames + ToCount(framesPerSecond)
+                                       : ParseFrames(stillDuration, framesPerSecond,
+                                                     false, "--still-duration");
+    clip.name = clip.source->name();
+    clip.facts = clip.source->facts();
+  }
+}
+
+// A y4m file's size gives its length, and so where its transition starts:
+// its frames are then read as they are drawn, none held ahead. An offset
+// beyond that length is refused before anything is written.
+void PlaceTransitionsOfCountedClips(const std::vector<SpliceClip>& clips,
+                                    std::vector<Junction>& junctions) {
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    const SpliceClip& clip = clips[j];
+    Junction& junction = junctions[j];
+    if (!clip.facts.framesCounted) continue;
+    const int64_t end =
+        clip.out ? std::min(*clip.out, clip.facts.frames) : clip.facts.frames;
+    const int64_t behind = j > 0 ? junctions[j - 1].overlap : 0;
+    if (!junction.start && end - clip.in - junction.overlap >= behind)
+      junction.start = end - clip.in - junction.overlap;
+    if (junction.start && clip.in + *junction.start + junction.overlap > end)
+      throw UsageError(
+          "--offset " + junction.offsetText + " starts the transition at frame " +
+          std::to_string(*junction.start) + " of " + clip.name + ", which needs " +
+          std::to_string(*junction.start + junction.overlap) +
+          " frames for an overlap of " + std::to_string(junction.overlap) +
+          "; it has " + std::to_string(end - clip.in));
+  }
+}
+
+// The splice's frame count when every clip's is known, else 0.
+int64_t SpliceTotal(const std::vector<SpliceClip>& clips,
+                    const std::vector<Junction>& junctions) {
+  int64_t total = 0;
+  for (const SpliceClip& clip : clips) {
+    const int64_t frames =
+        clip.out ? *clip.out - clip.in : clip.facts.frames - clip.in;
+    if (frames < 0 || (!clip.out && clip.facts.frames < 0)) return 0;
+    total += frames;
+  }
+  for (const Junction& junction : junctions) total -= junction.overlap;
+  return std::max<int64_t>(total, 0);
+}
+
+}  // namespace
+
 void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   const EditList list = EditListOf(options);
   RefuseStdinTwice(list.clips);
@@ -639,8 +746,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     FrameSink::CheckPattern(options.out);
   CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, list.clips);
-  std::vector<Ease> eases;
-  for (const std::string& ease : list.eases) eases.push_back(ParseEase(ease));
+  for (const std::string& ease : list.eases) ParseEase(ease);
 
   const PluginLibrary plugin = LoadPlugin(common);
   std::vector<const Transition*> transitions;
@@ -650,113 +756,30 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   }
 
   std::vector<SpliceClip> clips(list.clips.size());
-  for (size_t i = 0; i < clips.size(); ++i) {
-    clips[i].path = list.clips[i];
-    clips[i].source = FrameSource::Open(list.clips[i]);
-  }
-  // The first clip that is not a still gives the size, rate and colour;
-  // the others are brought to it or refused.
-  size_t lead = 0;
-  while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
-  if (lead == clips.size())
-    throw UsageError("splice needs at least one clip that is not a still picture");
-  std::vector<FrameSource*> inputs;
-  for (size_t i = 0; i < clips.size(); ++i) {
-    if (i != lead)
-      MatchInputs(*clips[lead].source, clips[i].source, clips[i].path,
-                  options.media);
-    inputs.push_back(clips[i].source.get());
-  }
-  ChooseColour(inputs);
+  const size_t lead = OpenClips(clips, list, options.media);
   ColourTags colour;
-  for (const FrameSource* input : inputs) colour = colour.Or(input->facts().colour);
+  for (const SpliceClip& clip : clips)
+    colour = colour.Or(clip.source->facts().colour);
   const EncodeSettings settings = EncoderFor(options.out, options.media, colour);
   Y4mStream stream = clips[lead].source->stream();
   if (colour.IsFullRange()) stream.range = "FULL";
   const double framesPerSecond = FramesPerSecond(stream.rate);
-
-  std::vector<Junction> junctions(clips.size() - 1);
-  for (size_t j = 0; j < junctions.size(); ++j) {
-    Junction& junction = junctions[j];
-    junction.transition = transitions[j];
-    junction.ease = eases[j];
-    junction.overlap =
-        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
-    if (junction.overlap < 2)
-      throw UsageError("--overlap must be at least 2 frames");
-    junction.offsetText = list.offsets[j];
-    if (!list.offsets[j].empty())
-      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
-  }
-  int64_t longestOverlaps = 0;
-  for (size_t i = 0; i < clips.size(); ++i) {
-    SpliceClip& clip = clips[i];
-    if (!list.ins[i].empty())
-      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
-    if (!list.outs[i].empty())
-      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
-    const int64_t needed = (i > 0 ? junctions[i - 1].overlap : 0) +
-                           (i < junctions.size() ? junctions[i].overlap : 0);
-    longestOverlaps = std::max(longestOverlaps, needed);
-    if (!clip.source->IsClip() && !clip.out)
-      clip.out = options.stillDuration.empty()
-                     ? needed + ToCount(framesPerSecond)
-                     : ParseFrames(options.stillDuration, framesPerSecond, false,
-                                   "--still-duration");
-  }
-  // A y4m file's size gives its length, and so where its transition starts:
-  // its frames are then read as they are drawn, none held ahead.
-  for (size_t j = 0; j < junctions.size(); ++j) {
-    const ClipFacts& facts = clips[j].source->facts();
-    if (junctions[j].start || !facts.framesCounted) continue;
-    const int64_t length =
-        (clips[j].out ? std::min(*clips[j].out, facts.frames) : facts.frames) -
-        clips[j].in;
-    const int64_t behind = j > 0 ? junctions[j - 1].overlap : 0;
-    if (length - junctions[j].overlap >= behind)
-      junctions[j].start = length - junctions[j].overlap;
-  }
-  // An offset beyond a y4m file's length is refused before anything is
-  // written.
-  for (size_t j = 0; j < junctions.size(); ++j) {
-    const ClipFacts& facts = clips[j].source->facts();
-    const int64_t have =
-        clips[j].out ? std::min(*clips[j].out, facts.frames) : facts.frames;
-    if (junctions[j].start && facts.framesCounted &&
-        clips[j].in + *junctions[j].start + junctions[j].overlap > have)
-      throw UsageError(
-          "--offset " + junctions[j].offsetText +
-          " starts the transition at frame " + std::to_string(*junctions[j].start) +
-          " of " + clips[j].source->name() + ", which needs " +
-          std::to_string(*junctions[j].start + junctions[j].overlap) +
-          " frames for an overlap of " + std::to_string(junctions[j].overlap) +
-          "; it has " + std::to_string(have - clips[j].in));
-  }
+  std::vector<Junction> junctions = JunctionsOf(list, transitions, framesPerSecond);
+  PlaceClips(clips, list, junctions, framesPerSecond, options.stillDuration);
+  PlaceTransitionsOfCountedClips(clips, junctions);
 
   bool anySound = false;
-  for (SpliceClip& clip : clips) {
-    clip.name = clip.source->name();
-    clip.facts = clip.source->facts();
-    anySound = anySound || clip.facts.audio;
-  }
-  const bool withSound = FrameSink::IsEncoded(options.out) && !options.noAudio &&
-                         !settings.noSound && anySound;
-  if (anySound && !options.noAudio && !settings.noSound && !withSound)
+  for (const SpliceClip& clip : clips) anySound = anySound || clip.facts.audio;
+  const bool soundAsked = anySound && !options.noAudio && !settings.noSound;
+  const bool withSound = soundAsked && FrameSink::IsEncoded(options.out);
+  if (soundAsked && !withSound)
     Note("the inputs' sound is not written: " + options.out + " carries video only");
 
   SpliceSequence sequence(clips, junctions);
   sequence.ReadFirstHead();
   const DrawingPlan plan = PlanDrawing(common, transitions, options.format);
   auto sink = FrameSink::Open(options.out, stream, settings);
-  int64_t total = 0;
-  for (const SpliceClip& clip : clips) {
-    const int64_t frames =
-        clip.out ? *clip.out - clip.in : clip.source->facts().frames - clip.in;
-    total = total < 0 || frames < 0 ? -1 : total + frames;
-  }
-  for (const Junction& junction : junctions)
-    total = total < 0 ? -1 : total - junction.overlap;
-  ProgressBar progress(total > 0 ? total : 0, common.quiet);
+  ProgressBar progress(SpliceTotal(clips, junctions), common.quiet);
   OrderedPipeline<FrameJob>::Run(
       plan.workers, [&](FrameJob& job) { return sequence.Next(job); },
       [&](FrameJob& job) {
