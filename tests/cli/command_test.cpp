@@ -1599,11 +1599,12 @@ TEST_P(RealFileTest, PictureAndSoundStayInStep) {
     if (late || cut) options.erase(options.begin());
     const std::string made = late ? Path("made.mp4") : path;
     MakeFlashClip(made, input.flash, input.rate, input.channels, options);
-    if (late)
+    if (late) {
       ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.021", "-i",
                          made, "-i", made, "-map", "0:v", "-map", "1:a", "-c",
                          "copy", path}),
                 0);
+    }
     if (cut) fs::resize_file(path, fs::file_size(path) * 7 / 10);
     // The file's own distance from its flash to its beep (a codec's delay).
     const std::vector<double> ownBeeps = BeepStarts(path);
@@ -1642,8 +1643,8 @@ TEST_P(RealFileTest, PictureAndSoundStayInStep) {
   const auto [black, white] = LumaRange(Path("out.mp4"));
   // (an untagged range is limited to every reader)
   const std::string range = StreamField(Path("out.mp4"), "v:0", "color_range");
-  if (c.fullRange) EXPECT_EQ(range, "pc");
-  else EXPECT_TRUE(range == "tv" || range == "unknown") << range;
+  EXPECT_EQ(range == "pc", c.fullRange) << range;
+  EXPECT_TRUE(range == "pc" || range == "tv" || range == "unknown") << range;
   EXPECT_NEAR(black, c.fullRange ? 0 : 16, 3);
   EXPECT_NEAR(white, c.fullRange ? 255 : 235, 3);
 }
@@ -1833,17 +1834,20 @@ TEST_F(CommandTest, OutputNamesThatCannotBeWrittenAreExplained) {
     std::string first;
     std::string out;
     const char* message;
-    RunSetup setup;
+    std::string stdinPath;
   };
   const Case cases[] = {
-      {Path("a.y4m"), Path("folder"), "is a folder; give -o a file name in it", {}},
-      {Path("a.y4m"), Path("result"), "has no extension", {}},
-      {"-", Path("a.y4m"), "is the input on standard input", {Path("a.y4m")}},
+      {Path("a.y4m"), Path("folder"), "is a folder; give -o a file name in it",
+       "/dev/null"},
+      {Path("a.y4m"), Path("result"), "has no extension", "/dev/null"},
+      {"-", Path("a.y4m"), "is the input on standard input", Path("a.y4m")},
   };
   for (const Case& c : cases) {
+    RunSetup setup;
+    setup.stdinPath = c.stdinPath;
     const RunResult result = Run({"splice", c.first, Path("b.y4m"), "--transition",
                                   "Erase", "--overlap", "3", "-o", c.out},
-                                 c.setup);
+                                 setup);
     EXPECT_EQ(result.exitCode, 2) << c.out;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
