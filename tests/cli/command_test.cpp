@@ -1041,6 +1041,37 @@ TEST_F(CommandTest, OffsetStartsTheTransitionInsideA) {
   EXPECT_FALSE(fs::exists(Path("beyond.y4m")));
 }
 
+// Seconds become the first frame at or after the time (at 25 fps 0.15 s is
+// frame 4 and 0.1 s three frames), a bare --overlap is frames and a bare
+// --offset seconds: the output's length shows where the transition fell.
+TEST_F(CommandTest, DurationsInSecondsOrFrames) {
+  WriteClip(Path("a.y4m"), 32, 18, 10, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  struct Case {
+    std::vector<std::string> options;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {{"--overlap", "3"}, 10 + 6 - 3},
+      {{"--overlap", "3f"}, 10 + 6 - 3},
+      {{"--overlap", "0.1s"}, 10 + 6 - 3},
+      {{"--overlap", "0.12s"}, 10 + 6 - 3},
+      {{"--overlap", "0.16s"}, 10 + 6 - 4},
+      {{"--overlap", "2", "--offset", "0.15"}, 4 + 6},
+      {{"--overlap", "2", "--offset", "0.16s"}, 4 + 6},
+      {{"--overlap", "2", "--offset", "5f"}, 5 + 6},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"splice",       Path("a.y4m"), Path("b.y4m"),
+                                  "--transition", "Erase",       "-o",
+                                  Path("s.y4m")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << c.options[1] << ": " << result.err;
+    EXPECT_EQ(ReadClip(Path("s.y4m")).frames.size(), c.frames) << c.options.back();
+  }
+}
+
 // --- outputs that would destroy an input --------------------------------
 
 TEST_F(CommandTest, OutputThatIsAnInputIsRefused) {
