@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -10,10 +13,15 @@
 #include <thread>
 
 #include "cli/demo.h"
+#include "cli/edit_list.h"
 #include "cli/media.h"
+#include "cli/output_file.h"
 #include "cli/pipeline.h"
 #include "cli/progress.h"
+#include "cli/sequence.h"
 #include "hosting/catalogue.h"
+#include "hosting/counts.h"
+#include "hosting/drawing.h"
 #include "hosting/errors.h"
 #include "hosting/plugin_host.h"
 #include "hosting/timing.h"
@@ -48,14 +56,18 @@ struct DrawingPlan {
   bool threadPerFrame = false;
 };
 
-DrawingPlan PlanDrawing(const CommonOptions& common, const Transition& transition,
+DrawingPlan PlanDrawing(const CommonOptions& common,
+                        const std::vector<const Transition*>& transitions,
                         RenderFormat format) {
-  const TransitionNotes* notes = FindNotes(transition.identifier);
-  // A transition of another library may do either: assume it does.
-  const bool drawsRandom = notes == nullptr || notes->drawsRandom;
-  const bool parallelPacked = notes == nullptr || notes->parallelPacked;
-  if (drawsRandom && parallelPacked && format == RenderFormat::kPacked)
-    cv::setNumThreads(1);
+  bool drawsRandom = false, keptOnItsThread = false;
+  for (const Transition* transition : transitions) {
+    const DrawingRule rule = ReproducibleDrawing(*transition, format);
+    drawsRandom = drawsRandom || rule.threadPerFrame;
+    keptOnItsThread = keptOnItsThread || rule.serialWorkers;
+  }
+  // Frames are drawn side by side, so OpenCV's workers are set once for the
+  // run rather than frame by frame.
+  if (keptOnItsThread) cv::setNumThreads(1);
   else if (common.threads > 0) cv::setNumThreads(common.threads);
   return DrawingPlan{WorkerCount(common), drawsRandom};
 }
@@ -63,28 +75,17 @@ DrawingPlan PlanDrawing(const CommonOptions& common, const Transition& transitio
 // Runs `draw` on the calling thread, or on a thread of its own when the plan
 // asks for one; an exception reaches the caller either way.
 void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
-  if (!plan.threadPerFrame) {
-    draw();
-    return;
-  }
-  std::exception_ptr error;
-  std::thread drawer([&] {
-    try {
-      draw();
-    } catch (...) {
-      error = std::current_exception();
-    }
-  });
-  drawer.join();
-  if (error) std::rethrow_exception(error);
+  DrawingRule rule;
+  rule.threadPerFrame = plan.threadPerFrame;  // workers were set by PlanDrawing
+  DrawByRule(rule, draw);
 }
 
 // The clip header for what we write: the rate and aspect of the first input
-// that is a clip.
+// that is a clip, and the range of the codes drawn.
 Y4mStream OutputStream(const FrameSource& a, const FrameSource& b) {
-  if (a.IsClip()) return a.stream();
-  if (b.IsClip()) return b.stream();
-  return a.stream();
+  Y4mStream stream = a.IsClip() || !b.IsClip() ? a.stream() : b.stream();
+  if (a.facts().colour.Or(b.facts().colour).IsFullRange()) stream.range = "FULL";
+  return stream;
 }
 
 // Rates as y4m writes them, "30:1" and "60:2" alike: compared in lowest
@@ -109,6 +110,25 @@ std::string RateText(const std::string& rate) {
   return text;
 }
 
+// The output takes the first clip's pixel shape: a second clip of another
+// is shown stretched, and said.
+void NoteAspectChange(const FrameSource& first, const FrameSource& second) {
+  const std::string& a = first.stream().aspect;
+  const std::string& b = second.stream().aspect;
+  // y4m's "0:0" and a bare "1:1" default say nothing of the file.
+  const auto known = [](const std::string& aspect) {
+    return !aspect.empty() && aspect != "0:0";
+  };
+  if (!first.IsClip() || !second.IsClip() || !known(a) || !known(b) ||
+      SameRate(a, b))
+    return;
+  // A pixel aspect "w:h" as a number, as y4m writes a rate.
+  const bool wider = FramesPerSecond(b) > FramesPerSecond(a);
+  Note(second.name() + " has pixels of aspect " + b + ", " + first.name() + " of " +
+       a + "; the output takes " + first.name() + "'s, so " + second.name() +
+       " shows " + (wider ? "narrower" : "wider") + " than it was made");
+}
+
 // Brings the second input to the first's size, frame rate and colour when
 // --fit or --fps asks for it, and says so; refuses a mismatch otherwise,
 // naming both values and the option that converts.
@@ -116,20 +136,24 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
                  const std::string& secondPath, const MediaOptions& media) {
   const Y4mStream& a = first.stream();
   const Y4mStream& b = second->stream();
-  const bool convertible = second->IsClip();
   const bool bothClips = first.IsClip() && second->IsClip();
   Conversion conversion;
   std::vector<std::string> done;
   if (a.width != b.width || a.height != b.height) {
-    if (!convertible || !media.fit)
+    if (!media.fit)
       throw Failure("the inputs differ in size: " + first.name() + " is " +
                     SizeText(a.width, a.height) + ", " + second->name() + " is " +
                     SizeText(b.width, b.height) +
-                    (convertible
-                         ? "; --fit scales and pads the second to the first's size"
-                         : ""));
+                    "; --fit scales and pads the second to the first's size");
+    if (!second->IsClip()) {
+      Note(second->name() + " is scaled and padded to " +
+           SizeText(a.width, a.height));
+      second = FrameSource::OpenFitted(secondPath, a.width, a.height);
+      return;
+    }
     done.push_back("scaled and padded to " + SizeText(a.width, a.height));
   }
+  NoteAspectChange(first, *second);
   if (bothClips && !SameRate(a.rate, b.rate)) {
     if (!media.fps)
       throw Failure("the inputs differ in frame rate: " + first.name() + " is " +
@@ -148,7 +172,10 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
           first.name() + " is " + colourA.Text() + ", " + second->name() + " is " +
           colourB.Text() + "; --fit converts the second to the first's");
     conversion.colour = colourA;
-    done.push_back("converted from " + colourB.Text() + " to " + colourA.Text());
+    // The range is always converted to A's, limited when A does not say.
+    conversion.colour.range = colourA.IsFullRange() ? "pc" : "tv";
+    done.push_back("converted from " + colourB.Text() + " to " +
+                   conversion.colour.Text());
   }
   if (done.empty()) return;
   // The scaler does the size and the colour together.
@@ -163,14 +190,17 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
   second = FrameSource::OpenConverted(secondPath, conversion);
 }
 
-// Both inputs are read with the matrix of the clips' tags: BT.709 for HD
-// material, BT.601 for pictures and everything else.
-void ChooseMatrix(FrameSource& first, FrameSource& second) {
-  const ColourTags tags = first.facts().colour.Or(second.facts().colour);
+// Both inputs are read with the matrix and range of the clips' tags: BT.709
+// for HD material, BT.601 for pictures and everything else; full range for
+// full-range clips, limited otherwise.
+void ChooseColour(const std::vector<FrameSource*>& inputs) {
+  ColourTags tags;
+  for (const FrameSource* input : inputs) tags = tags.Or(input->facts().colour);
   const ColourMatrix matrix =
       tags.IsBt709() ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
-  first.UseMatrix(matrix);
-  second.UseMatrix(matrix);
+  const ColourRange range =
+      tags.IsFullRange() ? ColourRange::kFull : ColourRange::kLimited;
+  for (FrameSource* input : inputs) input->UseColour(matrix, range);
 }
 
 // An output that is one of the inputs, by any path or link, would be
@@ -181,11 +211,63 @@ void RefuseOutputOverInput(const std::string& out,
   if (out == "-" || stat(out.c_str(), &output) != 0) return;
   for (const std::string& input : inputs) {
     struct stat in;
-    if (input != "-" && stat(input.c_str(), &in) == 0 &&
-        in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-      throw UsageError("the output " + out + " is the input " + input +
+    // Standard input may be the very file (erasefx splice - b.y4m -o a.y4m < a.y4m).
+    const bool found =
+        input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
+    if (found && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
+      throw UsageError("the output " + out + " is the input " +
+                       (input == "-" ? "on standard input" : input) +
                        "; choose another name for -o");
   }
+}
+
+// ffmpeg output options that would cut or replace the streams the command
+// writes itself: refused, naming what does the job instead.
+const char* const kOwnedArguments[] = {"-t",       "-ss",       "-to",
+                                       "-sseof",   "-frames",   "-vframes",
+                                       "-r",       "-vf",       "-af",
+                                       "-filter",  "-lavfi",    "-filter_complex",
+                                       "-map",     "-f",        "-vn",
+                                       "-fs",      "-shortest", "-itsoffset",
+                                       "-aframes", "-s",        "-pix_fmt"};
+
+void RefuseOwnedArgument(const std::string& argument) {
+  const std::string name = argument.substr(0, argument.find(':'));
+  for (const char* owned : kOwnedArguments)
+    if (name == owned)
+      throw UsageError("--ffmpeg-output-args " + argument +
+                       " would change the streams erasefx writes itself (their "
+                       "length, rate, size, filters or mapping); cut the clips with "
+                       "--offset or an edit list's in and out points, and convert "
+                       "with --fit or --fps");
+}
+
+// The encoders whose --crf runs from 0 to 51; an encoded output with no
+// --codec gets libx264 from ffmpeg in these containers.
+int CrfLimit(const std::string& codec, const std::string& out) {
+  const std::string extension = LowerExtension(out);
+  const bool x264Default = extension == ".mp4" || extension == ".mkv" ||
+                           extension == ".mov" || extension == ".m4v";
+  if (codec == "libx264" || codec == "libx265" || (codec.empty() && x264Default))
+    return 51;
+  return -1;  // the encoder says
+}
+
+void CheckCrf(const std::string& crf, const std::string& codec,
+              const std::string& out) {
+  if (crf.empty()) return;
+  char* end = nullptr;
+  const double value = std::strtod(crf.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || value < 0)
+    throw UsageError(
+        "--crf needs a quality number of 0 or more (libx264: 0 best to "
+        "51 worst, 23 by default), not \"" +
+        crf + "\"");
+  const int limit = CrfLimit(codec, out);
+  if (limit > 0 && value > limit)
+    throw UsageError("--crf " + crf + " is beyond " +
+                     (codec.empty() ? std::string("libx264") : codec) + "'s 0 to " +
+                     std::to_string(limit));
 }
 
 EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
@@ -194,15 +276,41 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
   settings.codec = media.codec;
   settings.crf = media.crf;
   settings.preset = media.preset;
-  settings.extraArguments = SplitArguments(media.ffmpegOutputArgs);
+  // -an is honoured: no sound is written.
+  for (const std::string& argument : SplitArguments(media.ffmpegOutputArgs)) {
+    if (argument == "-an") {
+      settings.noSound = true;
+      continue;
+    }
+    RefuseOwnedArgument(argument);
+    settings.extraArguments.push_back(argument);
+  }
   settings.colour = colour;
+  // The range is always said: the codes are in one or the other.
+  settings.colour.range = colour.IsFullRange() ? "pc" : "tv";
   const bool asked =
       !(media.codec + media.crf + media.preset + media.ffmpegOutputArgs).empty();
   if (asked && !FrameSink::IsEncoded(out))
     throw UsageError(
         "--codec, --crf, --preset and --ffmpeg-output-args set ffmpeg's encoder; " +
         out + " is not encoded by ffmpeg (use .mp4, .mkv, .mov...)");
+  CheckCrf(media.crf, media.codec, out);
   return settings;
+}
+
+// A folder, or a name whose type cannot be told, gets a message that says
+// what to give instead.
+void CheckOutputName(const std::string& out) {
+  if (out == "-") return;
+  struct stat status;
+  if (stat(out.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw UsageError(out + " is a folder; give -o a file name in it, like " + out +
+                     (out.back() == '/' ? "" : "/") + "out.mp4");
+  if (LowerExtension(out).empty())
+    throw UsageError("-o " + out +
+                     " has no extension to tell its type; add one: .mp4 or .mkv "
+                     "(encoded, with sound), .y4m (raw clip), or a pattern like "
+                     "frame-%04d.png");
 }
 
 void RefuseStdinTwice(const std::string& a, const std::string& b) {
@@ -226,15 +334,15 @@ std::string JsonString(const std::string& text) {
   return quoted + "\"";
 }
 
-// One frame of multi-frame work: either a frame passed through untouched or
-// one to draw from two inputs.
-struct FrameJob {
-  bool draw = false;
-  Picture from;
-  Picture to;
-  double position = 0;
-  Picture result;
-};
+const char* JsonBool(bool value) { return value ? "true" : "false"; }
+
+// A transition's traits and sentence, as JSON members.
+std::string JsonTraits(const TransitionNotes& notes) {
+  return std::string("\"rowOrderFree\": ") + JsonBool(notes.rowOrderFree) +
+         ", \"parallelPacked\": " + JsonBool(notes.parallelPacked) +
+         ", \"drawsRandom\": " + JsonBool(notes.drawsRandom) +
+         ", \"description\": " + JsonString(notes.description);
+}
 
 }  // namespace
 
@@ -251,14 +359,14 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
           "%s    {\"index\": %d, \"name\": %s, \"identifier\": %s, \"planar\": %s, "
           "\"packed\": %s",
           separator, t.index, JsonString(t.name).c_str(),
-          JsonString(t.identifier).c_str(), t.planar ? "true" : "false",
-          t.packed ? "true" : "false");
-      const TransitionNotes* notes =
-          options.details ? FindNotes(t.identifier) : nullptr;
-      if (notes != nullptr)
-        std::printf(", \"description\": %s, \"renderers\": %s",
-                    JsonString(notes->description).c_str(),
-                    JsonString(notes->renderers).c_str());
+          JsonString(t.identifier).c_str(), JsonBool(t.planar != nullptr),
+          JsonBool(t.packed != nullptr));
+      // A record of another library has no notes here.
+      if (const TransitionNotes* notes = FindNotes(t.identifier)) {
+        std::printf(", %s", JsonTraits(*notes).c_str());
+        if (options.details)
+          std::printf(", \"renderers\": %s", JsonString(notes->renderers).c_str());
+      }
       std::printf("}");
       separator = ",\n";
     }
@@ -284,9 +392,115 @@ void RunList(const CommonOptions& common, const ListOptions& options) {
   }
 }
 
+namespace {
+
+// The frame `index` of a clip, and how many frames it has when `counted`
+// (the clip is then read to its end); false when it has no such frame.
+bool FrameOfClip(FrameSource& clip, int64_t index, bool counted, Picture& frame,
+                 int64_t& frames) {
+  Picture picture;
+  for (frames = 0; frames <= index || counted; ++frames) {
+    if (!clip.Next(picture)) break;
+    if (frames == index) frame = std::move(picture);
+  }
+  return frames > index;
+}
+
+// What a splice of the two clips shows at `time`: A's frame there, B's
+// matching frame, and the transition between them at that step.
+void RenderAtTime(const CommonOptions& common, const RenderOptions& options) {
+  if (options.overlap.empty())
+    throw UsageError(
+        "--time needs --overlap: the planned splice's transition length");
+  if (!FrameSink::IsSingleStill(options.out) &&
+      LowerExtension(options.out) != ".y4m" && options.out != "-")
+    throw UsageError(
+        "--time draws one frame: -o needs a picture or a .y4m clip, not " +
+        options.out);
+  RefuseStdinTwice(options.from, options.to);
+  CheckOutputName(options.out);
+  RefuseOutputOverInput(options.out, {options.from, options.to});
+  const Ease ease = ParseEase(options.ease);
+  const PluginLibrary plugin = LoadPlugin(common);
+  const Transition& transition = plugin.Find(options.transition);
+  RequireRenderer(transition, options.format);
+  auto from = FrameSource::Open(options.from);
+  auto to = FrameSource::Open(options.to);
+  if (!from->IsClip() || !to->IsClip())
+    throw UsageError(
+        "--time places a frame in a splice of two clips; give clips, "
+        "or --at for pictures");
+  MatchInputs(*from, to, options.to, options.media);
+  ChooseColour({from.get(), to.get()});
+  const double framesPerSecond = FramesPerSecond(from->stream().rate);
+  const int64_t overlap =
+      ParseFrames(options.overlap, framesPerSecond, true, "--overlap");
+  if (overlap < 2) throw UsageError("--overlap must be at least 2 frames");
+  const int64_t frame = ParseFrames(options.time, framesPerSecond, false, "--time");
+  std::optional<int64_t> start;
+  if (!options.offset.empty()) start = OffsetFrame(options.offset, framesPerSecond);
+
+  // Without an offset the transition's place is A's length less the overlap.
+  Picture fromFrame, toFrame, shown;
+  int64_t framesA = 0;
+  const bool inA = FrameOfClip(*from, frame, !start, fromFrame, framesA);
+  if (!start) start = framesA - overlap;
+  if (*start < 0)
+    throw Failure(from->name() + " has " + std::to_string(framesA) +
+                  " frames, fewer than the overlap of " + std::to_string(overlap));
+  const int64_t step = frame - *start;
+  if (step < 0) {
+    if (!inA) throw Failure(from->name() + " has no frame " + std::to_string(frame));
+    Note("--time " + options.time + " is frame " + std::to_string(frame) +
+         ", before the transition (from frame " + std::to_string(*start) +
+         "): " + from->name() + "'s own frame is drawn");
+    shown = std::move(fromFrame);
+  } else {
+    int64_t framesB = 0;
+    if (!FrameOfClip(*to, step, false, toFrame, framesB))
+      throw Failure("--time " + options.time + " is frame " + std::to_string(step) +
+                    " of " + to->name() + ", which has " + std::to_string(framesB));
+    if (step >= overlap) {
+      Note("--time " + options.time + " is after the transition (frames " +
+           std::to_string(*start) + " to " + std::to_string(*start + overlap - 1) +
+           "): " + to->name() + "'s own frame " + std::to_string(step) +
+           " is drawn");
+      shown = std::move(toFrame);
+    } else {
+      if (!inA)
+        throw Failure(from->name() + " has no frame " + std::to_string(frame));
+      const DrawingPlan plan = PlanDrawing(common, {&transition}, options.format);
+      const double duration = static_cast<double>(overlap - 1);
+      DrawFrame(plan, [&] {
+        shown = RenderFrame(transition, options.format, fromFrame, toFrame,
+                            FramePosition(ease, step, duration), duration);
+      });
+    }
+  }
+  const EncodeSettings settings =
+      EncoderFor(options.out, options.media,
+                 from->facts().colour.Or(to->facts().colour));
+  auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
+  sink->Write(shown);
+  sink->Commit();
+}
+
+}  // namespace
+
 void RunRender(const CommonOptions& common, const RenderOptions& options) {
+  if (!options.time.empty()) {
+    if (options.frames != 0)
+      throw UsageError("render needs exactly one of --at, --frames and --time");
+    RenderAtTime(common, options);
+    return;
+  }
+  if (!options.overlap.empty() || !options.offset.empty())
+    throw UsageError(
+        "--overlap and --offset place --time in a planned splice; "
+        "give --time too");
   if (options.at.has_value() == (options.frames != 0))
-    throw UsageError("render needs exactly one of --at FRACTION and --frames N");
+    throw UsageError(
+        "render needs exactly one of --at FRACTION, --frames N and --time T");
   if (options.at && !(*options.at >= 0 && *options.at <= 1))
     throw UsageError("--at needs a fraction from 0 to 1, not " +
                      std::to_string(*options.at));
@@ -299,6 +513,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   RefuseStdinTwice(options.from, options.to);
   if (options.out.find('%') != std::string::npos && IsStillName(options.out))
     FrameSink::CheckPattern(options.out);
+  CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, {options.from, options.to});
   const Ease ease = ParseEase(options.ease);
 
@@ -309,11 +524,11 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   auto from = FrameSource::Open(options.from);
   auto to = FrameSource::Open(options.to);
   MatchInputs(*from, to, options.to, options.media);
-  ChooseMatrix(*from, *to);
+  ChooseColour({from.get(), to.get()});
   const EncodeSettings settings =
       EncoderFor(options.out, options.media,
                  from->facts().colour.Or(to->facts().colour));
-  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
+  const DrawingPlan plan = PlanDrawing(common, {&transition}, options.format);
   auto sink = FrameSink::Open(options.out, OutputStream(*from, *to), settings);
 
   const int frames = options.at ? 1 : options.frames;
@@ -351,9 +566,164 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
   progress.Finish();
 }
 
+namespace {
+
+// Reads standard input as a clip at most once.
+void RefuseStdinTwice(const std::vector<std::string>& inputs) {
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1)
+    throw UsageError("only one input can be standard input");
+}
+
+// The sound of the splice: each clip's shown stretch, cross-faded at each
+// junction, in the first sound's sample rate and the widest channel layout;
+// a change of a clip's sound format is said.
+SoundPlan PlanSound(const std::vector<SpliceClip>& clips,
+                    const std::vector<Junction>& junctions, double framesPerSecond,
+                    const std::string& out) {
+  SoundPlan plan;
+  const ClipFacts* first = nullptr;
+  const ClipFacts* widest = nullptr;
+  for (const SpliceClip& clip : clips) {
+    const ClipFacts& facts = clip.facts;
+    if (!facts.audio) continue;
+    if (first == nullptr) first = &facts;
+    if (widest == nullptr || facts.channels > widest->channels) widest = &facts;
+  }
+  if (first->sampleRate > 0) plan.sampleRate = first->sampleRate;
+  if (!widest->channelLayout.empty()) plan.channelLayout = widest->channelLayout;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const ClipFacts& facts = clips[i].facts;
+    SoundPart part;
+    part.file = facts.audio ? clips[i].path : "";
+    part.soundLead = facts.soundLead;
+    part.fromSeconds = static_cast<double>(clips[i].in) / framesPerSecond;
+    part.seconds = static_cast<double>(clips[i].shown) / framesPerSecond;
+    plan.parts.push_back(part);
+    if (facts.audio && (facts.sampleRate != plan.sampleRate ||
+                        facts.channelLayout != plan.channelLayout))
+      Note(clips[i].name + "'s sound (" + std::to_string(facts.sampleRate) + " Hz " +
+           (facts.channelLayout.empty() ? "unknown layout" : facts.channelLayout) +
+           ") is converted to " + std::to_string(plan.sampleRate) + " Hz " +
+           plan.channelLayout + " for " + out);
+  }
+  for (const Junction& junction : junctions)
+    plan.crossFades.push_back(static_cast<double>(junction.overlap) /
+                              framesPerSecond);
+  return plan;
+}
+
+}  // namespace
+
+namespace {
+
+// Opens each clip, brings every one to the first that is not a still (its
+// size, rate and colour) or refuses it, and chooses one colour conversion
+// for all. Returns the index of that first clip.
+size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
+                 const MediaOptions& media) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    clips[i].path = list.clips[i];
+    clips[i].source = FrameSource::Open(list.clips[i]);
+  }
+  size_t lead = 0;
+  while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
+  if (lead == clips.size())
+    throw UsageError("splice needs at least one clip that is not a still picture");
+  std::vector<FrameSource*> inputs;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    if (i != lead)
+      MatchInputs(*clips[lead].source, clips[i].source, clips[i].path, media);
+    inputs.push_back(clips[i].source.get());
+  }
+  ChooseColour(inputs);
+  return lead;
+}
+
+std::vector<Junction> JunctionsOf(const EditList& list,
+                                  const std::vector<const Transition*>& transitions,
+                                  double framesPerSecond) {
+  std::vector<Junction> junctions(transitions.size());
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    Junction& junction = junctions[j];
+    junction.transition = transitions[j];
+    junction.ease = ParseEase(list.eases[j]);
+    junction.overlap =
+        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
+    if (junction.overlap < 2)
+      throw UsageError("--overlap must be at least 2 frames");
+    junction.offsetText = list.offsets[j];
+    if (!list.offsets[j].empty())
+      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
+  }
+  return junctions;
+}
+
+// Each clip's in and out points; a still lasts --still-duration, by default
+// its transitions and a second.
+void PlaceClips(std::vector<SpliceClip>& clips, const EditList& list,
+                const std::vector<Junction>& junctions, double framesPerSecond,
+                const std::string& stillDuration) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    SpliceClip& clip = clips[i];
+    if (!list.ins[i].empty())
+      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
+    if (!list.outs[i].empty())
+      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
+    const int64_t transitionFrames =
+        (i > 0 ? junctions[i - 1].overlap : 0) +
+        (i < junctions.size() ? junctions[i].overlap : 0);
+    if (!clip.source->IsClip() && !clip.out)
+      clip.out = stillDuration.empty() ? transitionFrames + ToCount(framesPerSecond)
+                                       : ParseFrames(stillDuration, framesPerSecond,
+                                                     false, "--still-duration");
+    clip.name = clip.source->name();
+    clip.facts = clip.source->facts();
+  }
+}
+
+// A y4m file's size gives its length, and so where its transition starts:
+// its frames are then read as they are drawn, none held ahead. An offset
+// beyond that length is refused before anything is written.
+void PlaceTransitionsOfCountedClips(const std::vector<SpliceClip>& clips,
+                                    std::vector<Junction>& junctions) {
+  for (size_t j = 0; j < junctions.size(); ++j) {
+    const SpliceClip& clip = clips[j];
+    Junction& junction = junctions[j];
+    if (!clip.facts.framesCounted) continue;
+    const int64_t end =
+        clip.out ? std::min(*clip.out, clip.facts.frames) : clip.facts.frames;
+    const int64_t behind = j > 0 ? junctions[j - 1].overlap : 0;
+    if (!junction.start && end - clip.in - junction.overlap >= behind)
+      junction.start = end - clip.in - junction.overlap;
+    if (junction.start && clip.in + *junction.start + junction.overlap > end)
+      throw UsageError(
+          "--offset " + junction.offsetText + " starts the transition at frame " +
+          std::to_string(*junction.start) + " of " + clip.name + ", which needs " +
+          std::to_string(*junction.start + junction.overlap) +
+          " frames for an overlap of " + std::to_string(junction.overlap) +
+          "; it has " + std::to_string(end - clip.in));
+  }
+}
+
+// The splice's frame count when every clip's is known, else 0.
+int64_t SpliceTotal(const std::vector<SpliceClip>& clips,
+                    const std::vector<Junction>& junctions) {
+  int64_t total = 0;
+  for (const SpliceClip& clip : clips) {
+    const int64_t frames =
+        clip.out ? *clip.out - clip.in : clip.facts.frames - clip.in;
+    if (frames < 0 || (!clip.out && clip.facts.frames < 0)) return 0;
+    total += frames;
+  }
+  for (const Junction& junction : junctions) total -= junction.overlap;
+  return std::max<int64_t>(total, 0);
+}
+
+}  // namespace
+
 void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
-  if (options.overlap < 2) throw UsageError("--overlap must be at least 2 frames");
-  RefuseStdinTwice(options.first, options.second);
+  const EditList list = EditListOf(options);
+  RefuseStdinTwice(list.clips);
   if (FrameSink::IsSingleStill(options.out))
     throw UsageError(
         "splice writes many frames: -o needs a numbered-file pattern "
@@ -362,180 +732,49 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
         options.out);
   if (options.out.find('%') != std::string::npos && IsStillName(options.out))
     FrameSink::CheckPattern(options.out);
-  RefuseOutputOverInput(options.out, {options.first, options.second});
-  const Ease ease = ParseEase(options.ease);
+  CheckOutputName(options.out);
+  RefuseOutputOverInput(options.out, list.clips);
+  for (const std::string& ease : list.eases) ParseEase(ease);
 
   const PluginLibrary plugin = LoadPlugin(common);
-  const Transition& transition = plugin.Find(options.transition);
-  RequireRenderer(transition, options.format);
-
-  auto first = FrameSource::Open(options.first);
-  auto second = FrameSource::Open(options.second);
-  for (const FrameSource* source : {first.get(), second.get()})
-    if (!source->IsClip())
-      throw UsageError("splice joins two clips; " + source->name() +
-                       " is a still picture");
-  MatchInputs(*first, second, options.second, options.media);
-  ChooseMatrix(*first, *second);
-  const ColourTags colour = first->facts().colour.Or(second->facts().colour);
-  EncodeSettings settings = EncoderFor(options.out, options.media, colour);
-
-  const int64_t overlap = options.overlap;
-  const double framesPerSecond = FramesPerSecond(first->stream().rate);
-  // The transition's first frame in A: given, or A's last `overlap` frames.
-  std::optional<int64_t> start;
-  if (!options.offset.empty()) start = OffsetFrame(options.offset, framesPerSecond);
-  const bool withSound = FrameSink::IsEncoded(options.out) && !options.noAudio &&
-                         (first->facts().audio || second->facts().audio);
-  const ClipFacts& factsA = first->facts();
-  int64_t exactA = factsA.framesExact ? factsA.frames : -1;
-  // The sound's cut must fall on the transition's first frame.
-  if (withSound && !start && exactA < 0 && options.first != "-")
-    exactA = CountFrames(options.first);
-  const auto tooFew = [&](int64_t have) {
-    return UsageError(
-        "--offset " + options.offset + " starts the transition at frame " +
-        std::to_string(*start) + " of " + first->name() + ", which needs " +
-        std::to_string(*start + overlap) + " frames for an overlap of " +
-        std::to_string(overlap) + "; it has " + std::to_string(have));
-  };
-  if (start && exactA >= 0 && *start + overlap > exactA) throw tooFew(exactA);
-  const bool knownStart = start.has_value();
-  if (!start && exactA >= overlap) start = exactA - overlap;
-
-  if (withSound && start && framesPerSecond > 0) {
-    const FrameSource& voiced = first->facts().audio ? *first : *second;
-    AudioPlan plan;
-    plan.first = first->facts().audio ? options.first : "";
-    plan.second = second->facts().audio ? options.second : "";
-    plan.firstSeconds = static_cast<double>(*start + overlap) / framesPerSecond;
-    plan.overlapSeconds = static_cast<double>(overlap) / framesPerSecond;
-    if (voiced.facts().sampleRate > 0) plan.sampleRate = voiced.facts().sampleRate;
-    if (!voiced.facts().channelLayout.empty())
-      plan.channelLayout = voiced.facts().channelLayout;
-    settings.audio = plan;
-  } else if (withSound) {
-    Note("the inputs' sound is not written: where the transition starts in " +
-         first->name() + " is not known before its end (give --offset)");
-  } else if (!options.noAudio && (first->facts().audio || second->facts().audio)) {
-    Note("the inputs' sound is not written: " + options.out + " carries video only");
+  std::vector<const Transition*> transitions;
+  for (const std::string& name : list.transitions) {
+    transitions.push_back(&plugin.Find(name));
+    RequireRenderer(*transitions.back(), options.format);
   }
 
-  const auto tooShort = [&](const FrameSource& source, size_t frames) {
-    return Failure(source.name() + " has " + std::to_string(frames) +
-                   " frames, fewer than the overlap of " + std::to_string(overlap));
-  };
-  // With both clips counted from their files' sizes, both are known to be
-  // long enough, and the transition's frames are read as they are drawn:
-  // a splice then holds a few frames, not the overlap's of both clips.
-  const ClipFacts& factsB = second->facts();
-  if (factsA.framesCounted && factsB.framesCounted && factsB.frames < overlap)
-    throw tooShort(*second, static_cast<size_t>(factsB.frames));
-  const bool streamed = factsA.framesCounted && factsB.framesCounted && start &&
-                        *start + overlap <= exactA;
-  // Otherwise the first frames of the second clip are read before anything
-  // is written, so a clip shorter than the overlap never leaves a partial
-  // output, even on standard output.
-  std::vector<Picture> head(static_cast<size_t>(streamed ? 0 : overlap));
-  for (size_t i = 0; i < head.size(); ++i)
-    if (!second->Next(head[i])) throw tooShort(*second, i);
+  std::vector<SpliceClip> clips(list.clips.size());
+  const size_t lead = OpenClips(clips, list, options.media);
+  ColourTags colour;
+  for (const SpliceClip& clip : clips)
+    colour = colour.Or(clip.source->facts().colour);
+  const EncodeSettings settings = EncoderFor(options.out, options.media, colour);
+  Y4mStream stream = clips[lead].source->stream();
+  if (colour.IsFullRange()) stream.range = "FULL";
+  const double framesPerSecond = FramesPerSecond(stream.rate);
+  std::vector<Junction> junctions = JunctionsOf(list, transitions, framesPerSecond);
+  PlaceClips(clips, list, junctions, framesPerSecond, options.stillDuration);
+  PlaceTransitionsOfCountedClips(clips, junctions);
 
-  const DrawingPlan plan = PlanDrawing(common, transition, options.format);
-  auto sink = FrameSink::Open(options.out, first->stream(), settings);
-  std::deque<Picture> tail;  // the first clip's frames not yet passed on
-  enum class Phase { kFirst, kTransition, kSecond } phase = Phase::kFirst;
-  int64_t passed = 0;  // A's frames passed on untouched
-  size_t step = 0;
-  // With a known start, A's frames before it pass on, the next `overlap`
-  // are the transition's and the rest of A is never read.
-  const auto readKnownStart = [&]() -> std::optional<Picture> {
-    if (passed < *start) {
-      Picture picture;
-      if (!first->Next(picture)) throw tooFew(passed);
-      ++passed;
-      return picture;
-    }
-    while (tail.size() < head.size()) {
-      Picture picture;
-      if (!first->Next(picture))
-        throw tooFew(passed + static_cast<int64_t>(tail.size()));
-      tail.push_back(std::move(picture));
-    }
-    first.reset();
-    return std::nullopt;
-  };
-  // Otherwise A is read `overlap` + 1 frames ahead to find its last ones.
-  const auto readToTheEnd = [&]() -> std::optional<Picture> {
-    while (tail.size() <= head.size()) {
-      Picture picture;
-      if (!first->Next(picture)) break;
-      tail.push_back(std::move(picture));
-    }
-    if (tail.size() > head.size()) {
-      Picture picture = std::move(tail.front());
-      tail.pop_front();
-      return picture;
-    }
-    if (tail.size() < head.size()) throw tooShort(*first, tail.size());
-    return std::nullopt;
-  };
-  // Streamed, A's frames before the start pass on, then A and B are read
-  // side by side.
-  const auto readStreamed = [&](FrameJob& job) {
-    const auto endedEarly = [&](const FrameSource& source, int64_t frames,
-                                int64_t counted) {
-      return Failure(source.name() + " ends after " + std::to_string(frames) +
-                     " frames; its size gives " + std::to_string(counted));
-    };
-    if (!first->Next(job.from))
-      throw endedEarly(*first, *start + static_cast<int64_t>(step), exactA);
-    if (!second->Next(job.to))
-      throw endedEarly(*second, static_cast<int64_t>(step), factsB.frames);
-  };
-  const auto next = [&](FrameJob& job) -> bool {
-    if (phase == Phase::kFirst) {
-      std::optional<Picture> untouched =
-          streamed     ? (passed < *start ? readKnownStart() : std::nullopt)
-          : knownStart ? readKnownStart()
-                       : readToTheEnd();
-      if (untouched) {
-        job.result = std::move(*untouched);
-        return true;
-      }
-      phase = Phase::kTransition;
-    }
-    if (phase == Phase::kTransition) {
-      job.draw = true;
-      if (streamed) {
-        readStreamed(job);
-      } else {
-        job.from = std::move(tail[step]);
-        job.to = std::move(head[step]);
-      }
-      job.position = FramePosition(ease, static_cast<int64_t>(step),
-                                   static_cast<double>(overlap - 1));
-      if (++step == static_cast<size_t>(overlap)) {
-        phase = Phase::kSecond;
-        first.reset();  // the rest of A is never shown
-      }
-      return true;
-    }
-    return second->Next(job.result);
-  };
-  const double duration = static_cast<double>(overlap - 1);
-  const int64_t secondFrames = second->facts().frames;
-  const int64_t untouchedA = start ? *start : factsA.frames - overlap;
-  ProgressBar progress(untouchedA >= 0 && secondFrames >= 0
-                           ? untouchedA + secondFrames
-                           : 0,
-                       common.quiet);
+  bool anySound = false;
+  for (const SpliceClip& clip : clips) anySound = anySound || clip.facts.audio;
+  const bool soundAsked = anySound && !options.noAudio && !settings.noSound;
+  const bool withSound = soundAsked && FrameSink::IsEncoded(options.out);
+  if (soundAsked && !withSound)
+    Note("the inputs' sound is not written: " + options.out + " carries video only");
+
+  SpliceSequence sequence(clips, junctions);
+  sequence.ReadFirstHead();
+  const DrawingPlan plan = PlanDrawing(common, transitions, options.format);
+  auto sink = FrameSink::Open(options.out, stream, settings);
+  ProgressBar progress(SpliceTotal(clips, junctions), common.quiet);
   OrderedPipeline<FrameJob>::Run(
-      plan.workers, next,
+      plan.workers, [&](FrameJob& job) { return sequence.Next(job); },
       [&](FrameJob& job) {
         if (!job.draw) return;
         DrawFrame(plan, [&] {
-          job.result = RenderFrame(transition, options.format, job.from, job.to,
-                                   job.position, duration);
+          job.result = RenderFrame(*job.transition, options.format, job.from, job.to,
+                                   job.position, job.duration);
         });
         job.from = job.to = Picture{};
       },
@@ -543,6 +782,8 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
         sink->Write(job.result);
         progress.Advance();
       });
+  if (withSound)
+    sink->AddSound(PlanSound(clips, junctions, framesPerSecond, options.out));
   sink->Commit();
   progress.Finish();
 }

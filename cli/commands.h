@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosting/picture.h"
 
@@ -40,18 +41,28 @@ struct RenderOptions {
   std::string out;
   std::optional<double> at;
   int frames = 0;
+  // One frame of a planned splice of the two clips: the frame shown at
+  // `time`, with a transition of `overlap` from `offset` (or A's last).
+  std::string time;
+  std::string overlap;
+  std::string offset;
   std::string ease = "linear";
   RenderFormat format = RenderFormat::kPlanar;
   MediaOptions media;
 };
 
+// A sequence of clips joined at each junction by a transition. Each of
+// transitions, overlaps, offsets and eases holds one value for every
+// junction, or one per junction in order (offsets may be empty: each
+// transition then covers its outgoing clip's last frames).
 struct SpliceOptions {
-  std::string first;
-  std::string second;
-  std::string transition;
-  int overlap = 0;
-  std::string offset;  // "": A's last frames
-  std::string ease = "linear";
+  std::vector<std::string> clips;
+  std::string edl;  // an edit list file instead of clips and junction options
+  std::vector<std::string> transitions;
+  std::vector<std::string> overlaps;  // "45f", "1.5s", or a bare count of frames
+  std::vector<std::string> offsets;   // "75f", "2.5s", or bare seconds
+  std::vector<std::string> eases;
+  std::string stillDuration;  // "": the overlaps and a second
   bool noAudio = false;
   std::string out;
   RenderFormat format = RenderFormat::kPlanar;

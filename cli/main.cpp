@@ -161,6 +161,18 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(2, 1 << 24))
       ->excludes(at);
   renderCommand
+      ->add_option("--time", render.time,
+                   "Draw the frame a splice of the two clips shows at this time: "
+                   "seconds (2.5 or 2.5s) or frames (75f); needs --overlap, takes "
+                   "--offset (default: A's last frames)")
+      ->excludes(at);
+  renderCommand->add_option("--overlap", render.overlap,
+                            "With --time: the splice's transition, frames (45 or "
+                            "45f) or seconds (1.5s)");
+  renderCommand->add_option("--offset", render.offset,
+                            "With --time: where the transition starts in A, "
+                            "seconds (2.5 or 2.5s) or frames (75f)");
+  renderCommand
       ->add_option("--ease", render.ease,
                    "Progress curve of the frames: " + EaseList())
       ->capture_default_str();
@@ -169,27 +181,42 @@ int Run(int argc, char** argv) {
 
   CLI::App* spliceCommand = app.add_subcommand(
       "splice",
-      "Join clip A to clip B with a transition over A's last (or --offset) and B's "
-      "first N frames "
-      "(y4m, - for stdin/stdout, other containers through ffmpeg)");
+      "Join clips A B [C...] with a transition at each junction, over the outgoing "
+      "clip's last (or --offset) and the incoming clip's first frames (y4m, - for "
+      "stdin/stdout, other containers through ffmpeg, pictures as stills)");
   AddCommonOptions(*spliceCommand, common);
-  spliceCommand->add_option("A", splice.first, "Outgoing clip")->required();
-  spliceCommand->add_option("B", splice.second, "Incoming clip")->required();
-  spliceCommand->add_option("--transition", splice.transition, "Name or index")
-      ->required();
-  spliceCommand
-      ->add_option("--overlap", splice.overlap, "Frames of the transition (N >= 2)")
-      ->required()
-      ->check(CLI::Range(2, 1 << 24));
+  spliceCommand->add_option("CLIPS", splice.clips,
+                            "Clips in order (at least two; pictures are stills)");
   spliceCommand->add_option(
-      "--offset", splice.offset,
-      "Start the transition here in A: seconds (2.5) or frames (75f); A's frames "
-      "after "
-      "the transition are not shown (default: A's last N frames)");
+      "--edl", splice.edl,
+      "Edit list (JSON): the clips with in and out points, and "
+      "each junction's transition, duration, ease and offset");
   spliceCommand
-      ->add_option("--ease", splice.ease,
-                   "Progress curve of the transition: " + EaseList())
-      ->capture_default_str();
+      ->add_option("--transition", splice.transitions,
+                   "Name or index; once for every junction, or once per junction")
+      ->allow_extra_args(false);
+  spliceCommand
+      ->add_option("--overlap", splice.overlaps,
+                   "Length of the transition: frames (45 or 45f) or seconds (1.5s, "
+                   "the first frame at or after it); once, or once per junction")
+      ->allow_extra_args(false);
+  spliceCommand
+      ->add_option(
+          "--offset", splice.offsets,
+          "Start the transition here in the outgoing clip: seconds (2.5 or "
+          "2.5s, the first frame at or after it) or frames (75f); its frames "
+          "after the transition are not shown (default: its last frames); "
+          "once, or once per junction")
+      ->allow_extra_args(false);
+  spliceCommand
+      ->add_option("--ease", splice.eases,
+                   "Progress curve of the transitions: " + EaseList() +
+                       " (default linear); once, or once per junction")
+      ->allow_extra_args(false);
+  spliceCommand->add_option(
+      "--still-duration", splice.stillDuration,
+      "Length of a picture given as a clip: seconds (3 or 3s) or frames (75f) "
+      "(default: its transitions and a second)");
   spliceCommand->add_flag("--no-audio", splice.noAudio,
                           "Write no sound (y4m files and pipes never carry any)");
   spliceCommand->add_option("-o,--output", splice.out, "Output clip")->required();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
@@ -37,10 +39,34 @@ std::string FfmpegPath(const std::string& forWhat) {
 
 const char* HelperLogLevel() { return HelperMessagesShown() ? "info" : "error"; }
 
-// ffmpeg's last word on a failure, naming the output as the user gave it.
+// A summary ffmpeg prints after the line that says what went wrong.
+bool IsGenericMessage(const std::string& line) {
+  return line.rfind("Error initializing output stream", 0) == 0 ||
+         line.rfind("Conversion failed", 0) == 0 || line.empty();
+}
+
+// ffmpeg's own reason for a failure: its last line that is not a generic
+// summary, without the "[libx264 @ 0x...] " of the part that wrote it.
+std::string ReasonLine(const ChildProcess& child) {
+  std::istringstream lines(child.Messages());
+  std::string line, reason;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!IsGenericMessage(line)) reason = line;
+  }
+  if (reason.empty()) reason = child.LastMessage();
+  const size_t part = reason.find(" @ 0x");
+  if (reason.rfind('[', 0) == 0 && part != std::string::npos) {
+    const size_t close = reason.find("] ", part);
+    if (close != std::string::npos) reason = reason.substr(close + 2);
+  }
+  return reason;
+}
+
+// ffmpeg's word on a failure, naming the output as the user gave it.
 std::string HelperReason(const ChildProcess& child, const std::string& hidden,
                          const std::string& shown) {
-  std::string reason = child.LastMessage();
+  std::string reason = ReasonLine(child);
   for (size_t at;
        !hidden.empty() && (at = reason.find(hidden)) != std::string::npos;)
     reason.replace(at, hidden.size(), shown);
@@ -89,9 +115,9 @@ ClipFacts Probe(const std::string& path) {
   if (ffprobe.empty()) return facts;
   ChildProcess child(
       {ffprobe, "-v", "error", "-show_entries",
-       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,color_range,color_"
-       "space,"
-       "color_transfer,color_primaries,sample_rate,channel_layout:format=duration",
+       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,start_time,"
+       "color_range,color_space,color_transfer,color_primaries,sample_aspect_ratio,"
+       "sample_rate,channels,channel_layout:format=duration",
        "-of", "default=nw=0", path},
       ChildProcess::Pipe::kFromChild);
   const std::string text = ReadAll(child);
@@ -102,6 +128,7 @@ ClipFacts Probe(const std::string& path) {
   std::map<std::string, std::string> fields;
   bool video = false;
   double rate = 0, videoSeconds = -1, fileSeconds = -1;
+  double videoStart = 0, soundStart = 0;
   while (std::getline(lines, line)) {
     if (line.size() > 2 && line[0] == '[' && line[1] != '/') {
       section = line;
@@ -128,13 +155,19 @@ ClipFacts Probe(const std::string& path) {
       facts.framesExact = facts.frames > 0;
       if (Known(fields["duration"]) != "")
         videoSeconds = std::atof(fields["duration"].c_str());
+      videoStart = std::atof(Known(fields["start_time"]).c_str());
+      const std::string aspect = Known(fields["sample_aspect_ratio"]);
+      if (aspect != "0:1") facts.aspect = aspect;
     }
     if (fields["codec_type"] == "audio" && !facts.audio) {
       facts.audio = true;
       facts.sampleRate = static_cast<int>(WholeNumber(fields["sample_rate"]));
+      facts.channels = static_cast<int>(WholeNumber(fields["channels"]));
       facts.channelLayout = Known(fields["channel_layout"]);
+      soundStart = std::atof(Known(fields["start_time"]).c_str());
     }
   }
+  if (facts.audio && video) facts.soundLead = soundStart - videoStart;
   if (facts.frames <= 0) {
     const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
     facts.frames = rate > 0 && seconds > 0 ? ToCount(seconds * rate) : -1;
@@ -151,6 +184,12 @@ std::string Y4mPixelFormat(const std::string& chroma) {
     return "yuv" + chroma + "p";
   if (chroma.rfind("4", 0) == 0) return "yuv" + chroma + "le";
   return "C" + chroma;
+}
+
+// 8-bit 4:2:0 in either range, or unknown: the renderers' own form.
+bool Is420(const std::string& pixelFormat) {
+  return pixelFormat.empty() || pixelFormat == "yuv420p" ||
+         pixelFormat == "yuvj420p";
 }
 
 void NoteConversionTo420(const std::string& name, const std::string& pixelFormat) {
@@ -170,11 +209,31 @@ class StillSource final : public FrameSource {
     stream_.width = picture_.bgr.cols;
     stream_.height = picture_.bgr.rows;
   }
+  // Scaled to fit the size, keeping its aspect, centred on black.
+  void FitTo(int width, int height) {
+    const double scale = std::min(double(width) / picture_.bgr.cols,
+                                  double(height) / picture_.bgr.rows);
+    const int fittedWidth =
+        std::max(1, std::min(width, ToCount(picture_.bgr.cols * scale)));
+    const int fittedHeight =
+        std::max(1, std::min(height, ToCount(picture_.bgr.rows * scale)));
+    cv::Mat fitted;
+    cv::resize(picture_.bgr, fitted, cv::Size(fittedWidth, fittedHeight), 0, 0,
+               cv::INTER_AREA);
+    cv::Mat canvas(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
+    fitted.copyTo(
+        canvas(cv::Rect((width - fittedWidth) / 2, (height - fittedHeight) / 2,
+                        fittedWidth, fittedHeight)));
+    picture_.bgr = canvas;
+    stream_.width = width;
+    stream_.height = height;
+  }
   bool IsClip() const override { return false; }
   const Y4mStream& stream() const override { return stream_; }
   bool Next(Picture& picture) override {
     picture = picture_;
     picture.matrix = matrix_;
+    picture.range = range_;
     return true;
   }
 
@@ -186,24 +245,42 @@ class StillSource final : public FrameSource {
 class ClipSource : public FrameSource {
  public:
   bool IsClip() const override { return true; }
-  const Y4mStream& stream() const override { return reader_->stream(); }
+  const Y4mStream& stream() const override {
+    return reader_ ? reader_->stream() : endedStream_;
+  }
   bool Next(Picture& picture) override {
     picture = Picture{};
     picture.matrix = matrix_;
+    picture.range = range_;
     return reader_->Next(picture.yuv);
   }
 
  protected:
+  // Closes the reader at the clip's end; its header stays known.
+  void CloseReader() {
+    endedStream_ = reader_->stream();
+    reader_.reset();
+  }
+
   std::unique_ptr<Y4mReader> reader_;
+  Y4mStream endedStream_;
 };
 
 class Y4mFileSource final : public ClipSource {
+  // XCOLORRANGE, the one colour tag a y4m header carries.
+  void TakeRangeFromHeader() {
+    const std::string& range = reader_->stream().range;
+    if (range == "FULL") facts_.colour.range = "pc";
+    if (range == "LIMITED") facts_.colour.range = "tv";
+  }
+
  public:
   explicit Y4mFileSource(const std::string& path) {
     name_ = path == "-" ? "standard input" : path;
     facts_.frames = -1;
     if (path == "-") {
       reader_ = std::make_unique<Y4mReader>(stdin, name_);
+      TakeRangeFromHeader();
       return;
     }
     RequireReadable(path);
@@ -211,6 +288,7 @@ class Y4mFileSource final : public ClipSource {
     if (file_ == nullptr)
       throw Failure("cannot read " + path + ": " + ErrnoText(errno));
     reader_ = std::make_unique<Y4mReader>(file_, path);
+    TakeRangeFromHeader();
     // Frames without parameters: the size gives the count.
     const long header = std::ftell(file_);
     struct stat status;
@@ -240,7 +318,8 @@ class Y4mFileSource final : public ClipSource {
 // the size and converts the matrix and range; the rate filter drops or
 // repeats frames.
 std::string ConversionFilters(const Conversion& conversion) {
-  std::vector<std::string> filters;
+  // The clip's time 0 is its first picture, wherever the container starts.
+  std::vector<std::string> filters{"setpts=PTS-STARTPTS"};
   if (conversion.width > 0) {
     const std::string w = std::to_string(conversion.width),
                       h = std::to_string(conversion.height);
@@ -251,7 +330,9 @@ std::string ConversionFilters(const Conversion& conversion) {
     if (!conversion.colour.range.empty())
       scale += ":out_range=" + conversion.colour.range;
     filters.push_back(scale);
-    filters.push_back("format=yuv444p");  // pads to any size, odd ones too
+    // 4:4:4 pads to any size, odd ones too.
+    filters.push_back(conversion.colour.IsFullRange() ? "format=yuvj444p"
+                                                      : "format=yuv444p");
     filters.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black");
     filters.push_back("setsar=1");
   }
@@ -278,17 +359,23 @@ class FfmpegSource final : public ClipSource {
     if (!pixelFormat.empty()) facts_.pixelFormat = pixelFormat;
     std::vector<std::string> args{ffmpeg, "-nostdin", "-v",  HelperLogLevel(),
                                   "-i",   path,       "-an", "-sn"};
+    args.insert(args.end(),
+                {"-vf", ConversionFilters(conversion ? *conversion : Conversion{})});
     if (conversion != nullptr) {
-      args.insert(args.end(), {"-vf", ConversionFilters(*conversion)});
       if (conversion->colour.Known()) facts_.colour = conversion->colour;
       if (!conversion->rate.empty()) {
         facts_.frames = -1;
         facts_.framesExact = false;
       }
     }
-    args.insert(args.end(), {"-f", "yuv4mpegpipe", "-pix_fmt", "yuv420p", "-"});
-    if (conversion == nullptr && !facts_.pixelFormat.empty() &&
-        facts_.pixelFormat != "yuv420p")
+    // A full-range clip (yuvj420p, or tagged "pc") keeps its codes: its
+    // frames come as yuvj420p, marked XCOLORRANGE=FULL.
+    const bool full =
+        facts_.pixelFormat.rfind("yuvj", 0) == 0 || facts_.colour.IsFullRange();
+    if (full) facts_.colour.range = "pc";
+    args.insert(args.end(), {"-f", "yuv4mpegpipe", "-pix_fmt",
+                             full ? "yuvj420p" : "yuv420p", "-"});
+    if (conversion == nullptr && !Is420(facts_.pixelFormat))
       NoteConversionTo420(path, facts_.pixelFormat);
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kFromChild);
     try {
@@ -300,8 +387,9 @@ class FfmpegSource final : public ClipSource {
     }
   }
   bool Next(Picture& picture) override {
+    if (!reader_) return false;
     if (ClipSource::Next(picture)) return true;
-    reader_.reset();
+    CloseReader();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while decoding " + name_ +
                     HelperReason(*child_, "", ""));
@@ -415,32 +503,55 @@ class Y4mFileSink final : public Y4mSink {
   std::unique_ptr<OutputFile> file_;
 };
 
-// The audio part of the encoder's command: the clips' sound as extra
-// inputs (after the video on standard input) and the filters that trim,
-// cross-fade and pad it.
-void AddAudio(const AudioPlan& plan, std::vector<std::string>& args) {
-  int input = 1;
+std::string SecondsText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.6f", seconds);
+  return text;
+}
+
+// The filters that make one clip's part of the sound: its own sound moved
+// to the clip's time (its lead kept), brought to the output's format, cut
+// to the part and padded with silence where it runs short; or silence.
+std::string SoundPartFilter(const SoundPart& part, int input,
+                            const SoundPlan& plan) {
   const std::string format = "aresample=" + std::to_string(plan.sampleRate) +
                              ",aformat=channel_layouts=" + plan.channelLayout;
-  const std::string silence =
-      "anullsrc=r=" + std::to_string(plan.sampleRate) + ":cl=" + plan.channelLayout;
-  const auto part = [&](const std::string& file) {
-    if (file.empty()) return silence;
-    args.insert(args.end(), {"-vn", "-i", file});
-    return "[" + std::to_string(input++) + ":a:0]asetpts=PTS-STARTPTS," + format;
-  };
-  char first[64], overlap[64];
-  std::snprintf(first, sizeof(first), "%.6f", plan.firstSeconds);
-  std::snprintf(overlap, sizeof(overlap), "%.6f", plan.overlapSeconds);
-  // A's part is padded with silence and cut to the end of the transition;
-  // B's runs on in silence until the video ends.
-  const std::string a = part(plan.first) + ",apad,atrim=end=" + first + "[a1]";
-  const std::string b =
-      part(plan.second) + (plan.second.empty() ? "" : ",apad") + "[a2]";
+  const std::string length = SecondsText(part.seconds);
+  if (part.file.empty())
+    return "anullsrc=r=" + std::to_string(plan.sampleRate) +
+           ":cl=" + plan.channelLayout + ",atrim=end=" + length;
+  std::string filter = "[" + std::to_string(input) + ":a:0]asetpts=PTS-STARTPTS,";
+  if (part.soundLead > 0)
+    filter += "adelay=delays=" + SecondsText(part.soundLead * 1000) + ":all=1,";
+  if (part.soundLead < 0)
+    filter +=
+        "atrim=start=" + SecondsText(-part.soundLead) + ",asetpts=PTS-STARTPTS,";
+  return filter + format + ",apad,atrim=start=" + SecondsText(part.fromSeconds) +
+         ":end=" + SecondsText(part.fromSeconds + part.seconds) +
+         ",asetpts=PTS-STARTPTS";
+}
+
+// The sound's inputs (after the pictures, input 0) and the filter graph
+// that joins the parts with a cross-fade at every junction.
+void AddSoundInputs(const SoundPlan& plan, std::vector<std::string>& args) {
+  std::string graph;
+  int input = 1;
+  for (size_t i = 0; i < plan.parts.size(); ++i) {
+    const SoundPart& part = plan.parts[i];
+    if (!part.file.empty()) args.insert(args.end(), {"-vn", "-i", part.file});
+    graph += SoundPartFilter(part, part.file.empty() ? 0 : input++, plan) + "[p" +
+             std::to_string(i) + "];";
+  }
+  std::string joined = "[p0]";
+  for (size_t j = 0; j < plan.crossFades.size(); ++j) {
+    const std::string out = "[x" + std::to_string(j + 1) + "]";
+    graph += joined + "[p" + std::to_string(j + 1) +
+             "]acrossfade=d=" + SecondsText(plan.crossFades[j]) + out + ";";
+    joined = out;
+  }
+  graph += joined + "anull[aout]";
   args.insert(args.end(),
-              {"-filter_complex",
-               a + ";" + b + ";[a1][a2]acrossfade=d=" + overlap + "[aout]", "-map",
-               "0:v", "-map", "[aout]", "-shortest"});
+              {"-filter_complex", graph, "-map", "0:v", "-map", "[aout]"});
 }
 
 void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
@@ -454,17 +565,17 @@ void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
 }
 
 // Any container ffmpeg writes, encoded from y4m streamed through a pipe into
-// a temporary file that is renamed into place once ffmpeg succeeds.
+// a temporary file that is renamed into place once ffmpeg succeeds. Sound,
+// known only once every picture is written, is put beside the encoded
+// pictures by a second ffmpeg that copies them.
 class FfmpegSink final : public Y4mSink {
  public:
   FfmpegSink(const std::string& path, const Y4mStream& stream,
              const EncodeSettings& settings)
-      : path_(path) {
-    const std::string ffmpeg = FfmpegPath("writing " + path);
-    std::vector<std::string> args{ffmpeg,           "-nostdin", "-v",
+      : path_(path), ffmpeg_(FfmpegPath("writing " + path)), settings_(settings) {
+    std::vector<std::string> args{ffmpeg_,          "-nostdin", "-v",
                                   HelperLogLevel(), "-y",       "-f",
                                   "yuv4mpegpipe",   "-i",       "-"};
-    if (settings.audio) AddAudio(*settings.audio, args);
     // Encoders of 4:2:0 video take even sizes only: an odd one is padded
     // by one column or row of black rather than refused mid-run.
     if ((stream.width | stream.height) & 1) {
@@ -501,11 +612,33 @@ class FfmpegSink final : public Y4mSink {
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
     }
   }
+  void AddSound(const SoundPlan& plan) override { sound_ = plan; }
   void Commit() override {
     writer_.reset();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
-    file_->Commit();
+    if (!sound_) {
+      file_->Commit();
+      return;
+    }
+    OutputFile withSound(path_);
+    withSound.Close();
+    std::vector<std::string> args{ffmpeg_,
+                                  "-nostdin",
+                                  "-v",
+                                  HelperLogLevel(),
+                                  "-y",
+                                  "-i",
+                                  file_->temporaryPath()};
+    AddSoundInputs(*sound_, args);
+    args.insert(args.end(), settings_.extraArguments.begin(),
+                settings_.extraArguments.end());
+    args.insert(args.end(), {"-c:v", "copy", withSound.temporaryPath()});
+    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
+    if (!child_->Finish())
+      throw Failure("ffmpeg failed while adding the sound to " + path_ +
+                    HelperReason(*child_, withSound.temporaryPath(), path_));
+    withSound.Commit();
   }
 
  private:
@@ -514,8 +647,11 @@ class FfmpegSink final : public Y4mSink {
   }
 
   std::string path_;
+  std::string ffmpeg_;
+  EncodeSettings settings_;
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ChildProcess> child_;
+  std::optional<SoundPlan> sound_;
 };
 
 }  // namespace
@@ -541,6 +677,13 @@ std::unique_ptr<FrameSource> FrameSource::Open(const std::string& path) {
     return std::make_unique<Y4mFileSource>(path);
   if (IsStillName(path)) return std::make_unique<StillSource>(path);
   return std::make_unique<FfmpegSource>(path, nullptr);
+}
+
+std::unique_ptr<FrameSource> FrameSource::OpenFitted(const std::string& path,
+                                                     int width, int height) {
+  auto still = std::make_unique<StillSource>(path);
+  still->FitTo(width, height);
+  return still;
 }
 
 std::unique_ptr<FrameSource> FrameSource::OpenConverted(
@@ -600,8 +743,9 @@ bool ColourTags::ConflictsWith(const ColourTags& other) const {
   const auto differ = [](const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && a != b;
   };
+  // An unknown range is limited: full-range codes never pass for it.
   return differ(primaries, other.primaries) || differ(transfer, other.transfer) ||
-         differ(matrix, other.matrix) || differ(range, other.range);
+         differ(matrix, other.matrix) || IsFullRange() != other.IsFullRange();
 }
 
 ColourTags ColourTags::Or(const ColourTags& other) const {

@@ -32,6 +32,8 @@ struct ColourTags {
   std::string Text() const;
   // HD material: the BT.709 matrix.
   bool IsBt709() const { return matrix == "bt709"; }
+  // Codes from 0 to 255 (JPEG, yuvj420p); an unknown range is limited.
+  bool IsFullRange() const { return range == "pc"; }
 };
 
 // What is known of an input before its frames are read.
@@ -45,7 +47,12 @@ struct ClipFacts {
   bool framesCounted = false;
   bool audio = false;
   int sampleRate = 0;
+  int channels = 0;
   std::string channelLayout;
+  // Where the sound starts less where the picture starts, in seconds: the
+  // clip's time 0 is its first picture, and its sound keeps this distance.
+  double soundLead = 0;
+  std::string aspect;  // the pixel aspect ("1:1", "16:15"); "" unknown
 };
 
 // How an input is converted on its way in (through ffmpeg): scaled and
@@ -62,10 +69,15 @@ class FrameSource {
   virtual ~FrameSource() = default;
   // "-" is a y4m clip on standard input; .y4m a clip; PNG, JPEG and the
   // other image types OpenCV decodes a still; anything else a container
-  // decoded by ffmpeg. A clip that is not 8-bit 4:2:0 (10-bit, 4:4:4, full
-  // range) is converted to it by ffmpeg, with a note on standard error.
+  // decoded by ffmpeg. A clip that is not 8-bit 4:2:0 (10-bit, 4:4:4) is
+  // converted to it by ffmpeg, with a note on standard error; a full-range
+  // clip keeps its range and codes.
   // Throws Failure for an unreadable input.
   static std::unique_ptr<FrameSource> Open(const std::string& path);
+  // The picture at `path` scaled to fit `width` x `height`, keeping its
+  // aspect, centred on black.
+  static std::unique_ptr<FrameSource> OpenFitted(const std::string& path, int width,
+                                                 int height);
   // The clip at `path` through ffmpeg's scaler and rate converter.
   static std::unique_ptr<FrameSource> OpenConverted(const std::string& path,
                                                     const Conversion& conversion);
@@ -73,8 +85,12 @@ class FrameSource {
   virtual bool IsClip() const = 0;
   virtual const Y4mStream& stream() const = 0;
   const ClipFacts& facts() const { return facts_; }
-  // The matrix its frames are converted with, BT.601 unless told.
-  void UseMatrix(ColourMatrix matrix) { matrix_ = matrix; }
+  // The matrix and range its frames are converted with, BT.601 limited
+  // unless told.
+  void UseColour(ColourMatrix matrix, ColourRange range) {
+    matrix_ = matrix;
+    range_ = range;
+  }
   // The next frame of a clip, or the still again; false at a clip's end.
   virtual bool Next(Picture& picture) = 0;
   const std::string& name() const { return name_; }
@@ -83,16 +99,23 @@ class FrameSource {
   std::string name_;
   ClipFacts facts_;
   ColourMatrix matrix_ = ColourMatrix::kBt601;
+  ColourRange range_ = ColourRange::kLimited;
 };
 
-// The audio of a splice: A's sound up to the end of the transition, a
-// cross-fade over the transition, then B's sound; a clip without sound
-// contributes silence.
-struct AudioPlan {
-  std::string first;  // the files whose sound is used; "" for silence
-  std::string second;
-  double firstSeconds = 0;    // A's part, the transition included
-  double overlapSeconds = 0;  // the cross-fade
+// The sound of a splice, known once the pictures are written: each clip's
+// part (the stretch of it that is shown, its transitions included), and a
+// cross-fade over each junction's transition. A clip without sound gives
+// silence.
+struct SoundPart {
+  std::string file;        // whose sound; "" for silence
+  double soundLead = 0;    // ClipFacts::soundLead of the file
+  double fromSeconds = 0;  // the part's start in the clip
+  double seconds = 0;      // the part's length
+};
+
+struct SoundPlan {
+  std::vector<SoundPart> parts;
+  std::vector<double> crossFades;  // seconds, one per junction
   int sampleRate = 48000;
   std::string channelLayout = "stereo";
 };
@@ -104,7 +127,7 @@ struct EncodeSettings {
   std::string preset;
   std::vector<std::string> extraArguments;  // passed through as given
   ColourTags colour;                        // written on the output
-  std::optional<AudioPlan> audio;
+  bool noSound = false;                     // -an among the extra arguments
 };
 
 class FrameSink {
@@ -124,6 +147,9 @@ class FrameSink {
   static void CheckPattern(const std::string& path);
 
   virtual void Write(const Picture& picture) = 0;
+  // The sound to put beside the pictures written, for an output that
+  // carries sound (IsEncoded); call before Commit.
+  virtual void AddSound(const SoundPlan& plan) { (void)plan; }
   // Makes the output visible under its name; until then nothing is.
   virtual void Commit() = 0;
 };

@@ -126,6 +126,14 @@ bool ChildProcess::Finish() {
 }
 
 std::string ChildProcess::LastMessage() const {
+  std::string text = Messages();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  const size_t lineStart = text.find_last_of("\r\n");
+  return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+}
+
+std::string ChildProcess::Messages() const {
   if (messages_ < 0) return "";
   std::string text;
   char buffer[4096];
@@ -135,10 +143,7 @@ std::string ChildProcess::LastMessage() const {
     text.append(buffer, static_cast<size_t>(got));
     at += got;
   }
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
-  const size_t lineStart = text.find_last_of("\r\n");
-  return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+  return text;
 }
 
 ChildProcess::~ChildProcess() {

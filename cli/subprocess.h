@@ -35,6 +35,8 @@ class ChildProcess {
   // The last line the child wrote to its standard error ("" when its
   // messages were shown as they came, or it wrote none).
   std::string LastMessage() const;
+  // All it wrote to its standard error ("" when shown as they came).
+  std::string Messages() const;
 
  private:
   pid_t pid_ = -1;

@@ -6,7 +6,8 @@ namespace {
 const TransitionNotes kNotes[] = {
 #define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
                            parallelPacked, drawsRandom, description, renderers) \
-  {name, identifier, parallelPacked, drawsRandom, description, renderers},
+  {name,        identifier,  rowOrderFree, parallelPacked,                      \
+   drawsRandom, description, renderers},
 #include "transitions/transitions.def"
 #undef ERASEFX_TRANSITION
 };

@@ -10,6 +10,7 @@ namespace erasefx::hosting {
 struct TransitionNotes {
   const char* name;
   const char* identifier;
+  bool rowOrderFree;    // the packed renderer draws the same picture either way up
   bool parallelPacked;  // the packed renderer runs on OpenCV's workers
   bool drawsRandom;     // a renderer draws from the per-thread generator
   const char* description;

@@ -11,19 +11,6 @@
 namespace erasefx::hosting {
 namespace {
 
-struct RowOrder {
-  const char* identifier;
-  bool rowOrderFree;
-};
-
-const RowOrder kRowOrders[] = {
-#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
-                           parallelPacked, drawsRandom, description, renderers) \
-  {identifier, rowOrderFree},
-#include "transitions/transitions.def"
-#undef ERASEFX_TRANSITION
-};
-
 void DrawOnNewThread(const std::function<void()>& draw) {
   std::exception_ptr error;
   std::thread drawer([&] {
@@ -73,9 +60,8 @@ void DrawByRule(const DrawingRule& rule, const std::function<void()>& draw) {
 }
 
 bool PackedRowOrderFree(const Transition& transition) {
-  for (const RowOrder& row : kRowOrders)
-    if (transition.identifier == row.identifier) return row.rowOrderFree;
-  return false;
+  const TransitionNotes* notes = FindNotes(transition.identifier);
+  return notes != nullptr && notes->rowOrderFree;
 }
 
 }  // namespace erasefx::hosting

@@ -60,30 +60,46 @@ cv::Mat YuvToBgr(const Yuv420& yuv) {
 
 namespace {
 
-// BT.709 weights x 65536: luma scaled to 16..235, chroma to 16..240.
+// Fixed-point weights x 65536 of one matrix in one range: luma from the
+// colour, chroma from the 2 x 2 block's summed colour, and back.
+struct FixedWeights {
+  int lumaOffset;  // 16 in limited range, 0 in full
+  int yr, yg, yb;
+  int ur, ug, ub;
+  int vr, vg, vb;
+  int luma;  // the Y code's scale back to 0..255
+  int rv, gu, gv, bu;
+};
+
 constexpr int kShift = 16;
 constexpr int kHalf = 1 << (kShift - 1);
-constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
-constexpr int kUr = -6596, kUg = -22189, kUb = 28785;
-constexpr int kVr = 28784, kVg = -26145, kVb = -2639;
-constexpr int kLuma = 76309;  // 255 / 219
-constexpr int kRv = 117489, kGu = -13975, kGv = -34925, kBu = 138438;
+
+// BT.709, limited: luma scaled to 16..235, chroma to 16..240.
+constexpr FixedWeights kBt709Limited{16,     11966,  40254,  4064,   -6596,
+                                     -22189, 28785,  28784,  -26145, -2639,
+                                     76309,  117489, -13975, -34925, 138438};
+// Full range: every code 0..255, the luma weights summing to exactly 1.
+constexpr FixedWeights kBt709Full{0,      13933,  46871,  4732,   -7509,
+                                  -25259, 32768,  32768,  -29763, -3005,
+                                  65536,  103206, -12276, -30679, 121609};
+constexpr FixedWeights kBt601Full{0,      19595, 38470,  7471,   -11058,
+                                  -21710, 32768, 32768,  -27439, -5329,
+                                  65536,  91881, -22553, -46802, 116130};
 
 uint8_t Clamp255(int value) {
   return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-}  // namespace
-
-Yuv420 BgrToYuv709(const cv::Mat& bgr) {
+Yuv420 BgrToYuvFixed(const cv::Mat& bgr, const FixedWeights& w) {
   Yuv420 frame = Yuv420::Blank(bgr.cols, bgr.rows);
   for (int y = 0; y < frame.height; ++y) {
     const uint8_t* row = bgr.ptr(y);
     uint8_t* luma = frame.y() + size_t(y) * size_t(frame.width);
     for (int x = 0; x < frame.width; ++x) {
       const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-      luma[x] = static_cast<uint8_t>(
-          (kYr * r + kYg * g + kYb * b + (16 << kShift) + kHalf) >> kShift);
+      luma[x] = Clamp255(
+          (w.yr * r + w.yg * g + w.yb * b + (w.lumaOffset << kShift) + kHalf) >>
+          kShift);
     }
   }
   // Each chroma sample from the average colour of its 2 x 2 block; at an odd
@@ -100,18 +116,18 @@ Yuv420 BgrToYuv709(const cv::Mat& bgr) {
             top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
       const int b = sum[0], g = sum[1], r = sum[2];
       const size_t at = size_t(cy) * size_t(frame.chromaWidth()) + size_t(cx);
-      frame.u()[at] =
-          Clamp255((kUr * r + kUg * g + kUb * b + (512 << kShift) + (kHalf << 2)) >>
-                   (kShift + 2));
-      frame.v()[at] =
-          Clamp255((kVr * r + kVg * g + kVb * b + (512 << kShift) + (kHalf << 2)) >>
-                   (kShift + 2));
+      frame.u()[at] = Clamp255(
+          (w.ur * r + w.ug * g + w.ub * b + (512 << kShift) + (kHalf << 2)) >>
+          (kShift + 2));
+      frame.v()[at] = Clamp255(
+          (w.vr * r + w.vg * g + w.vb * b + (512 << kShift) + (kHalf << 2)) >>
+          (kShift + 2));
     }
   }
   return frame;
 }
 
-cv::Mat Yuv709ToBgr(const Yuv420& yuv) {
+cv::Mat YuvToBgrFixed(const Yuv420& yuv, const FixedWeights& w) {
   Yuv420& source = const_cast<Yuv420&>(yuv);
   cv::Mat bgr(yuv.height, yuv.width, CV_8UC3);
   for (int y = 0; y < yuv.height; ++y) {
@@ -120,26 +136,44 @@ cv::Mat Yuv709ToBgr(const Yuv420& yuv) {
     const uint8_t* v = source.v() + size_t(y / 2) * size_t(yuv.chromaWidth());
     uint8_t* out = bgr.ptr(y);
     for (int x = 0; x < yuv.width; ++x) {
-      const int l = (luma[x] - 16) * kLuma + kHalf, cu = u[x / 2] - 128,
+      const int l = (luma[x] - w.lumaOffset) * w.luma + kHalf, cu = u[x / 2] - 128,
                 cv = v[x / 2] - 128;
-      out[3 * x] = Clamp255((l + kBu * cu) >> kShift);
-      out[3 * x + 1] = Clamp255((l + kGu * cu + kGv * cv) >> kShift);
-      out[3 * x + 2] = Clamp255((l + kRv * cv) >> kShift);
+      out[3 * x] = Clamp255((l + w.bu * cu) >> kShift);
+      out[3 * x + 1] = Clamp255((l + w.gu * cu + w.gv * cv) >> kShift);
+      out[3 * x + 2] = Clamp255((l + w.rv * cv) >> kShift);
     }
   }
   return bgr;
 }
 
+}  // namespace
+
+Yuv420 BgrToYuv709(const cv::Mat& bgr) { return BgrToYuvFixed(bgr, kBt709Limited); }
+
+cv::Mat Yuv709ToBgr(const Yuv420& yuv) { return YuvToBgrFixed(yuv, kBt709Limited); }
+
+Yuv420 BgrToYuv(const cv::Mat& bgr, ColourMatrix matrix, ColourRange range) {
+  const bool hd = matrix == ColourMatrix::kBt709;
+  if (range == ColourRange::kFull)
+    return BgrToYuvFixed(bgr, hd ? kBt709Full : kBt601Full);
+  return hd ? BgrToYuv709(bgr) : BgrToYuv(bgr);
+}
+
+cv::Mat YuvToBgr(const Yuv420& yuv, ColourMatrix matrix, ColourRange range) {
+  const bool hd = matrix == ColourMatrix::kBt709;
+  if (range == ColourRange::kFull)
+    return YuvToBgrFixed(yuv, hd ? kBt709Full : kBt601Full);
+  return hd ? Yuv709ToBgr(yuv) : YuvToBgr(yuv);
+}
+
 Yuv420 AsYuv(const Picture& picture) {
   if (picture.IsPlanar()) return picture.yuv;
-  return picture.matrix == ColourMatrix::kBt709 ? BgrToYuv709(picture.bgr)
-                                                : BgrToYuv(picture.bgr);
+  return BgrToYuv(picture.bgr, picture.matrix, picture.range);
 }
 
 cv::Mat AsBgr(const Picture& picture) {
   if (!picture.IsPlanar()) return picture.bgr;
-  return picture.matrix == ColourMatrix::kBt709 ? Yuv709ToBgr(picture.yuv)
-                                                : YuvToBgr(picture.yuv);
+  return YuvToBgr(picture.yuv, picture.matrix, picture.range);
 }
 
 void RequireRenderer(const Transition& transition, RenderFormat format) {
@@ -201,6 +235,7 @@ Picture RenderFrame(const Transition& transition, RenderFormat format,
   params.position = position;
   Picture result;
   result.matrix = from.matrix;
+  result.range = from.range;
   if (format == RenderFormat::kPlanar) {
     Yuv420 fromYuv = AsYuv(from);
     Yuv420 toYuv = AsYuv(to);

@@ -32,11 +32,16 @@ struct Yuv420 {
 // clips, BT.709 for clips tagged as HD.
 enum class ColourMatrix { kBt601, kBt709 };
 
+// The range of the YUV codes: limited (Y 16 to 235, U and V 16 to 240, as
+// broadcast video and most clips) or full (0 to 255, as JPEG and yuvj420p).
+enum class ColourRange { kLimited, kFull };
+
 // A picture in whichever form it came: exactly one of the two is set.
 struct Picture {
   cv::Mat bgr;  // CV_8UC3, top row first
   Yuv420 yuv;
   ColourMatrix matrix = ColourMatrix::kBt601;  // for converting it
+  ColourRange range = ColourRange::kLimited;
 
   bool IsPlanar() const { return bgr.empty(); }
   int width() const { return IsPlanar() ? yuv.width : bgr.cols; }
@@ -53,7 +58,13 @@ cv::Mat YuvToBgr(const Yuv420& yuv);
 Yuv420 BgrToYuv709(const cv::Mat& bgr);
 cv::Mat Yuv709ToBgr(const Yuv420& yuv);
 
-// Conversions by the picture's own matrix.
+// Either matrix in either range. Limited range is exactly the functions
+// above; full range uses 16-bit fixed-point weights, chroma from the 2 x 2
+// block's average colour as in BT.709.
+Yuv420 BgrToYuv(const cv::Mat& bgr, ColourMatrix matrix, ColourRange range);
+cv::Mat YuvToBgr(const Yuv420& yuv, ColourMatrix matrix, ColourRange range);
+
+// Conversions by the picture's own matrix and range.
 Yuv420 AsYuv(const Picture& picture);
 cv::Mat AsBgr(const Picture& picture);
 
@@ -61,7 +72,8 @@ enum class RenderFormat { kPlanar, kPacked };
 
 // Draws one frame of `transition` at `position` of `duration` with the
 // chosen renderer. "from" and "to" must have the same size. Planar output
-// comes back as YUV, packed output as BGR; either keeps "from"'s matrix.
+// comes back as YUV, packed output as BGR; either keeps "from"'s matrix
+// and range.
 Picture RenderFrame(const Transition& transition, RenderFormat format,
                     const Picture& from, const Picture& to, double position,
                     double duration);

@@ -68,7 +68,8 @@ double FramePosition(Ease ease, int64_t step, double duration) {
   return EaseFraction(ease, position / duration) * duration;
 }
 
-int64_t OffsetFrame(const std::string& text, double framesPerSecond) {
+int64_t ParseFrames(const std::string& text, double framesPerSecond,
+                    bool bareIsFrames, const std::string& option) {
   const bool frames = !text.empty() && text.back() == 'f';
   const bool seconds = !text.empty() && text.back() == 's';
   const std::string number =
@@ -76,16 +77,22 @@ int64_t OffsetFrame(const std::string& text, double framesPerSecond) {
   char* end = nullptr;
   const double value = std::strtod(number.c_str(), &end);
   if (number.empty() || *end != '\0' || !std::isfinite(value) || value < 0)
-    throw UsageError(
-        "--offset needs seconds (2.5) or frames (75f) from the start of A, not \"" +
-        text + "\"");
-  if (frames) {
+    throw UsageError(option + " needs seconds (1.5s) or frames (45f), not \"" +
+                     text + "\"");
+  if (frames || (!seconds && bareIsFrames)) {
     if (value != std::floor(value))
-      throw UsageError("--offset " + text + " is not a whole number of frames");
+      throw UsageError(option + " " + text + " is not a whole number of frames");
     return TruncToInt32(value);
   }
-  // The nearest frame; beyond 2^31 frames it saturates, past any clip's end.
-  return ToCount(value * framesPerSecond);
+  // The first frame at or after the time; a time that is a frame's own
+  // (1.2 s at 25 fps) is that frame despite the product's rounding error.
+  // Beyond 2^31 frames it saturates, past any clip's end.
+  const double frame = value * framesPerSecond;
+  return TruncToInt32(std::ceil(frame - 1e-6));
+}
+
+int64_t OffsetFrame(const std::string& text, double framesPerSecond) {
+  return ParseFrames(text, framesPerSecond, false, "--offset");
 }
 
 double FramesPerSecond(const std::string& rate) {

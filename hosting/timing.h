@@ -34,8 +34,15 @@ double EaseFraction(Ease ease, double t);
 // itself, so an uneased run draws exactly what it always did.
 double FramePosition(Ease ease, int64_t step, double duration);
 
-// "--offset" as a frame number: "75f" is frame 75, "2.5" or "2.5s" the
-// frame nearest 2.5 seconds at `framesPerSecond`. Throws UsageError.
+// A duration or a place in a clip as frames: "45f" is 45 frames, "1.5s"
+// the first frame at or after 1.5 seconds at `framesPerSecond` (as ffmpeg's
+// xfade places its offset); a bare number is frames when `bareIsFrames`,
+// else seconds. `option` names the value in the message of the UsageError
+// thrown for anything else.
+int64_t ParseFrames(const std::string& text, double framesPerSecond,
+                    bool bareIsFrames, const std::string& option);
+
+// "--offset" as a frame number: a bare number is seconds.
 int64_t OffsetFrame(const std::string& text, double framesPerSecond);
 
 // A y4m rate "30000:1001" as frames per second; 0 for a malformed one.

@@ -69,7 +69,10 @@ Y4mStream Y4mReader::ReadHeader(std::FILE* file, const std::string& name) {
       case 'A': header.aspect = value; break;
       case 'I': header.interlace = value; break;
       case 'C': header.chroma = value; break;
-      default: break;  // X comments and unknown tags carry nothing we use
+      case 'X':
+        if (value.rfind("COLORRANGE=", 0) == 0) header.range = value.substr(11);
+        break;  // other X comments carry nothing we use
+      default: break;
     }
   }
   if (header.width == 0 || header.height == 0)
@@ -100,10 +103,11 @@ Y4mWriter::Y4mWriter(std::FILE* stream, const Y4mStream& header, std::string nam
     : file_(stream), name_(std::move(name)), header_(header) {
   const std::string chroma =
       Y4mReader::IsPlain420(header.chroma) ? header.chroma : "420jpeg";
-  const std::string line = "YUV4MPEG2 W" + std::to_string(header.width) + " H" +
-                           std::to_string(header.height) + " F" + header.rate +
-                           " I" + header.interlace + " A" + header.aspect + " C" +
-                           chroma + "\n";
+  const std::string line =
+      "YUV4MPEG2 W" + std::to_string(header.width) + " H" +
+      std::to_string(header.height) + " F" + header.rate + " I" + header.interlace +
+      " A" + header.aspect + " C" + chroma +
+      (header.range.empty() ? "" : " XCOLORRANGE=" + header.range) + "\n";
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size())
     throw Failure("cannot write " + name_ + ": " + ErrnoText(errno));
 }

@@ -17,6 +17,11 @@ struct Y4mStream {
   std::string aspect = "1:1";   // A
   std::string interlace = "p";  // I
   std::string chroma = "420jpeg";
+  // XCOLORRANGE: "FULL" or "LIMITED" as the header says; "" when it says
+  // nothing (limited range is then assumed).
+  std::string range;
+
+  bool IsFullRange() const { return range == "FULL"; }
 };
 
 class Y4mReader {

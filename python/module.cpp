@@ -256,16 +256,6 @@ std::vector<double> FramePositions(const py::handle& ease, const py::handle& n) 
 
 // The traits of the records this library's own list describes, keyed as
 // `erasefx list --json` keys them.
-py::list Traits() {
-  py::list traits;
-  for (const hosting::Transition& t : Plugin().transitions())
-    if (const hosting::TransitionNotes* notes = hosting::FindNotes(t.identifier))
-      traits.append(py::dict(py::arg("name") = t.name,
-                             py::arg("parallelPacked") = notes->parallelPacked,
-                             py::arg("drawsRandom") = notes->drawsRandom));
-  return traits;
-}
-
 py::list Transitions() {
   py::list records;
   for (const hosting::Transition& t : Plugin().transitions())
@@ -309,8 +299,6 @@ PYBIND11_MODULE(_erasefx, module) {
   module.def(
       "plugin_path", [] { return Plugin().path(); },
       "The path of the plug-in library the module loaded.");
-  module.def("traits", &Traits,
-             "Per record of this library's own: name, parallelPacked, drawsRandom.");
   module.def(
       "find",
       [](const py::handle& transition) { return FindTransition(transition).index; },

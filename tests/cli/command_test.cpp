@@ -237,6 +237,22 @@ class CommandTest : public ::testing::Test {
 
 // --- list ----------------------------------------------------------------
 
+// The traits of each transition, from the one list of them.
+struct Traits {
+  const char* identifier;
+  bool rowOrderFree;
+  bool parallelPacked;
+  bool drawsRandom;
+  const char* description;
+};
+const Traits kTraits[] = {
+#define ERASEFX_TRANSITION(Symbol, file, name, identifier, rowOrderFree,        \
+                           parallelPacked, drawsRandom, description, renderers) \
+  {identifier, rowOrderFree, parallelPacked, drawsRandom, description},
+#include "transitions/transitions.def"
+#undef ERASEFX_TRANSITION
+};
+
 TEST_F(CommandTest, ListShowsEveryRecordWithItsRenderers) {
   const RunResult text = Run({"list"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -263,11 +279,21 @@ TEST_F(CommandTest, ListShowsEveryRecordWithItsRenderers) {
     EXPECT_EQ(planar, yesNo(record.yuvEntry != nullptr)) << RecordName(i);
     EXPECT_EQ(packed, yesNo(record.rgbEntry != nullptr)) << RecordName(i);
 
+    // The JSON entry carries the record and the transition's traits.
+    const Traits* traits = nullptr;
+    for (const Traits& t : kTraits)
+      if (guid == t.identifier) traits = &t;
+    ASSERT_NE(traits, nullptr) << guid;
+    const auto boolean = [](bool on) { return on ? "true" : "false"; };
     std::ostringstream entry;
     entry << "{\"index\": " << i << ", \"name\": \"" << RecordName(i)
           << "\", \"identifier\": \"" << guid
-          << "\", \"planar\": " << (record.yuvEntry ? "true" : "false")
-          << ", \"packed\": " << (record.rgbEntry ? "true" : "false") << "}";
+          << "\", \"planar\": " << boolean(record.yuvEntry != nullptr)
+          << ", \"packed\": " << boolean(record.rgbEntry != nullptr)
+          << ", \"rowOrderFree\": " << boolean(traits->rowOrderFree)
+          << ", \"parallelPacked\": " << boolean(traits->parallelPacked)
+          << ", \"drawsRandom\": " << boolean(traits->drawsRandom)
+          << ", \"description\": \"" << traits->description << "\"}";
     EXPECT_NE(json.out.find(entry.str()), std::string::npos) << entry.str();
   }
 }
@@ -657,10 +683,45 @@ const BadInput kBadInputs[] = {
       "-o", "OUT.y4m"},
      "fewer than the overlap",
      1},
-    {"SpliceOfAStill",
-     {"splice", "@a.png", "@b.y4m", "--transition", "Erase", "--overlap", "3", "-o",
-      "OUT.y4m"},
-     "still picture",
+    {"CrfBeyondTheEncoder",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--crf", "99", "-o", "OUT.mp4"},
+     "beyond libx264's 0 to 51",
+     2},
+    {"CrfNotANumber",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--crf", "abc", "-o", "OUT.mp4"},
+     "--crf needs a quality number",
+     2},
+    {"OutputArgumentThatCutsTheStreams",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "3",
+      "--ffmpeg-output-args", "-t 2", "-o", "OUT.mp4"},
+     "-t would change the streams",
+     2},
+    {"OptionGivenNeitherOnceNorPerJunction",
+     {"splice", "@a.y4m", "@b.y4m", "@a.y4m", "--transition", "Erase", "--overlap",
+      "2", "--overlap", "3", "--overlap", "2", "-o", "OUT.y4m"},
+     "given 3 times for 2 junctions",
+     2},
+    {"MiddleClipShorterThanItsTransitions",
+     {"splice", "@a.y4m", "@b.y4m", "@a.y4m", "--transition", "Erase", "--overlap",
+      "3", "--overlap", "3", "-o", "OUT.y4m"},
+     "its two transitions need 6",
+     1},
+    {"OffsetInsideTheTransitionBefore",
+     {"splice", "@a.y4m", "@b.y4m", "@a.y4m", "--transition", "Erase", "--overlap",
+      "3", "--offset", "1f", "-o", "OUT.y4m"},
+     "inside the one before it",
+     2},
+    {"EditListNotJson",
+     {"splice", "--edl", "@garbage.png", "--transition", "Erase", "--overlap", "3",
+      "-o", "OUT.y4m"},
+     "is not a JSON edit list",
+     2},
+    {"OverlapNotADuration",
+     {"splice", "@a.y4m", "@b.y4m", "--transition", "Erase", "--overlap", "1min",
+      "-o", "OUT.y4m"},
+     "--overlap needs seconds (1.5s) or frames (45f)",
      2},
     {"SpliceTruncatedClip",
      {"splice", "@a.y4m", "@cut.y4m", "--transition", "Erase", "--overlap", "2",
@@ -978,6 +1039,37 @@ TEST_F(CommandTest, OffsetStartsTheTransitionInsideA) {
   for (const char* number : {"frame 8", "needs 11 frames", "overlap of 3", "has 10"})
     EXPECT_NE(beyond.err.find(number), std::string::npos) << beyond.err;
   EXPECT_FALSE(fs::exists(Path("beyond.y4m")));
+}
+
+// Seconds become the first frame at or after the time (at 25 fps 0.15 s is
+// frame 4 and 0.1 s three frames), a bare --overlap is frames and a bare
+// --offset seconds: the output's length shows where the transition fell.
+TEST_F(CommandTest, DurationsInSecondsOrFrames) {
+  WriteClip(Path("a.y4m"), 32, 18, 10, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  struct Case {
+    std::vector<std::string> options;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {{"--overlap", "3"}, 10 + 6 - 3},
+      {{"--overlap", "3f"}, 10 + 6 - 3},
+      {{"--overlap", "0.1s"}, 10 + 6 - 3},
+      {{"--overlap", "0.12s"}, 10 + 6 - 3},
+      {{"--overlap", "0.16s"}, 10 + 6 - 4},
+      {{"--overlap", "2", "--offset", "0.15"}, 4 + 6},
+      {{"--overlap", "2", "--offset", "0.16s"}, 4 + 6},
+      {{"--overlap", "2", "--offset", "5f"}, 5 + 6},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"splice",       Path("a.y4m"), Path("b.y4m"),
+                                  "--transition", "Erase",       "-o",
+                                  Path("s.y4m")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << c.options[1] << ": " << result.err;
+    EXPECT_EQ(ReadClip(Path("s.y4m")).frames.size(), c.frames) << c.options.back();
+  }
 }
 
 // --- outputs that would destroy an input --------------------------------
@@ -1426,6 +1518,558 @@ TEST_F(CommandTest, SpliceProgressShowsTheTotal) {
   std::vector<std::string> quiet = splice;
   quiet.push_back("--quiet");
   EXPECT_EQ(StderrOnTerminal(quiet, "/dev/null"), "");
+}
+
+// --- real-world files -----------------------------------------------------
+
+// A 2-second 64x48 clip at 25 fps, black but for one white frame at
+// `flash` seconds, with a 1 kHz beep over that frame's 40 ms (at `rate` Hz,
+// `channels` channels); `more` are ffmpeg's output options.
+void MakeFlashClip(const std::string& path, double flash, int rate, int channels,
+                   std::vector<std::string> more) {
+  char video[256], sound[256];
+  std::snprintf(video, sizeof(video),
+                "color=c=black:s=64x48:r=25:d=2,drawbox=c=white:t=fill:enable='"
+                "between(n,%d,%d)'",
+                TruncToInt32(flash * 25 + 0.5), TruncToInt32(flash * 25 + 0.5));
+  std::snprintf(sound, sizeof(sound),
+                "sine=f=1000:r=%d:d=2,volume=0:enable='not(between(t,%.3f,%.3f))',"
+                "pan=%s|c0=c0%s",
+                rate, flash, flash + 0.04, channels == 2 ? "stereo" : "mono",
+                channels == 2 ? "|c1=c0" : "");
+  std::vector<std::string> args{"ffmpeg", "-v",  "error", "-y",    "-f", "lavfi",
+                                "-i",     video, "-f",    "lavfi", "-i", sound};
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back(path);
+  ASSERT_EQ(RunTool(args), 0) << path;
+}
+
+// The frames whose mean luma is bright: the flashes.
+std::vector<int> FlashFrames(const std::string& path) {
+  std::string raw;
+  RunTool({"ffmpeg", "-v", "error", "-i", path, "-vf", "scale=8:8,format=gray", "-f",
+           "rawvideo", "-"},
+          &raw);
+  std::vector<int> flashes;
+  for (size_t frame = 0; (frame + 1) * 64 <= raw.size(); ++frame) {
+    int sum = 0;
+    for (size_t i = 0; i < 64; ++i)
+      sum += static_cast<unsigned char>(raw[frame * 64 + i]);
+    if (sum / 64 > 160) flashes.push_back(static_cast<int>(frame));
+  }
+  return flashes;
+}
+
+// Where each beep starts, in seconds (8 kHz mono).
+std::vector<double> BeepStarts(const std::string& path) {
+  const std::vector<int16_t> samples = DecodedSound(path);
+  std::vector<double> starts;
+  size_t quietSince = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) < 2000) continue;
+    if (starts.empty() || i > quietSince + 400) starts.push_back(i / 8000.0);
+    quietSince = i;
+  }
+  return starts;
+}
+
+// The luma codes of black and of the flash in the output.
+std::pair<int, int> LumaRange(const std::string& path) {
+  std::string raw;
+  RunTool({"ffmpeg", "-v", "error", "-i", path, "-vf", "extractplanes=y", "-f",
+           "rawvideo", "-"},
+          &raw);
+  int low = 255, high = 0;
+  for (unsigned char c : raw) {
+    low = std::min(low, int(c));
+    high = std::max(high, int(c));
+  }
+  return {low, high};
+}
+
+struct RealFile {
+  const char* name;
+  // Per clip: the flash's time and ffmpeg's output options ("LATE" remuxes
+  // the clip with its video 21 ms after its sound, "CUT" keeps half the file).
+  struct Input {
+    const char* file;
+    double flash;
+    int rate = 48000;
+    int channels = 1;
+    std::vector<std::string> options = {"-pix_fmt", "yuv420p"};
+    const char* in = "";  // its in point, in an edit list
+  };
+  std::vector<Input> inputs;
+  std::vector<std::string> options;  // the splice's, after the clips
+  bool editList = false;             // the clips through an edit list file
+  int frames;                        // of the output
+  std::vector<int> flashes;          // the frames of the output with a flash
+  bool fullRange = false;
+  const char* note = "";
+};
+
+void PrintTo(const RealFile& c, std::ostream* os) { *os << c.name; }
+
+class RealFileTest : public CommandTest,
+                     public ::testing::WithParamInterface<RealFile> {};
+
+// Each clip's flash lands where the splice puts it, with its beep within
+// half a frame; the frame count is the clips' less the overlaps; the range
+// tag says what the codes are.
+TEST_P(RealFileTest, PictureAndSoundStayInStep) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  const RealFile& c = GetParam();
+  std::vector<std::string> args{"splice"};
+  std::vector<double> leads;
+  std::string edl = "{\"clips\": [";
+  for (const RealFile::Input& input : c.inputs) {
+    std::vector<std::string> options = input.options;
+    const std::string path = Path(input.file);
+    const bool late = !options.empty() && options.front() == "LATE";
+    const bool cut = !options.empty() && options.front() == "CUT";
+    if (late || cut) options.erase(options.begin());
+    const std::string made = late ? Path("made.mp4") : path;
+    MakeFlashClip(made, input.flash, input.rate, input.channels, options);
+    if (late) {
+      ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-itsoffset", "0.021", "-i",
+                         made, "-i", made, "-map", "0:v", "-map", "1:a", "-c",
+                         "copy", path}),
+                0);
+    }
+    if (cut) fs::resize_file(path, fs::file_size(path) * 7 / 10);
+    // The file's own distance from its flash to its beep (a codec's delay).
+    const std::vector<double> ownBeeps = BeepStarts(path);
+    const std::vector<int> ownFlashes = FlashFrames(path);
+    ASSERT_EQ(ownBeeps.size(), 1u) << path;
+    ASSERT_EQ(ownFlashes.size(), 1u) << path;
+    leads.push_back(ownBeeps[0] - ownFlashes[0] / 25.0);
+    args.push_back(path);
+    edl += std::string(edl.back() == '[' ? "" : ", ") + "{\"file\": \"" +
+           input.file + "\"" +
+           (*input.in ? ", \"in\": \"" + std::string(input.in) + "\"" : "") + "}";
+  }
+  if (c.editList) {
+    std::ofstream(Path("list.json")) << edl << "]}";
+    args = {"splice", "--edl", Path("list.json")};
+  }
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"-o", Path("out.mp4")});
+  const RunResult result = Run(args);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find(c.note), std::string::npos) << result.err;
+
+  EXPECT_EQ(CountedFrames(Path("out.mp4")), c.frames);
+  const std::vector<int> flashes = FlashFrames(Path("out.mp4"));
+  EXPECT_EQ(flashes, c.flashes);
+  const std::vector<double> beeps = BeepStarts(Path("out.mp4"));
+  ASSERT_EQ(beeps.size(), flashes.size());
+  for (size_t i = 0; i < beeps.size(); ++i)
+    EXPECT_NEAR(beeps[i] - flashes[i] / 25.0, leads[i], 0.02) << "flash " << i;
+  const double video =
+      std::atof(StreamField(Path("out.mp4"), "v:0", "duration").c_str());
+  const double sound =
+      std::atof(StreamField(Path("out.mp4"), "a:0", "duration").c_str());
+  EXPECT_NEAR(sound, video, 0.05);
+
+  const auto [black, white] = LumaRange(Path("out.mp4"));
+  // (an untagged range is limited to every reader)
+  const std::string range = StreamField(Path("out.mp4"), "v:0", "color_range");
+  EXPECT_EQ(range == "pc", c.fullRange) << range;
+  EXPECT_TRUE(range == "pc" || range == "tv" || range == "unknown") << range;
+  EXPECT_NEAR(black, c.fullRange ? 0 : 16, 3);
+  EXPECT_NEAR(white, c.fullRange ? 255 : 235, 3);
+}
+
+// A's flash at 0.4 s, B's at 1.2 s; 10 frames of overlap at A's end put B's
+// first frame at frame 40, its flash at 40 + 30.
+const std::vector<std::string> kTenFrames{"--transition", "Erase", "--overlap",
+                                          "10"};
+const RealFile kRealFiles[] = {
+    {"Mp4", {{"a.mp4", 0.4}, {"b.mp4", 1.2}}, kTenFrames, false, 90, {10, 70}},
+    {"MkvRemuxWithLateVideo",
+     {{"a.mp4", 0.4}, {"b.mkv", 1.2, 48000, 1, {"LATE", "-pix_fmt", "yuv420p"}}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70}},
+    {"MpegTs",
+     {{"a.ts", 0.4}, {"b.ts", 1.2}},
+     {"--transition", "Push", "--overlap", "0.4s"},
+     false,
+     90,
+     {10, 70}},
+    // As an mp4 with AAC sound, most of it sound: 17 of 50 frames are left.
+    {"TruncatedMp4",
+     {{"a.mp4",
+       0.4,
+       48000,
+       1,
+       {"CUT", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-g", "1", "-crf",
+        "0", "-threads", "1"}},
+      {"b.mp4", 1.2}},
+     {"--transition", "Erase", "--overlap", "5"},
+     false,
+     17 + 50 - 5,
+     {10, 12 + 30},
+     false,
+     "its real length is used"},
+    // 35 of the 50 frames its header gives are left.
+    {"TruncatedMov",
+     {{"a.mov",
+       0.4,
+       48000,
+       1,
+       {"CUT", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-g", "1", "-c:a",
+        "pcm_s16le"}},
+      {"b.mp4", 1.2}},
+     kTenFrames,
+     false,
+     75,
+     {10, 55},
+     false,
+     "its real length is used"},
+    // Frames 3 to 5 dropped with their timestamps kept: the gap is filled
+    // and the frames after it keep their times.
+    {"VariableFrameRate",
+     {{"a.mkv",
+       0.4,
+       48000,
+       1,
+       {"-pix_fmt", "yuv420p", "-vf", "select='not(between(n,3,5))'", "-fps_mode",
+        "vfr"}},
+      {"b.mp4", 1.2}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70}},
+    {"FullRange",
+     {{"a.mp4", 0.4, 48000, 1, {"-pix_fmt", "yuvj420p"}},
+      {"b.mp4", 1.2, 48000, 1, {"-pix_fmt", "yuvj420p"}}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70},
+     true},
+    {"StereoAt44100",
+     {{"a.mp4", 0.4}, {"b.mp4", 1.2, 44100, 2}},
+     kTenFrames,
+     false,
+     90,
+     {10, 70},
+     false,
+     "is converted to 48000 Hz stereo"},
+    {"ThreeClips",
+     {{"a.mp4", 0.4}, {"b.mkv", 1.2}, {"c.ts", 1.0}},
+     {"--transition", "Erase", "--transition", "Push", "--overlap", "10",
+      "--overlap", "5f"},
+     false,
+     135,
+     {10, 70, 110},
+     false},
+    // B from 0.2 s on: 45 of its frames, the first 5 of them in the first
+    // transition.
+    {"EditList",
+     {{"a.mp4", 0.4},
+      {"b.mkv", 1.2, 48000, 1, {"-pix_fmt", "yuv420p"}, "0.2s"},
+      {"c.ts", 1.0}},
+     {"--transition", "Erase", "--overlap", "0.2s"},
+     true,
+     135,
+     {10, 70, 110}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, RealFileTest, ::testing::ValuesIn(kRealFiles),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- previews, stills and plain-spoken refusals ----------------------------
+
+// render --time draws the very frame the splice shows at that time: A's
+// before the transition, the transition's step inside it, B's after it;
+// with the transition's place from --offset or A's length.
+TEST_F(CommandTest, RenderAtTimeIsTheSplicesFrame) {
+  WriteClip(Path("a.y4m"), 32, 18, 10, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  struct Case {
+    std::vector<std::string> placing;  // the splice's own options
+    const char* time;
+    size_t frame;  // of the splice's output
+  };
+  const Case cases[] = {
+      {{"--overlap", "3"}, "2f", 2},
+      {{"--overlap", "3"}, "8f", 8},
+      {{"--overlap", "3"}, "0.32", 8},
+      {{"--overlap", "3"}, "11f", 11},
+      {{"--overlap", "3", "--offset", "4f"}, "5f", 5},
+      {{"--overlap", "0.12s", "--offset", "0.16s"}, "0.2s", 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> splice{"splice", Path("a.y4m"), Path("b.y4m"),
+                                    "--transition", "Wind"};
+    splice.insert(splice.end(), c.placing.begin(), c.placing.end());
+    splice.insert(splice.end(), {"-o", Path("s.y4m")});
+    ASSERT_EQ(Run(splice).exitCode, 0) << c.time;
+    std::vector<std::string> render{"render", "Wind",        "--from", Path("a.y4m"),
+                                    "--to",   Path("b.y4m"), "--time", c.time};
+    render.insert(render.end(), c.placing.begin(), c.placing.end());
+    render.insert(render.end(), {"-o", Path("t.y4m")});
+    const RunResult result = Run(render);
+    ASSERT_EQ(result.exitCode, 0) << c.time << ": " << result.err;
+    const Clip shown = ReadClip(Path("t.y4m"));
+    ASSERT_EQ(shown.frames.size(), 1u) << c.time;
+    EXPECT_EQ(shown.frames[0], ReadClip(Path("s.y4m")).frames.at(c.frame)) << c.time;
+  }
+  const RunResult noOverlap =
+      Run({"render", "Wind", "--from", Path("a.y4m"), "--to", Path("b.y4m"),
+           "--time", "1", "-o", Path("t.png")});
+  EXPECT_EQ(noOverlap.exitCode, 2);
+  EXPECT_NE(noOverlap.err.find("--time needs --overlap"), std::string::npos)
+      << noOverlap.err;
+}
+
+// A picture in a splice is a still of --still-duration, by default its
+// transitions and a second; render --fit scales a picture of another size.
+TEST_F(CommandTest, PicturesAreStillClipsAndFit) {
+  WritePng("p.png", NoisePicture(32, 18, 1));
+  WritePng("wide.png", NoisePicture(40, 18, 2));
+  WriteClip(Path("b.y4m"), 32, 18, 6, 2);
+  for (const auto& [duration, frames] :
+       std::vector<std::pair<std::vector<std::string>, size_t>>{
+           {{"--still-duration", "10f"}, 10 + 6 - 3},
+           {{"--still-duration", "0.4"}, 10 + 6 - 3},
+           {{}, 3 + 25 + 6 - 3}}) {
+    std::vector<std::string> args{"splice",      Path("p.png"),
+                                  Path("b.y4m"), "--transition",
+                                  "Erase",       "--overlap",
+                                  "3",           "-o",
+                                  Path("s.y4m")};
+    args.insert(args.end(), duration.begin(), duration.end());
+    const RunResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Clip out = ReadClip(Path("s.y4m"));
+    ASSERT_EQ(out.frames.size(), frames);
+    EXPECT_EQ(out.frames[0], out.frames[1]) << "a still";
+    EXPECT_EQ(out.frames.back(), ReadClip(Path("b.y4m")).frames.back());
+  }
+
+  const RunResult refused = Run(RenderArgs("Erase", Path("p.png"), Path("wide.png"),
+                                           Path("f.png"), {"--at", "1"}));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--fit"), std::string::npos) << refused.err;
+  const RunResult fitted = Run(RenderArgs("Erase", Path("p.png"), Path("wide.png"),
+                                          Path("f.png"), {"--at", "1", "--fit"}));
+  ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find("scaled and padded to 32x18"), std::string::npos)
+      << fitted.err;
+  const cv::Mat drawn = cv::imread(Path("f.png"));
+  ASSERT_EQ(drawn.size(), cv::Size(32, 18));
+  // 40x18 fits as 32x14, centred: black rows above and below.
+  EXPECT_LT(cv::norm(drawn.row(0), cv::NORM_INF), 24);
+  EXPECT_GT(cv::norm(drawn.row(9), cv::NORM_INF), 100);
+}
+
+// Outputs that cannot be what the user meant are refused with what to do:
+// a folder, a name without a type, the very file behind standard input.
+TEST_F(CommandTest, OutputNamesThatCannotBeWrittenAreExplained) {
+  WriteClip(Path("a.y4m"), 32, 18, 7, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 5, 2);
+  fs::create_directory(Path("folder"));
+  const std::string before = ReadText(Path("a.y4m"));
+  struct Case {
+    std::string first;
+    std::string out;
+    const char* message;
+    std::string stdinPath;
+  };
+  const Case cases[] = {
+      {Path("a.y4m"), Path("folder"), "is a folder; give -o a file name in it",
+       "/dev/null"},
+      {Path("a.y4m"), Path("result"), "has no extension", "/dev/null"},
+      {"-", Path("a.y4m"), "is the input on standard input", Path("a.y4m")},
+  };
+  for (const Case& c : cases) {
+    RunSetup setup;
+    setup.stdinPath = c.stdinPath;
+    const RunResult result = Run({"splice", c.first, Path("b.y4m"), "--transition",
+                                  "Erase", "--overlap", "3", "-o", c.out},
+                                 setup);
+    EXPECT_EQ(result.exitCode, 2) << c.out;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadText(Path("a.y4m")), before);
+  EXPECT_FALSE(fs::exists(Path("result")));
+}
+
+// An encoder's refusal is given in ffmpeg's own words; -an writes no sound;
+// a clip of another pixel shape is said.
+TEST_F(CommandTest, EncoderReasonsAndQuietChangesAreSaid) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("a.mp4"), "64x48", "25", 1, 440, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mkv"), "64x48", "25", 1, 0,
+           {"-pix_fmt", "yuv420p", "-vf", "setsar=16/15"});
+  const std::vector<std::string> splice{
+      "splice", Path("a.mp4"), Path("b.mkv"), "--transition", "Erase", "--overlap",
+      "5"};
+  std::vector<std::string> preset = splice;
+  preset.insert(preset.end(), {"--preset", "bogus", "-o", Path("p.mp4")});
+  const RunResult bad = Run(preset);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("Error setting preset/tune bogus"), std::string::npos)
+      << bad.err;
+  EXPECT_FALSE(fs::exists(Path("p.mp4")));
+
+  std::vector<std::string> silent = splice;
+  silent.insert(silent.end(), {"--ffmpeg-output-args", "-an", "-o", Path("n.mp4")});
+  const RunResult result = Run(silent);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(StreamField(Path("n.mp4"), "a:0", "codec_type"), "");
+  EXPECT_EQ(CountedFrames(Path("n.mp4")), 25 + 25 - 5);
+  EXPECT_NE(result.err.find("has pixels of aspect 16:15"), std::string::npos)
+      << result.err;
+}
+
+// The Y codes of the frames of a y4m clip: each frame's lowest and highest.
+std::vector<std::pair<int, int>> LumaPerFrame(const std::string& path) {
+  const Clip clip = ReadClip(path);
+  int width = 0;
+  std::istringstream tokens(clip.header.substr(10));
+  std::string token;
+  while (tokens >> token)
+    if (token[0] == 'W') width = std::stoi(token.substr(1));
+  std::vector<std::pair<int, int>> ranges;
+  for (const std::string& frame : clip.frames) {
+    const size_t luma = frame.size() * 2 / 3;  // 4:2:0 of an even size
+    int low = 255, high = 0;
+    for (size_t i = 0; i < luma && width > 0; ++i) {
+      low = std::min(low, int(static_cast<unsigned char>(frame[i])));
+      high = std::max(high, int(static_cast<unsigned char>(frame[i])));
+    }
+    ranges.emplace_back(low, high);
+  }
+  return ranges;
+}
+
+// A full-range clip keeps its codes through both renderers and y4m keeps
+// its XCOLORRANGE; --fit really brings a limited clip to full range.
+TEST_F(CommandTest, FullRangeCodesStayFullRange) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeFlashClip(Path("full.mp4"), 0.4, 48000, 1, {"-pix_fmt", "yuvj420p"});
+  MakeFlashClip(Path("limited.mp4"), 1.2, 48000, 1, {"-pix_fmt", "yuv420p"});
+  MakeFlashClip(Path("full2.mp4"), 1.2, 48000, 1, {"-pix_fmt", "yuvj420p"});
+  for (const char* format : {"yuv", "rgb"}) {
+    const RunResult result =
+        Run({"splice", Path("full.mp4"), Path("full2.mp4"), "--transition", "Erase",
+             "--overlap", "10", "--format", format, "-o", Path("s.y4m")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(ReadClip(Path("s.y4m")).header.find("XCOLORRANGE=FULL"),
+              std::string::npos);
+    const auto luma = LumaPerFrame(Path("s.y4m"));
+    ASSERT_EQ(luma.size(), 90u);
+    for (size_t frame : {size_t(10), size_t(70)})
+      EXPECT_GE(luma[frame].second, 252) << format << " flash " << frame;
+    for (size_t frame : {size_t(0), size_t(45), size_t(89)})
+      EXPECT_LE(luma[frame].first, 3) << format << " black " << frame;
+  }
+
+  const std::vector<std::string> mixed{"splice",
+                                       Path("full.mp4"),
+                                       Path("limited.mp4"),
+                                       "--transition",
+                                       "Erase",
+                                       "--overlap",
+                                       "10",
+                                       "-o",
+                                       Path("m.y4m")};
+  const RunResult refused = Run(mixed);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--fit"), std::string::npos) << refused.err;
+  std::vector<std::string> fitted = mixed;
+  fitted.push_back("--fit");
+  const RunResult converted = Run(fitted);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_NE(converted.err.find("to ?/?/?/pc"), std::string::npos) << converted.err;
+  const auto luma = LumaPerFrame(Path("m.y4m"));
+  ASSERT_EQ(luma.size(), 90u);
+  EXPECT_LE(luma[60].first, 3) << "B's black is full-range black";
+  EXPECT_GE(luma[70].second, 250) << "B's flash is full-range white";
+}
+
+// --- the guides' examples ---------------------------------------------------
+
+// The example commands of a guide: its code lines that start the command
+// with real file names (not the synopsis), split as a shell would split
+// them (double quotes keep blanks), without the program.
+std::vector<std::vector<std::string>> GuideExamples(const std::string& guide) {
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream lines(ReadText(std::string(ERASEFX_SOURCE_DIR) + "/" + guide));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    ", 0) == 0) line = line.substr(4);
+    std::string program;
+    for (const char* name : {"erasefx ", "build/release/bin/erasefx "})
+      if (line.rfind(name, 0) == 0) program = name;
+    if (program.empty() || line.find('[') != std::string::npos ||
+        line.find(" OUT") != std::string::npos)
+      continue;
+    std::vector<std::string> args;
+    std::string current;
+    bool quoted = false, inArgument = false;
+    for (char c : line.substr(program.size())) {
+      if (c == '"') {
+        quoted = !quoted;
+        inArgument = true;
+      } else if (c == ' ' && !quoted) {
+        if (inArgument) args.push_back(current);
+        current.clear();
+        inArgument = false;
+      } else {
+        current += c;
+        inArgument = true;
+      }
+    }
+    if (inArgument) args.push_back(current);
+    commands.push_back(args);
+  }
+  return commands;
+}
+
+// Every example of the two guides runs as written, on small files of the
+// names they use.
+TEST_F(CommandTest, GuideExamplesRunAsWritten) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  WritePng("a.png", NoisePicture(64, 48, 1));
+  WritePng("b.png", NoisePicture(64, 48, 2));
+  WritePng("p.png", NoisePicture(64, 48, 3));
+  WriteClip(Path("a.y4m"), 64, 48, 30, 1);
+  WriteClip(Path("b.y4m"), 64, 48, 30, 2);
+  MakeClip(Path("a.mp4"), "64x48", "25", 10, 440, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mp4"), "64x48", "25", 10, 0, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("b.mkv"), "64x48", "25", 10, 660, {"-pix_fmt", "yuv420p"});
+  MakeClip(Path("c.ts"), "64x48", "25", 6, 880, {"-pix_fmt", "yuv420p"});
+  // The edit list the guide shows.
+  const std::string guide =
+      ReadText(std::string(ERASEFX_SOURCE_DIR) + "/cli/README.md");
+  size_t at = guide.find("with `list.json`:");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream rest(guide.substr(guide.find('\n', at) + 2));
+  std::string line, list;
+  while (std::getline(rest, line) && line.rfind("    ", 0) == 0) list += line + "\n";
+  ASSERT_FALSE(list.empty());
+  std::ofstream(Path("list.json")) << list;
+
+  size_t ran = 0;
+  for (const char* file : {"README.md", "cli/README.md"})
+    for (const std::vector<std::string>& args : GuideExamples(file)) {
+      RunSetup setup;
+      setup.cwd = dir_;
+      const RunResult result = Run(args, setup);
+      std::string text;
+      for (const std::string& arg : args) text += arg + " ";
+      EXPECT_EQ(result.exitCode, 0) << file << ": " << text << "\n" << result.err;
+      ++ran;
+    }
+  EXPECT_GE(ran, 7u) << "the guides' examples were not found";
 }
 }  // namespace
 }  // namespace erasefx::testing

@@ -5,8 +5,6 @@ imaging package here), one-frame y4m clips, and the command itself."""
 import json
 import os
 import subprocess
-import sys
-from pathlib import Path
 
 import numpy
 import pytest
@@ -33,23 +31,8 @@ def records():
 
 def traits():
     """Per transition name, its traits as `erasefx list --json` gives them
-    (rowOrderFree, parallelPacked, drawsRandom). A command that lists no
-    traits yet leaves them to the module, which knows the last two."""
-    listed = records()
-    if all("drawsRandom" in record for record in listed):
-        return {record["name"]: record for record in listed}
-    return {record["name"]: record for record in built_module()._erasefx.traits()}
-
-
-def built_module():
-    """The erasefx module, from the path or else from the build tree the
-    command belongs to (<build>/bin/erasefx beside <build>/python)."""
-    try:
-        import erasefx
-    except ImportError:
-        sys.path.append(str(Path(command()).resolve().parents[1] / "python"))
-        import erasefx
-    return erasefx
+    (rowOrderFree, parallelPacked, drawsRandom)."""
+    return {record["name"]: record for record in records()}
 
 
 def random_transitions():
