@@ -8,7 +8,7 @@
 // The rule's per-call values are CrossZoomValues (cross_zoom.h) and the
 // ZoomBlurCall formed from them; how the work is laid out is
 // CrossZoomSchedule below.
-#include "transitions/cross_zoom.h"
+#include "transitions/cross_zoom_body.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "tests/support/plugin.h"
 #include "tests/support/scene.h"
 #include "tests/support/simd_levels.h"
-#include "transitions/cross_zoom.h"
+#include "transitions/cross_zoom_body.h"
 
 namespace erasefx::testing {
 namespace {
