@@ -7,10 +7,6 @@
 #include "kernels/table.h"
 
 namespace erasefx {
-namespace {
-constexpr int32_t kBlock = ShuffleGather::kBlock;
-}  // namespace
-
 void ShuffleGatherPlain(const uint8_t* source, const int32_t* index,
                         const ShuffleGather::BlockPlan*, int32_t start, int32_t end,
                         uint8_t* out) {
