@@ -1,0 +1,114 @@
+// The page's two inputs as clips: a user's video file, frame by frame, or a
+// picture, which is a still clip (the same frame at every index). Frames are
+// decoded on the main thread by seeking an HTMLVideoElement and drawing it
+// on a canvas; the browser does the decoding off the page's own work, so the
+// page stays responsive while it waits.
+
+// A still clip of an RGBA picture ({width, height, data}).
+export function stillClip(name, picture) {
+  return {
+    name, still: true, frames: Infinity, rate: 0,
+    width: picture.width, height: picture.height,
+    async frame(index, width = picture.width, height = picture.height) {
+      if (width === picture.width && height === picture.height) {
+        return { width, height, data: picture.data.slice() };
+      }
+      const canvas = new OffscreenCanvas(picture.width, picture.height);
+      canvas.getContext('2d').putImageData(new ImageData(picture.data.slice(), picture.width, picture.height), 0, 0);
+      return pixels(canvas, width, height);
+    },
+  };
+}
+
+function pixels(source, width, height) {
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(source, 0, 0, width, height);
+  return context.getImageData(0, 0, width, height);
+}
+
+function once(target, event, timeout = 10000) {
+  return new Promise((resolve, reject) => {
+    const done = (settle, value) => {
+      clearTimeout(timer);
+      target.removeEventListener(event, onEvent);
+      target.removeEventListener('error', onError);
+      settle(value);
+    };
+    const onEvent = (e) => done(resolve, e);
+    const onError = () => done(reject, new Error('the browser cannot decode it'));
+    const timer = setTimeout(() => done(reject, new Error(`no ${event} event`)), timeout);
+    target.addEventListener(event, onEvent);
+    target.addEventListener('error', onError);
+  });
+}
+
+// The media time of the frame shown after seeking to `time`.
+async function seekFrame(video, time) {
+  const shown = new Promise((resolve) => {
+    if (video.requestVideoFrameCallback) video.requestVideoFrameCallback((now, meta) => resolve(meta.mediaTime));
+    else resolve(null);
+  });
+  const seeked = once(video, 'seeked');
+  video.currentTime = time;
+  await seeked;
+  return Promise.race([shown, new Promise((resolve) => setTimeout(() => resolve(null), 1000))]);
+}
+
+// A video file as a clip: its frame count and rate come from the media times
+// of its last two frames (the browser says when each frame shows, not how
+// many there are); frame i is the one shown in the middle of its interval.
+export async function videoClip(file) {
+  const video = document.createElement('video');
+  video.muted = true;
+  video.playsInline = true;
+  video.preload = 'auto';
+  // Kept in the document (out of sight) so that its frames are presented.
+  video.style.cssText = 'position:fixed;left:0;top:0;width:2px;height:2px;opacity:0.01;pointer-events:none';
+  document.body.append(video);
+  video.src = URL.createObjectURL(file);
+  await once(video, 'loadeddata');
+  const last = await seekFrame(video, video.duration);
+  let rate = 25;  // for a browser that does not say when frames show
+  if (last != null && last > 0) {
+    const before = await seekFrame(video, Math.max(0, last - 1e-4));
+    if (before != null && last - before > 1e-4) rate = 1 / (last - before);
+  }
+  const frames = Math.max(1, last != null ? Math.round(last * rate) + 1 : Math.floor(video.duration * rate));
+  let queue = Promise.resolve();  // one seek at a time
+  return {
+    name: file.name, still: false, frames, rate,
+    width: video.videoWidth, height: video.videoHeight,
+    frame(index, width = video.videoWidth, height = video.videoHeight) {
+      const at = Math.min(Math.max(0, index), frames - 1);
+      const result = queue.then(async () => {
+        await seekFrame(video, (at + 0.5) / rate);
+        return pixels(video, width, height);
+      });
+      queue = result.catch(() => {});
+      return result;
+    },
+    close() { URL.revokeObjectURL(video.src); video.remove(); },
+  };
+}
+
+export function openClip(file) {
+  if (file.type.startsWith('video/') || /\.(webm|mp4|m4v|mov|mkv|ogv)$/i.test(file.name)) return videoClip(file);
+  return createImageBitmap(file).then((bitmap) => stillClip(file.name, pixels(bitmap, bitmap.width, bitmap.height)));
+}
+
+// Which frame of each clip a transition step shows, as a splice pairs them:
+// over an overlap of `length` frames, "from"'s last frames with "to"'s first.
+// A still clip lasts as long as the other; two stills make a transition
+// with no steps, drawn at any fraction.
+export function overlapOf(from, to, longest) {
+  if (from.still && to.still) return null;
+  return Math.max(1, Math.min(from.frames, to.frames, longest));
+}
+
+export function stepFrames(from, to, length, step) {
+  return {
+    from: from.still ? 0 : from.frames - length + step,
+    to: to.still ? 0 : step,
+  };
+}
