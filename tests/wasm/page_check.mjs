@@ -306,6 +306,22 @@ async function checkClips(origin, folder) {
     await page.pick('from-file', files.from);
     await page.pick('to-file', files.to);
     for (const c of kClipCases) good = checkShown(folder, c, await page.evaluate(kShowScript(c)), 'clip') && good;
+    // Play from the start for 0.6 s: at 25 frames a second about 15 steps on,
+    // each still pairing "from"'s frame 20 + step with "to"'s frame step.
+    const played = await page.evaluate(`(async () => {
+      const $ = (id) => document.getElementById(id);
+      $('position').value = '0';
+      $('play').click();
+      await new Promise((done) => setTimeout(done, 600));
+      $('play').click();
+      await window.erasefxPage.settled();
+      return window.erasefxPage.shown();
+    })()`);
+    const playing = played.step >= 3 && played.step <= 25 && played.from === 20 + played.step &&
+        played.to === played.step;
+    console.log(`   clips played for 0.6 s: step ${played.step}, frames ${played.from} and ${played.to}` +
+                (playing ? '' : ': NOT the clips moving at their rate'));
+    good &&= playing;
     const tasks = await page.evaluate('longTasks');
     console.log(`   main-thread tasks over 50 ms while the clips opened and drew: ${tasks.length}` +
                 (tasks.length ? ` (longest ${Math.round(Math.max(...tasks))} ms)` : ''));
