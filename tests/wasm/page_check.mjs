@@ -4,15 +4,16 @@
 // pixels back, which must equal `erasefx render` of the same built-in
 // pictures. A screenshot of the page is kept as build/wasm/page.png.
 //
-// Then two short clips made by ffmpeg (VP8 webm, each frame's number drawn
-// as a row of black and white cells) are picked through the page's file
+// Then two short clips made by ffmpeg (a VP8 webm "from" and an H.264 mp4
+// "to", each frame's number drawn as a row of black and white cells) are
+// picked through the page's file
 // inputs and the slider is moved: the frames shown must be the ones a
 // splice pairs, "from"'s last frames with "to"'s first, and the canvas the
 // native render of the two frames as the page decoded them. (Chromium
 // turns the clips' YUV into RGB with its own arithmetic, which the command
 // does not share, so the frames' numbers are read from their cells and the
 // bytes compared on the page's own decoded frames.) A picture and a clip
-// are mixed last.
+// are mixed last; a screenshot of it is kept as build/wasm/page-clips.png.
 //
 //   node tests/wasm/page_check.mjs BUILD_WASM_FOLDER
 import { execFileSync, spawn } from 'node:child_process';
@@ -159,11 +160,14 @@ function clipFrame(number, colour) {
   return rgb;
 }
 
+// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name.
 function makeClip(file, { frames, colour }) {
   const raw = Buffer.concat(Array.from({ length: frames }, (_, i) => clipFrame(i, colour)));
+  const codec = file.endsWith('.mp4')
+    ? ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-crf', '8', '-g', '10', '-movflags', '+faststart']
+    : ['-c:v', 'libvpx', '-b:v', '4M', '-qmin', '0', '-qmax', '8', '-g', '10', '-auto-alt-ref', '0'];
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24',
-    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', '-c:v', 'libvpx',
-    '-b:v', '4M', '-qmin', '0', '-qmax', '8', '-g', '10', '-auto-alt-ref', '0', '-y', file],
+    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...codec, '-y', file],
   { input: raw });
 }
 
@@ -206,7 +210,11 @@ async function openPage(url, profile) {
     const { nodeId } = await send('DOM.querySelector', { nodeId: root.nodeId, selector: `#${id}` }, sessionId);
     await send('DOM.setFileInputFiles', { nodeId, files: [file] }, sessionId);
   };
-  return { evaluate, pick, close: () => browser.kill('SIGKILL') };
+  const shoot = async (file) => {
+    const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+    writeFileSync(file, Buffer.from(data, 'base64'));
+  };
+  return { evaluate, pick, shoot, close: () => browser.kill('SIGKILL') };
 }
 
 // Works the controls as a person would (transition, renderer, ease, the
@@ -290,7 +298,7 @@ function checkShown(folder, c, result, toSide) {
 }
 
 async function checkClips(origin, folder) {
-  const files = { from: path.join(folder, 'from.webm'), to: path.join(folder, 'to.webm'),
+  const files = { from: path.join(folder, 'from.webm'), to: path.join(folder, 'to.mp4'),
                   picture: path.join(folder, 'to.png') };
   makeClip(files.from, kClips.from);
   makeClip(files.to, kClips.to);
@@ -327,6 +335,7 @@ async function checkClips(origin, folder) {
                 (tasks.length ? ` (longest ${Math.round(Math.max(...tasks))} ms)` : ''));
     await page.pick('to-file', files.picture);
     good = checkShown(folder, kMixedCase, await page.evaluate(kShowScript(kMixedCase)), 'picture') && good;
+    await page.shoot(path.join(build, 'page-clips.png'));
   } finally {
     page.close();
   }
