@@ -43,15 +43,21 @@ function once(target, event, timeout = 10000) {
   });
 }
 
-// The media time of the frame shown after seeking to `time`.
+async function seek(video, time) {
+  const seeked = once(video, 'seeked');
+  video.currentTime = time;
+  await seeked;
+}
+
+// The media time of the frame shown after seeking to `time` (null if the
+// browser does not say), for the clip's rate: a seek that lands on the frame
+// already shown presents none, so this one waits a second at most.
 async function seekFrame(video, time) {
   const shown = new Promise((resolve) => {
     if (video.requestVideoFrameCallback) video.requestVideoFrameCallback((now, meta) => resolve(meta.mediaTime));
     else resolve(null);
   });
-  const seeked = once(video, 'seeked');
-  video.currentTime = time;
-  await seeked;
+  await seek(video, time);
   return Promise.race([shown, new Promise((resolve) => setTimeout(() => resolve(null), 1000))]);
 }
 
@@ -68,13 +74,15 @@ export async function videoClip(file) {
   document.body.append(video);
   video.src = URL.createObjectURL(file);
   await once(video, 'loadeddata');
-  const last = await seekFrame(video, video.duration);
+  // (A recorded webm may not say its duration until it is sought to the end.)
+  const last = await seekFrame(video, Number.isFinite(video.duration) ? video.duration : 1e9);
   let rate = 25;  // for a browser that does not say when frames show
   if (last != null && last > 0) {
     const before = await seekFrame(video, Math.max(0, last - 1e-4));
     if (before != null && last - before > 1e-4) rate = 1 / (last - before);
   }
-  const frames = Math.max(1, last != null ? Math.round(last * rate) + 1 : Math.floor(video.duration * rate));
+  const frames = last != null ? Math.round(last * rate) + 1
+                              : Math.max(1, Math.floor((Number.isFinite(video.duration) ? video.duration : 1) * rate));
   let queue = Promise.resolve();  // one seek at a time
   return {
     name: file.name, still: false, frames, rate,
@@ -82,7 +90,7 @@ export async function videoClip(file) {
     frame(index, width = video.videoWidth, height = video.videoHeight) {
       const at = Math.min(Math.max(0, index), frames - 1);
       const result = queue.then(async () => {
-        await seekFrame(video, (at + 0.5) / rate);
+        await seek(video, (at + 0.5) / rate);
         return pixels(video, width, height);
       });
       queue = result.catch(() => {});
