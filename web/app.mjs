@@ -18,7 +18,7 @@ let nextId = 1;
 // The longest transition the page draws from clips, in frames, and the
 // decoded frames it keeps (in the Worker) at most, in bytes.
 const kLongestOverlap = 300;
-const kKeptBytes = 192 * 1024 * 1024;
+let keptBytes = 192 * 1024 * 1024;
 
 function request(message) {
   const id = nextId++;
@@ -44,7 +44,7 @@ function fraction() { return Number($('position').value) / 1000; }
 // ---- the decoded frames ----------------------------------------------------
 // Frames are decoded here and handed to the Worker, which keeps them; this
 // side remembers which it holds, least recently used first, and tells it to
-// forget the oldest past kKeptBytes.
+// forget the oldest past keptBytes.
 const kept = new Map();  // key -> {bytes, ready, dropped}
 
 function frameKey(side, index) { return `${state.generation}:${side}:${index}`; }
@@ -79,7 +79,7 @@ function keep(side, index, needed) {
   let bytes = 0;
   for (const e of kept.values()) bytes += e.bytes;
   for (const old of [...kept.keys()]) {
-    if (bytes <= kKeptBytes) break;
+    if (bytes <= keptBytes) break;
     if (needed.includes(old)) continue;
     bytes -= kept.get(old).bytes;
     forget(old);
@@ -128,7 +128,7 @@ async function setClips(from, to) {
 async function prefetch(generation) {
   if (state.length == null) return;
   const perStep = 2 * 4 * state.width * state.height;
-  const steps = Math.min(state.length, Math.floor(kKeptBytes / perStep));
+  const steps = Math.min(state.length, Math.floor(keptBytes / perStep));
   for (let step = 0; step < steps && generation === state.generation; ++step) {
     const frames = framesOf(step);
     const needed = [frameKey('from', frames.from), frameKey('to', frames.to)];
@@ -297,6 +297,8 @@ window.erasefxPage = {
   shown: () => state.shown,
   length: () => state.length,
   decoded: (side, index) => state[side].frame(index, state.width, state.height),
+  kept: () => kept.size,
+  keepAtMost: (bytes) => { keptBytes = bytes; },
 };
 
 async function start() {

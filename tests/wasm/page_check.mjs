@@ -333,8 +333,14 @@ async function checkClips(origin, folder) {
     const tasks = await page.evaluate('longTasks');
     console.log(`   main-thread tasks over 50 ms while the clips opened and drew: ${tasks.length}` +
                 (tasks.length ? ` (longest ${Math.round(Math.max(...tasks))} ms)` : ''));
+    // The mixed case keeps room for two frames only: the oldest are
+    // forgotten as others are decoded, never the two being drawn.
+    await page.evaluate(`window.erasefxPage.keepAtMost(2 * 4 * ${kClipWidth * kClipHeight})`);
     await page.pick('to-file', files.picture);
     good = checkShown(folder, kMixedCase, await page.evaluate(kShowScript(kMixedCase)), 'picture') && good;
+    const kept = await page.evaluate('window.erasefxPage.kept()');
+    if (kept > 2) console.log(`   ${kept} frames kept where room was left for 2`);
+    good &&= kept <= 2;
     await page.shoot(path.join(build, 'page-clips.png'));
   } finally {
     page.close();
