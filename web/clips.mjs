@@ -83,6 +83,18 @@ export async function videoClip(file) {
   }
   const frames = last != null ? Math.round(last * rate) + 1
                               : Math.max(1, Math.floor((Number.isFinite(video.duration) ? video.duration : 1) * rate));
+  // The frame the element shows. After a seek, "seeked" may come before
+  // the new frame is presented (an H.264 clip on a busy machine does that),
+  // so a frame is drawn once the browser has presented it.
+  let showing = -1;
+  const show = async (at) => {
+    if (at === showing) return;
+    showing = -1;
+    const presented = seekFrame(video, (at + 0.5) / rate);
+    if (video.requestVideoFrameCallback) await presented;
+    else await seek(video, (at + 0.5) / rate);
+    showing = at;
+  };
   let queue = Promise.resolve();  // one seek at a time
   return {
     name: file.name, still: false, frames, rate,
@@ -90,7 +102,7 @@ export async function videoClip(file) {
     frame(index, width = video.videoWidth, height = video.videoHeight) {
       const at = Math.min(Math.max(0, index), frames - 1);
       const result = queue.then(async () => {
-        await seek(video, (at + 0.5) / rate);
+        await show(at);
         return pixels(video, width, height);
       });
       queue = result.catch(() => {});

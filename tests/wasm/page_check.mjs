@@ -214,7 +214,12 @@ async function openPage(url, profile) {
     const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
     writeFileSync(file, Buffer.from(data, 'base64'));
   };
-  return { evaluate, pick, shoot, close: () => browser.kill('SIGKILL') };
+  const close = () => new Promise((done) => {
+    if (browser.exitCode != null || browser.signalCode != null) return done();
+    browser.once('exit', done);
+    browser.kill('SIGKILL');
+  });
+  return { evaluate, pick, shoot, close };
 }
 
 // Works the controls as a person would (transition, renderer, ease, the
@@ -343,7 +348,7 @@ async function checkClips(origin, folder) {
     good &&= kept <= 2;
     await page.shoot(path.join(build, 'page-clips.png'));
   } finally {
-    page.close();
+    await page.close();
   }
   return good;
 }
@@ -370,7 +375,8 @@ try {
   failed = !(await checkClips(origin, folder)) || failed;
 } finally {
   server.close();
-  rmSync(folder, { recursive: true, force: true });
+  // (the browser's helper processes may still be leaving the profiles)
+  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 if (failed) {
   console.error('FAIL: the page drew other frames or bytes than the native library');
