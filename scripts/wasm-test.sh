@@ -8,7 +8,9 @@
 #      package README's example run there as written;
 #   3. the web page in Debian's Chromium, headless, from a loopback server:
 #      a transition picked and the canvas compared with the native render
-#      (screenshot kept in build/wasm/page.png).
+#      (screenshot kept in build/wasm/page.png); then two clips made by
+#      ffmpeg picked through the page's file inputs, the frames each step
+#      shows and their bytes checked (build/wasm/page-clips.png).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/wasm"

@@ -1,13 +1,24 @@
 // The page: a list of the transitions, each with a moving thumbnail; the
 // picked one drawn on the canvas at the slider's position, by the Worker.
+// "From" and "to" are clips (a picture is a still clip): the slider runs
+// through the transition's frames, each pairing "from"'s frame and "to"'s
+// as a splice pairs them, and play shows them at the clips' rate.
 // ?check=URL&transition=NAME&t=T&renderer=R&ease=E picks as a person would
 // and then posts the canvas's pixels to URL (the browser test).
 import { sunsetPicture, tilesPicture } from './pictures.mjs';
+import { openClip, overlapOf, stepFrames, stillClip } from './clips.mjs';
 
 const $ = (id) => document.getElementById(id);
 const worker = new Worker('./worker.mjs', { type: 'module' });
-const state = { transition: 0, playing: false, pictures: null, records: [], pending: new Map() };
+const state = { transition: 0, playing: false, records: [], pending: new Map(),
+                from: null, to: null, width: 0, height: 0, length: null, rate: 0,
+                generation: 0, shown: null };
 let nextId = 1;
+
+// The longest transition the page draws from clips, in frames, and the
+// decoded frames it keeps (in the Worker) at most, in bytes.
+const kLongestOverlap = 300;
+let keptBytes = 192 * 1024 * 1024;
 
 function request(message) {
   const id = nextId++;
@@ -30,11 +41,103 @@ const ready = new Promise((resolve) => {
 
 function fraction() { return Number($('position').value) / 1000; }
 
-function setPictures(from, to) {
-  state.pictures = { from, to };
-  worker.postMessage({ type: 'pictures', from, to });
-  $('frame').width = from.width;
-  $('frame').height = from.height;
+// ---- the decoded frames ----------------------------------------------------
+// Frames are decoded here and handed to the Worker, which keeps them; this
+// side remembers which it holds, least recently used first, and tells it to
+// forget the oldest past keptBytes.
+const kept = new Map();  // key -> {bytes, ready, dropped}
+
+function frameKey(side, index) { return `${state.generation}:${side}:${index}`; }
+
+function forget(key) {
+  const entry = kept.get(key);
+  kept.delete(key);
+  entry.dropped = true;
+  worker.postMessage({ type: 'forget', key });
+}
+
+function forgetAll() { for (const key of [...kept.keys()]) forget(key); }
+
+function keep(side, index, needed) {
+  const key = frameKey(side, index);
+  let entry = kept.get(key);
+  if (entry) {
+    kept.delete(key);
+    kept.set(key, entry);
+    return entry.ready;
+  }
+  const clip = state[side];
+  entry = { bytes: 4 * state.width * state.height, dropped: false };
+  entry.ready = clip.frame(index, state.width, state.height).then((frame) => {
+    if (!entry.dropped) worker.postMessage({ type: 'keep', key, frame }, [frame.data.buffer]);
+    return key;
+  }, (error) => {
+    if (kept.get(key) === entry) kept.delete(key);
+    throw error;
+  });
+  kept.set(key, entry);
+  let bytes = 0;
+  for (const e of kept.values()) bytes += e.bytes;
+  for (const old of [...kept.keys()]) {
+    if (bytes <= keptBytes) break;
+    if (needed.includes(old)) continue;
+    bytes -= kept.get(old).bytes;
+    forget(old);
+  }
+  return entry.ready;
+}
+
+// The step the slider is at: with clips, the nearest of the transition's
+// frames and its fraction step / (frames - 1); with two pictures, any
+// fraction.
+function stepAt() {
+  const s = fraction();
+  if (state.length == null || state.length < 2) return { step: 0, t: s };
+  const last = state.length - 1;
+  const step = Math.round(s * last);
+  return { step, t: step / last };
+}
+
+function framesOf(step) {
+  return stepFrames(state.from, state.to, state.length ?? 1, step);
+}
+
+async function setClips(from, to) {
+  state.playing = false;
+  $('play').textContent = 'Play';
+  await settled();
+  forgetAll();
+  state.from?.close?.();
+  state.to?.close?.();
+  state.generation += 1;
+  Object.assign(state, { from, to, width: from.width, height: from.height,
+                         length: overlapOf(from, to, kLongestOverlap),
+                         rate: from.rate || to.rate, shown: null });
+  $('frame').width = state.width;
+  $('frame').height = state.height;
+  // The thumbnails move between the first step's "from" and the last's "to".
+  const [first, end] = [framesOf(0), framesOf(Math.max(0, (state.length ?? 1) - 1))];
+  const [a, b] = await Promise.all([from.frame(first.from, state.width, state.height),
+                                    to.frame(end.to, state.width, state.height)]);
+  worker.postMessage({ type: 'thumbnails', from: a, to: b }, [a.data.buffer, b.data.buffer]);
+  prefetch(state.generation);
+}
+
+// Decodes the transition's frames ahead, in order, as far as they may be
+// kept, so that play finds them ready.
+async function prefetch(generation) {
+  if (state.length == null) return;
+  const perStep = 2 * 4 * state.width * state.height;
+  const steps = Math.min(state.length, Math.floor(keptBytes / perStep));
+  for (let step = 0; step < steps && generation === state.generation; ++step) {
+    const frames = framesOf(step);
+    const needed = [frameKey('from', frames.from), frameKey('to', frames.to)];
+    try {
+      await Promise.all([keep('from', frames.from, needed), keep('to', frames.to, needed)]);
+    } catch {
+      return;  // the draw that needs the frame says why
+    }
+  }
 }
 
 let drawing = null;  // the frame being drawn; a newer request waits for it
@@ -44,14 +147,32 @@ async function drawFrame() {
   drawing = (async () => {
     do {
       again = false;
-      const t = fraction();
-      $('fraction').value = t.toFixed(2);
-      const frame = await request({ type: 'frame', transition: state.transition, t,
+      const { step, t } = stepAt();
+      const frames = framesOf(step);
+      const needed = [frameKey('from', frames.from), frameKey('to', frames.to)];
+      const [from, to] = await Promise.all([keep('from', frames.from, needed),
+                                            keep('to', frames.to, needed)]);
+      const frame = await request({ type: 'frame', transition: state.transition, t, from, to,
                                     renderer: $('renderer').value, ease: $('ease').value });
       $('frame').getContext('2d').putImageData(frame, 0, 0);
+      state.shown = { step, t, from: frames.from, to: frames.to };
+      $('fraction').value = t.toFixed(2);
+      $('frames').textContent = state.length == null ? '' :
+          `step ${step + 1} of ${state.length}: "from" frame ${frames.from + 1}, "to" frame ${frames.to + 1}`;
     } while (again);
   })();
-  try { await drawing; } finally { drawing = null; }
+  try {
+    await drawing;
+  } catch (error) {
+    $('status').textContent = `Cannot draw the frame: ${error.message}`;
+  } finally {
+    drawing = null;
+  }
+}
+
+// Resolves once no frame is being drawn.
+async function settled() {
+  while (drawing) await drawing.catch(() => {});
 }
 
 function pick(index) {
@@ -88,17 +209,20 @@ async function animateThumbnails() {
     const canvas = item.querySelector('canvas');
     if (canvas.width !== frame.width) { canvas.width = frame.width; canvas.height = frame.height; }
     canvas.getContext('2d').putImageData(frame, 0, 0);
-  }));
+  })).catch(() => {});
   setTimeout(animateThumbnails, 60);
 }
 
+// Plays the transition once through, then again from the start: with
+// clips at their rate, one step a frame; with two pictures in two seconds.
 function play() {
   state.playing = !state.playing;
   $('play').textContent = state.playing ? 'Pause' : 'Play';
   let last = performance.now();
   const step = async (now) => {
     if (!state.playing) return;
-    const value = Number($('position').value) + (now - last) / 2;  // two seconds end to end
+    const seconds = state.length > 1 && state.rate > 0 ? (state.length - 1) / state.rate : 2;
+    const value = Number($('position').value) + (now - last) / seconds;
     last = now;
     $('position').value = String(value >= 1000 ? 0 : value);
     await drawFrame();
@@ -107,41 +231,32 @@ function play() {
   requestAnimationFrame(step);
 }
 
-// A picture's pixels, or a clip's frame at `at` (0 to 1 of its length),
-// at the size of `like` (the other picture) when one is given.
-async function pixelsOf(file, like, at = 0) {
-  let source;
-  if (file.type.startsWith('video/')) {
-    source = document.createElement('video');
-    source.muted = true;
-    source.src = URL.createObjectURL(file);
-    await new Promise((resolve, reject) => { source.onloadeddata = resolve; source.onerror = reject; });
-    source.currentTime = at * source.duration;
-    await new Promise((resolve) => { source.onseeked = resolve; });
-  } else {
-    source = await createImageBitmap(file);
-  }
-  const width = like?.width ?? (source.videoWidth || source.width);
-  const height = like?.height ?? (source.videoHeight || source.height);
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d');
-  context.drawImage(source, 0, 0, width, height);
-  return context.getImageData(0, 0, width, height);
+// Opens the two picked files as clips; "to" is drawn at "from"'s size.
+let loading = Promise.resolve();
+function loadFiles() {
+  loading = (async () => {
+    const [fromFile, toFile] = [$('from-file').files[0], $('to-file').files[0]];
+    if (!fromFile || !toFile) { $('status').textContent = 'Pick a "from" and a "to" file.'; return; }
+    $('status').textContent = `Opening ${fromFile.name} and ${toFile.name}...`;
+    try {
+      const [from, to] = await Promise.all([openClip(fromFile), openClip(toFile)]);
+      await setClips(from, to);
+      const kind = (clip) => (clip.still ? 'a picture' : `${clip.frames} frames at ${+clip.rate.toFixed(3)} fps`);
+      $('status').textContent = `${fromFile.name} (${kind(from)}) to ${toFile.name} (${kind(to)}), ` +
+          `${state.width}x${state.height}` +
+          (state.length == null ? '' : `, a transition of ${state.length} frames`);
+      await drawFrame();
+    } catch (error) {
+      $('status').textContent = `Cannot read the files: ${error.message}`;
+    }
+  })();
+  return loading;
 }
 
-async function loadFiles() {
-  const [fromFile, toFile] = [$('from-file').files[0], $('to-file').files[0]];
-  if (!fromFile || !toFile) { $('status').textContent = 'Pick a "from" and a "to" file.'; return; }
-  try {
-    // A clip's last frame goes out, the other clip's first comes in.
-    const from = await pixelsOf(fromFile, null, 1 - 1e-3);
-    const to = await pixelsOf(toFile, from, 0);
-    setPictures(from, to);
-    $('status').textContent = `${fromFile.name} to ${toFile.name}, ${from.width}x${from.height}`;
-    await drawFrame();
-  } catch (error) {
-    $('status').textContent = `Cannot read the files: ${error.message}`;
-  }
+async function useBuiltin() {
+  await setClips(stillClip('sunset', sunsetPicture()), stillClip('tiles', tilesPicture()));
+  $('status').textContent = 'Built-in pictures';
+  await drawFrame();
 }
 
 function download() {
@@ -173,12 +288,25 @@ async function check(parameters) {
   });
 }
 
+// What the browser test reads once it has worked the controls: the files
+// opened, no frame being drawn, which frames are shown, and a clip's frame
+// as this page decodes it.
+window.erasefxPage = {
+  loaded: () => loading,
+  settled,
+  shown: () => state.shown,
+  length: () => state.length,
+  decoded: (side, index) => state[side].frame(index, state.width, state.height),
+  kept: () => kept.size,
+  keepAtMost: (bytes) => { keptBytes = bytes; },
+};
+
 async function start() {
   const { transitions, eases } = await ready;
   state.records = transitions;
   for (const ease of eases) $('ease').append(new Option(ease, ease));
   buildList(transitions);
-  setPictures(sunsetPicture(), tilesPicture());
+  await setClips(stillClip('sunset', sunsetPicture()), stillClip('tiles', tilesPicture()));
   $('position').addEventListener('input', drawFrame);
   $('renderer').addEventListener('change', drawFrame);
   $('ease').addEventListener('change', drawFrame);
@@ -186,11 +314,7 @@ async function start() {
   $('download').addEventListener('click', download);
   $('from-file').addEventListener('change', loadFiles);
   $('to-file').addEventListener('change', loadFiles);
-  $('builtin').addEventListener('click', () => {
-    setPictures(sunsetPicture(), tilesPicture());
-    $('status').textContent = 'Built-in pictures';
-    drawFrame();
-  });
+  $('builtin').addEventListener('click', useBuiltin);
   const parameters = new URLSearchParams(location.search);
   if (parameters.has('check')) {
     await check(parameters);

@@ -1,11 +1,17 @@
 // Draws the page's frames off the main thread. Messages in:
-//   {type: 'pictures', from, to}                   the two pictures (RGBA)
-//   {type: 'frame', id, transition, t, renderer, ease, thumbnail}
+//   {type: 'keep', key, frame}            a decoded frame (RGBA, its buffer
+//                                         handed over), kept under `key`
+//   {type: 'forget', key}                 drops it
+//   {type: 'thumbnails', from, to}        the pair the moving thumbnails show
+//   {type: 'frame', id, transition, t, renderer, ease, from, to}
+//                                         draws the kept frames `from` and `to`
+//   {type: 'frame', id, transition, t, thumbnail: true, ...}
 // out: {type: 'ready', transitions, eases}, {type: 'frame', id, width,
 // height, data} (data's buffer is handed over), {type: 'error', id, message}.
 import { init, transitions, eases, render } from './erasefx.mjs';
 
-const pictures = { full: null, thumbnail: null };
+const kept = new Map();
+let thumbnails = null;
 
 // Every kth pixel of every kth row, for the moving thumbnails.
 function reduce(picture, factor) {
@@ -25,17 +31,25 @@ const loading = init().then(() => {
   postMessage({ type: 'ready', transitions: transitions(), eases: eases() });
 });
 
+function framePair(message) {
+  if (message.thumbnail) return thumbnails;
+  const pair = { from: kept.get(message.from), to: kept.get(message.to) };
+  if (!pair.from || !pair.to) throw new Error(`frame ${pair.from ? message.to : message.from} is not here`);
+  return pair;
+}
+
 onmessage = async ({ data: message }) => {
   await loading;
-  if (message.type === 'pictures') {
-    pictures.full = { from: message.from, to: message.to };
+  if (message.type === 'keep') return void kept.set(message.key, message.frame);
+  if (message.type === 'forget') return void kept.delete(message.key);
+  if (message.type === 'thumbnails') {
     const factor = Math.max(1, Math.ceil(message.from.width / 96));
-    pictures.thumbnail = { from: reduce(message.from, factor), to: reduce(message.to, factor) };
+    thumbnails = { from: reduce(message.from, factor), to: reduce(message.to, factor) };
     return;
   }
   const { id, transition, t, renderer, ease, thumbnail } = message;
   try {
-    const pair = thumbnail ? pictures.thumbnail : pictures.full;
+    const pair = framePair(message);
     const frame = render(transition, pair.from, pair.to, t, { renderer, ease });
     const data = frame.data;
     postMessage({ type: 'frame', id, thumbnail, transition, width: frame.width,

@@ -4,10 +4,22 @@
 // pixels back, which must equal `erasefx render` of the same built-in
 // pictures. A screenshot of the page is kept as build/wasm/page.png.
 //
+// Then two short clips made by ffmpeg (a VP8 webm "from" and an H.264 mp4
+// "to", each frame's number drawn as a row of black and white cells) are
+// picked through the page's file
+// inputs and the slider is moved: the frames shown must be the ones a
+// splice pairs, "from"'s last frames with "to"'s first, and the canvas the
+// native render of the two frames as the page decoded them. (Chromium
+// turns the clips' YUV into RGB with its own arithmetic, which the command
+// does not share, so the frames' numbers are read from their cells and the
+// bytes compared on the page's own decoded frames.) A picture and a clip
+// are mixed last; a screenshot of it is kept as build/wasm/page-clips.png.
+//
 //   node tests/wasm/page_check.mjs BUILD_WASM_FOLDER
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -128,6 +140,219 @@ function nativeFrame(folder, { transition, t, renderer, ease }) {
   return readPpm(files[2]);
 }
 
+// ---- clips picked through the file inputs ------------------------------------
+
+const kClipWidth = 160, kClipHeight = 90, kRate = 25;
+const kCells = 8, kCellRows = 40;  // the frame's number, one cell a bit
+// The two clips' lower parts: a warm ramp for "from", a cool one for "to".
+const kClips = { from: { frames: 50, colour: (u) => [200, 60 + 120 * u, 30] },
+                 to: { frames: 30, colour: (u) => [30, 90 + 100 * u, 210] } };
+
+function clipFrame(number, colour) {
+  const rgb = Buffer.alloc(3 * kClipWidth * kClipHeight);
+  for (let y = 0; y < kClipHeight; ++y) {
+    for (let x = 0; x < kClipWidth; ++x) {
+      const bit = (number >> Math.floor(x * kCells / kClipWidth)) & 1;
+      const pixel = y < kCellRows ? (bit ? [250, 250, 250] : [5, 5, 5]) : colour(x / kClipWidth);
+      rgb.set(pixel.map(Math.round), 3 * (y * kClipWidth + x));
+    }
+  }
+  return rgb;
+}
+
+// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name.
+function makeClip(file, { frames, colour }) {
+  const raw = Buffer.concat(Array.from({ length: frames }, (_, i) => clipFrame(i, colour)));
+  const codec = file.endsWith('.mp4')
+    ? ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-crf', '8', '-g', '10', '-movflags', '+faststart']
+    : ['-c:v', 'libvpx', '-b:v', '4M', '-qmin', '0', '-qmax', '8', '-g', '10', '-auto-alt-ref', '0'];
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24',
+    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...codec, '-y', file],
+  { input: raw });
+}
+
+// The number in a frame's cells, and whether its lower part is warm
+// ("from") or cool ("to").
+function readFrame({ width, data }) {
+  let number = 0;
+  for (let bit = 0; bit < kCells; ++bit) {
+    const at = 4 * ((kCellRows / 2) * width + Math.floor((bit + 0.5) * width / kCells));
+    if (data[at] + data[at + 1] + data[at + 2] > 3 * 128) number |= 1 << bit;
+  }
+  const at = 4 * ((kCellRows + 25) * width + Math.floor(width / 2));
+  return { number, side: data[at] > data[at + 2] ? 'from' : 'to' };
+}
+
+async function openPage(url, profile) {
+  const browser = spawn(chromium, [...chromiumArguments(profile), '--remote-debugging-pipe', url],
+                        { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  browser.stderr.resume();
+  const send = devTools(browser);
+  let page;
+  for (let tries = 0; !page; ++tries) {
+    if (tries > 100) throw new Error('no page target');
+    page = (await send('Target.getTargets')).targetInfos.find((target) => target.type === 'page');
+    if (!page) await sleep(100);
+  }
+  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
+  const evaluate = async (expression) => {
+    const { result, exceptionDetails } = await send('Runtime.evaluate',
+        { expression, awaitPromise: true, returnByValue: true }, sessionId);
+    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+    return result.value;
+  };
+  for (let tries = 0; !(await evaluate('Boolean(window.erasefxPage?.shown())')); ++tries) {
+    if (tries > 300) throw new Error('the page did not start');
+    await sleep(100);
+  }
+  const pick = async (id, file) => {
+    const { root } = await send('DOM.getDocument', {}, sessionId);
+    const { nodeId } = await send('DOM.querySelector', { nodeId: root.nodeId, selector: `#${id}` }, sessionId);
+    await send('DOM.setFileInputFiles', { nodeId, files: [file] }, sessionId);
+  };
+  const shoot = async (file) => {
+    const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+    writeFileSync(file, Buffer.from(data, 'base64'));
+  };
+  const close = () => new Promise((done) => {
+    if (browser.exitCode != null || browser.signalCode != null) return done();
+    browser.once('exit', done);
+    browser.kill('SIGKILL');
+  });
+  return { evaluate, pick, shoot, close };
+}
+
+// Works the controls as a person would (transition, renderer, ease, the
+// slider at `value` of 0 to 1000) and returns what the canvas shows, with
+// the two frames it was drawn from, as the page decodes them.
+const kShowScript = (c) => `(async () => {
+  const page = window.erasefxPage;
+  await page.loaded();
+  const $ = (id) => document.getElementById(id);
+  $('renderer').value = ${JSON.stringify(c.renderer)};
+  $('ease').value = ${JSON.stringify(c.ease)};
+  [...$('transitions').children].find((li) => li.textContent === ${JSON.stringify(c.transition)}).click();
+  $('position').value = '${c.value}';
+  $('position').dispatchEvent(new Event('input'));
+  await page.settled();
+  const shown = page.shown();
+  const canvas = $('frame');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  const text = (data) => {
+    let s = '';
+    for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+  return { shown, length: page.length(), width: canvas.width, height: canvas.height,
+           canvas: text(pixels.data),
+           from: text((await page.decoded('from', shown.from)).data),
+           to: text((await page.decoded('to', shown.to)).data) };
+})()`;
+
+// The cases: the slider's value, and the step and frames a splice shows
+// there (an overlap of 30 frames: "from"'s 20 to 49 with "to"'s 0 to 29;
+// with a picture as "to", all 50 of "from"'s).
+const kClipCases = [
+  { transition: 'Push', value: 0, renderer: 'packed', ease: 'linear', step: 0, from: 20, to: 0, canvas: 'from' },
+  { transition: 'Push', value: 1000, renderer: 'packed', ease: 'linear', step: 29, from: 49, to: 29, canvas: 'to' },
+  { transition: 'Linear Wipe', value: 500, renderer: 'planar', ease: 'in-out-sine', step: 15, from: 35, to: 15 },
+  { transition: 'Wind', value: 300, renderer: 'packed', ease: 'linear', step: 9, from: 29, to: 9 },
+];
+const kMixedCase = { transition: 'DoorWay', value: 500, renderer: 'planar', ease: 'linear', step: 25, from: 25, to: 0 };
+
+function nativeOf(folder, from, to, { transition, renderer, ease }, t) {
+  const files = ['from', 'to', 'out'].map((name) => path.join(folder, `${name}.ppm`));
+  writePpm(files[0], from);
+  writePpm(files[1], to);
+  execFileSync(nativeProgram('erasefx'), ['render', transition, '--from', files[0], '--to', files[1],
+    '--at', String(t), '--ease', ease, '--format', renderer === 'planar' ? 'yuv' : 'rgb',
+    '-o', files[2], '--quiet']);
+  return readPpm(files[2]);
+}
+
+function checkShown(folder, c, result, toSide) {
+  const picture = (name) => ({ width: result.width, height: result.height,
+                               data: new Uint8ClampedArray(Buffer.from(result[name], 'base64')) });
+  const [canvas, from, to] = ['canvas', 'from', 'to'].map(picture);
+  const faults = [];
+  const { step, t } = result.shown;
+  if (step !== c.step || result.shown.from !== c.from || result.shown.to !== c.to) {
+    faults.push(`shows step ${step} from frames ${result.shown.from} and ${result.shown.to}, ` +
+                `not step ${c.step} from ${c.from} and ${c.to}`);
+  }
+  const read = [readFrame(from), readFrame(to)];
+  if (read[0].number !== c.from || read[0].side !== 'from') faults.push(`its "from" frame reads ${JSON.stringify(read[0])}`);
+  if (toSide === 'clip' && (read[1].number !== c.to || read[1].side !== 'to')) {
+    faults.push(`its "to" frame reads ${JSON.stringify(read[1])}`);
+  }
+  if (c.canvas) {
+    const seen = readFrame(canvas);
+    const wanted = { number: c.canvas === 'from' ? c.from : c.to, side: c.canvas };
+    if (seen.number !== wanted.number || seen.side !== wanted.side) {
+      faults.push(`the canvas reads ${JSON.stringify(seen)}, not ${JSON.stringify(wanted)}`);
+    }
+  }
+  const native = nativeOf(folder, from, to, c, t);
+  if (Buffer.compare(Buffer.from(canvas.data), Buffer.from(native.data)) !== 0) {
+    faults.push('the canvas differs from the native render of its two frames');
+  }
+  console.log(`   clips, ${c.transition} at slider ${c.value / 1000}, ${c.renderer}: step ${step} of ` +
+              `${result.length}, frames ${result.shown.from} and ${result.shown.to}` +
+              (faults.length ? `: ${faults.join('; ')}` : ', the native bytes'));
+  return faults.length === 0;
+}
+
+async function checkClips(origin, folder) {
+  const files = { from: path.join(folder, 'from.webm'), to: path.join(folder, 'to.mp4'),
+                  picture: path.join(folder, 'to.png') };
+  makeClip(files.from, kClips.from);
+  makeClip(files.to, kClips.to);
+  writePpm(path.join(folder, 'to-picture.ppm'), tilesPicture(kClipWidth, kClipHeight));
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', path.join(folder, 'to-picture.ppm'),
+    '-y', files.picture]);
+  const page = await openPage(`${origin}/index.html`, path.join(folder, 'profile-clips'));
+  let good = true;
+  try {
+    await page.evaluate(`window.longTasks = [];
+      new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)))
+        .observe({ type: 'longtask' }); 0`);
+    await page.pick('from-file', files.from);
+    await page.pick('to-file', files.to);
+    for (const c of kClipCases) good = checkShown(folder, c, await page.evaluate(kShowScript(c)), 'clip') && good;
+    // Play from the start for 0.6 s: at 25 frames a second about 15 steps on,
+    // each still pairing "from"'s frame 20 + step with "to"'s frame step.
+    const played = await page.evaluate(`(async () => {
+      const $ = (id) => document.getElementById(id);
+      $('position').value = '0';
+      $('play').click();
+      await new Promise((done) => setTimeout(done, 600));
+      $('play').click();
+      await window.erasefxPage.settled();
+      return window.erasefxPage.shown();
+    })()`);
+    const playing = played.step >= 3 && played.step <= 25 && played.from === 20 + played.step &&
+        played.to === played.step;
+    console.log(`   clips played for 0.6 s: step ${played.step}, frames ${played.from} and ${played.to}` +
+                (playing ? '' : ': NOT the clips moving at their rate'));
+    good &&= playing;
+    const tasks = await page.evaluate('longTasks');
+    console.log(`   main-thread tasks over 50 ms while the clips opened and drew: ${tasks.length}` +
+                (tasks.length ? ` (longest ${Math.round(Math.max(...tasks))} ms)` : ''));
+    // The mixed case keeps room for two frames only: the oldest are
+    // forgotten as others are decoded, never the two being drawn.
+    await page.evaluate(`window.erasefxPage.keepAtMost(2 * 4 * ${kClipWidth * kClipHeight})`);
+    await page.pick('to-file', files.picture);
+    good = checkShown(folder, kMixedCase, await page.evaluate(kShowScript(kMixedCase)), 'picture') && good;
+    const kept = await page.evaluate('window.erasefxPage.kept()');
+    if (kept > 2) console.log(`   ${kept} frames kept where room was left for 2`);
+    good &&= kept <= 2;
+    await page.shoot(path.join(build, 'page-clips.png'));
+  } finally {
+    await page.close();
+  }
+  return good;
+}
+
 const folder = mkdtempSync(path.join(tmpdir(), 'erasefx-page-'));
 const results = {};
 const server = await serve((size, pixels) => results.next?.(size, pixels));
@@ -147,11 +372,13 @@ try {
     failed ||= !same;
   }
   console.log(`   screenshot: ${path.join(build, 'page.png')}`);
+  failed = !(await checkClips(origin, folder)) || failed;
 } finally {
   server.close();
-  rmSync(folder, { recursive: true, force: true });
+  // (the browser's helper processes may still be leaving the profiles)
+  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 if (failed) {
-  console.error('FAIL: the page drew other bytes than the native library');
+  console.error('FAIL: the page drew other frames or bytes than the native library');
   process.exit(1);
 }
