@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Kdenlive stage: Debian's Kdenlive, headless under Xvfb with a private
 # HOME, mixes three clips on one track with one of our transitions through
-# its own actions, saves the project, and melt renders it; every mix must
-# run from the clip that plays first to the next one. Needs the optimised
+# its own actions, composes a fourth clip on the track above over the third
+# with it, saves the project, and melt renders it; every mix must run from
+# the clip that plays first to the next one, the composition from the lower
+# clip to the upper one. Needs the optimised
 # build (build/release: the frei0r plugins and Kdenlive's files) and the
 # packages of scripts/packages.txt. Leaves its screenshots, logs and the
 # saved project in build/kdenlive-stage.

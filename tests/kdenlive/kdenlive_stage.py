@@ -1,5 +1,6 @@
 """Kdenlive itself, driven headless as a user would, mixes three clips on one
-track with one of our transitions, and melt renders what Kdenlive saved.
+track with one of our transitions, composes a fourth clip on the track
+above over the third with it, and melt renders what Kdenlive saved.
 
 The user's steps: start Kdenlive with our files in a private HOME (the
 plugins in ~/.frei0r-1/lib, the transition files in the user's Kdenlive
@@ -7,13 +8,21 @@ folder, no FREI0R_PATH), add three pictures to the project and the timeline
 back to back, add a mix at both cuts (Kdenlive's "Add mix", its default
 Dissolve), switch each mix to Push in the mix panel's type box, tick Reverse
 on the mix whose first input Kdenlive made the clip that plays next (the
-one it ticks Reverse on for its own Dissolve), and save. Every step goes
-through Kdenlive's own actions on D-Bus, and mouse clicks and keys on its
-window where a widget has no action.
+one it ticks Reverse on for its own Dissolve). Then put a fourth picture on
+V2 from 5 s, over the third clip: V1 left out of timeline operations (its
+active tag off, so that the overwrite leaves it alone), V2 made the video
+target, the playhead at 5 s, and "Overwrite" (B) with the picture in the
+clip monitor. Click the composition box at the lower left corner of that
+clip (Kdenlive adds its favourite composition, Wipe, over the part where
+the clip lies on the clip below), switch the composition to Push in its
+panel's type box, and save. Every step goes through Kdenlive's own actions
+on D-Bus, and mouse clicks and keys on its window where a widget has no
+action.
 
 Then melt renders the saved project, and each mix must run from the clip
-that plays first to the next one: its first frame close to the outgoing
-clip, its last close to the incoming one, its middle unlike both.
+that plays first to the next one, and the composition from the lower clip
+to the upper one: the first frame close to the one, the last close to the
+other, the middle unlike both.
 
 Every process started here (Xvfb, the session bus, Kdenlive, melt) is ended
 by its process group. On a failure the steps taken, the last screenshots and
@@ -38,7 +47,10 @@ import numpy
 SCREEN = (1600, 1000)
 TRANSITION = "Push"
 PLUGIN = "erasefx_push"
+# The three clips on V1, in timeline order, and the one on V2.
 COLOURS = {"red": (230, 40, 40), "green": (40, 200, 60), "blue": (40, 60, 230)}
+UPPER, UPPER_COLOUR = "yellow", (230, 220, 40)
+UPPER_START = 5  # seconds: where the V2 clip starts, over the blue clip after mix 2
 FPS = 25
 CLIP_SECONDS = 2
 MIX_FRAMES = 25  # Kdenlive's default mix duration, one second
@@ -49,6 +61,8 @@ STAGE_SECONDS = 420  # the whole stage, every retry included
 TYPE_BOX = (1050, 503)
 REVERSE_BOX = (1148, 544)
 TRACK_ROW = 715  # a screen row through the V1 track, below the clip names
+BIN_RIGHT, BIN_BOTTOM = 400, 430  # the project bin lies above and left of these
+TIMELINE_TOP = 560  # the timeline's tracks lie below (the monitors above show the pictures too)
 
 
 class StageError(Exception):
@@ -120,26 +134,36 @@ class Stage:
         user would put them, and settings for short picture clips."""
         if self.work.exists():
             shutil.rmtree(self.work)
+        (self.home / "run").mkdir(parents=True)
+        (self.home / "run").chmod(0o700)
+        self.fresh_settings()
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH", "DISPLAY", "WAYLAND_DISPLAY",
+                            "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "SESSION_MANAGER")}
+        env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
+                   XDG_DATA_HOME=str(self.home / ".local" / "share"),
+                   XDG_CACHE_HOME=str(self.home / ".cache"), XDG_RUNTIME_DIR=str(self.home / "run"),
+                   QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env = env
+
+    def fresh_settings(self):
+        """The HOME's settings, data and caches as a new user's, with our
+        files: a second Kdenlive start finds no window layout or favourite
+        the first one saved."""
         plugins = self.home / ".frei0r-1" / "lib"
         files = self.home / ".local" / "share" / "kdenlive" / "transitions"
         config = self.home / ".config"
-        for folder in (plugins, files, config, self.home / ".cache", self.home / "run"):
+        for folder in (".frei0r-1", ".local", ".config", ".cache"):
+            if (self.home / folder).exists():
+                shutil.rmtree(self.home / folder)
+        for folder in (plugins, files, config, self.home / ".cache"):
             folder.mkdir(parents=True)
-        (self.home / "run").chmod(0o700)
         for plugin in (self.build / "frei0r").glob("erasefx_*.so"):
             shutil.copy(plugin, plugins)
         for xml in (self.build / "kdenlive" / "transitions").glob("*.xml"):
             shutil.copy(xml, files)
         duration = f"00:00:{CLIP_SECONDS:02d}:00"
         (config / "kdenliverc").write_text(f"[misc]\nimage_duration={duration}\n")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH", "DISPLAY", "WAYLAND_DISPLAY",
-                            "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "SESSION_MANAGER")}
-        env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(config),
-                   XDG_DATA_HOME=str(self.home / ".local" / "share"),
-                   XDG_CACHE_HOME=str(self.home / ".cache"), XDG_RUNTIME_DIR=str(self.home / "run"),
-                   QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env = env
         self.step(f"private HOME {self.home}: {len(list(plugins.iterdir()))} plugins in "
                   f"~/.frei0r-1/lib, {len(list(files.iterdir()))} files in the Kdenlive folder")
 
@@ -211,10 +235,10 @@ class Stage:
                          "--object-path", "/kdenlive/MainWindow_1", "--method", method,
                          *map(str, args)])
 
-    def action(self, name):
+    def action(self, name, wait=1.5):
         self.step(f"action {name}")
         self.call("org.kde.KMainWindow.activateAction", name)
-        time.sleep(1.5)
+        time.sleep(wait)
 
     def click(self, x, y, what):
         self.step(f"click {what} at {x},{y}")
@@ -288,9 +312,9 @@ class Stage:
         self.step(f"Kdenlive saved {path.name}")
 
     def build_project(self, project):
-        for colour in COLOURS:
+        for colour in [*COLOURS, UPPER]:
             self.call("org.kde.kdenlive.MainWindow.addProjectClip", self.work / f"{colour}.png")
-        self.step("three pictures added to the project bin")
+        self.step("four pictures added to the project bin")
         time.sleep(3)
         for colour in COLOURS:
             self.call("org.kde.kdenlive.MainWindow.addTimelineClip", self.work / f"{colour}.png")
@@ -313,10 +337,70 @@ class Stage:
             self.keys(TRANSITION, f"{TRANSITION} in the type list")
             if dissolves[index]["reverse"] == "1":
                 self.click(*REVERSE_BOX, "the mix panel's Reverse box")
+        self.add_upper_clip()
+        self.add_composition()
         saved = project.stat().st_mtime
         self.action("file_save")
         self.wait_for_file(project, saved)
         return dissolves
+
+    def add_upper_clip(self):
+        """The fourth picture on V2 from UPPER_START, by Kdenlive's Overwrite
+        of the clip monitor's picture at the timeline's playhead on the
+        target track."""
+        # Overwrite lifts the zone on every active track: V1 is taken out.
+        self.action("activate_video_1", 0.5)
+        self.action("switch_active_target", 0.5)
+        self.action("activate_video_2", 0.5)
+        self.action("switch_track_target", 0.5)
+        # The seeks move the active monitor, the project's since the clicks
+        # on the timeline; the click in the bin makes the clip monitor active.
+        self.action("seek_start", 0.5)
+        for _ in range(UPPER_START):
+            self.action("monitor_seek_forward-one-second", 0.5)
+        x, y = self.bin_thumbnail()
+        self.click(x, y, f"the {UPPER} picture in the project bin (it shows in the clip monitor)")
+        self.action("overwrite_to_in_point")
+        self.action("zoom_fit")
+
+    def add_composition(self):
+        """Clicks the composition box at the lower left corner of the V2 clip,
+        which appears while the mouse is over the clip, and switches what
+        Kdenlive adds there to our transition."""
+        left, bottom = self.upper_clip_corner()
+        self.step(f"hover the {UPPER} clip")
+        self.run(["xdotool", "mousemove", str(left + 40), str(bottom - 20)])
+        time.sleep(0.5)
+        self.run(["xdotool", "mousemove", str(left + 20), str(bottom - 10)])
+        time.sleep(0.3)
+        self.run(["xdotool", "mousemove", str(left + 7), str(bottom - 6)])
+        time.sleep(1)
+        self.click(left + 7, bottom - 6, "the composition box at the clip's lower left corner")
+        self.screen("composition")
+        self.click(*TYPE_BOX, "the composition panel's type box")
+        self.keys(TRANSITION, f"{TRANSITION} in the type list")
+
+    def bin_thumbnail(self):
+        """The middle of the upper picture's thumbnail in the project bin."""
+        ys, xs = numpy.nonzero(numpy.abs(self.screen("bin")[:BIN_BOTTOM, :BIN_RIGHT].astype(int) -
+                                         UPPER_COLOUR).sum(axis=2) < 40)
+        if len(xs) < 100:
+            raise StageError(f"the {UPPER} picture is not in the project bin")
+        return int(numpy.median(xs)), int(numpy.median(ys))
+
+    def upper_clip_corner(self):
+        """The left edge and the bottom of the V2 clip on the screen, found by
+        its colour below the monitors."""
+        tracks = self.screen("upper")[TIMELINE_TOP:].astype(int)
+        mask = numpy.abs(tracks - UPPER_COLOUR).sum(axis=2) < 40
+        rows, columns = numpy.nonzero(mask)
+        if len(rows) < 200:
+            raise StageError(f"the {UPPER} clip is not on the timeline")
+        # The clip's own columns: those where the colour fills most of its height.
+        full = numpy.nonzero(mask.sum(axis=0) > 0.6 * (rows.max() - rows.min()))[0]
+        if len(full) < 10:
+            raise StageError(f"the {UPPER} clip is not whole on the timeline")
+        return int(full.min()), TIMELINE_TOP + int(rows.max())
 
 
 def _readable(fd, seconds):
@@ -338,7 +422,7 @@ def _write_png(path, picture):
 
 
 def write_pictures(work):
-    for name, colour in COLOURS.items():
+    for name, colour in [*COLOURS.items(), (UPPER, UPPER_COLOUR)]:
         picture = numpy.empty((90, 160, 3), numpy.uint8)
         picture[:] = colour
         _write_png(work / f"{name}.png", picture)
@@ -350,16 +434,77 @@ def frames_of(time_text):
     return round((int(hours) * 3600 + int(minutes) * 60 + float(seconds)) * FPS)
 
 
-def mixes(project):
-    """The same-track mixes of the saved project, in timeline order: their
-    service, in and out frames and properties."""
+def whole_ramp(progress, first, last):
+    """Whether a saved progress runs straight from 0 at the transition's first
+    frame to 1 at its last. Kdenlive saves the ramp as written in our file
+    ("0=0;-1=1") or, once it has handled the keyframes itself, with clock
+    times from the transition's start ("00:00:00.000=0;00:00:01.000=1")."""
+    keys = []
+    for key in progress.split(";"):
+        where, _, value = key.partition("=")
+        if not value or not re.fullmatch(r"-?\d+|\d+:\d\d:\d\d\.\d+", where):
+            return False  # not a linear keyframe
+        frame = frames_of(where) if ":" in where else int(where)
+        keys.append((frame if frame >= 0 else last - first + 1 + frame, float(value)))
+    return keys == [(0, 0.0), (last - first, 1.0)]
+
+
+def transitions(project):
+    """The saved project's transitions that are not Kdenlive's own track
+    compositing: their properties, with their in and out frames."""
     found = []
     for transition in ElementTree.parse(project).getroot().iter("transition"):
         props = {p.get("name"): (p.text or "") for p in transition.findall("property")}
-        if "kdenlive:mixcut" in props:
-            props["in"], props["out"] = frames_of(transition.get("in")), frames_of(transition.get("out"))
-            found.append(props)
+        if "internal_added" in props or transition.get("in") is None:
+            continue
+        props["in"], props["out"] = frames_of(transition.get("in")), frames_of(transition.get("out"))
+        found.append(props)
     return sorted(found, key=lambda p: p["in"])
+
+
+def mixes(project):
+    """The same-track mixes of the saved project, in timeline order: their
+    service, in and out frames and properties."""
+    return [t for t in transitions(project) if "kdenlive:mixcut" in t]
+
+
+def compositions(project):
+    """The compositions between tracks of the saved project."""
+    return [t for t in transitions(project) if "kdenlive:mixcut" not in t]
+
+
+def video_tracks(project):
+    """The video tracks of the saved project from the lowest up: for each its
+    index among the timeline's tracks (a composition's a_track and b_track)
+    and the first and last frame of each picture on it, by name."""
+    root = ElementTree.parse(project).getroot()
+    by_id = {e.get("id"): e for e in root if e.get("id")}
+    names = {}
+    for producer in root.iter("producer"):
+        resource = {p.get("name"): p.text for p in producer.findall("property")}.get("resource", "")
+        names[producer.get("id")] = Path(resource or "").stem
+    timeline = next(t for t in root.iter("tractor")
+                    if any(track.get("producer") == "black_track" for track in t.findall("track")))
+    found = []
+    for index, track in enumerate(timeline.findall("track")):
+        tractor = by_id.get(track.get("producer"))
+        if tractor is None or tractor.tag != "tractor":
+            continue
+        props = {p.get("name"): p.text for p in tractor.findall("property")}
+        if props.get("kdenlive:audio_track") == "1":
+            continue
+        clips = {}
+        for sub in tractor.findall("track"):
+            position = 0
+            for entry in by_id[sub.get("producer")]:
+                if entry.tag == "blank":
+                    position += frames_of(entry.get("length"))
+                elif entry.tag == "entry":
+                    length = frames_of(entry.get("out")) - frames_of(entry.get("in")) + 1
+                    clips[names.get(entry.get("producer"), "")] = (position, position + length - 1)
+                    position += length
+        found.append((index, clips))
+    return found
 
 
 def check_project(project, dissolves):
@@ -369,7 +514,7 @@ def check_project(project, dissolves):
     for index, (mix, dissolve) in enumerate(zip(saved, dissolves)):
         if mix.get("mlt_service") != f"frei0r.{PLUGIN}":
             raise StageError(f"mix {index + 1} is {mix.get('mlt_service')}, not {PLUGIN}")
-        if mix.get("progress") != "0=0;-1=1":
+        if not whole_ramp(mix.get("progress", ""), mix["in"], mix["out"]):
             raise StageError(f"mix {index + 1} saved progress {mix.get('progress')!r}")
         if mix.get("reverse", "0") != dissolve["reverse"]:
             raise StageError(f"mix {index + 1} saved reverse={mix.get('reverse')}, "
@@ -377,6 +522,35 @@ def check_project(project, dissolves):
         print(f"   mix {index + 1}: frames {mix['in']}-{mix['out']}, a_track {mix['a_track']}, "
               f"b_track {mix['b_track']}, progress {mix['progress']}, reverse {mix.get('reverse')}")
     return saved
+
+
+def check_composition(project, last_mix):
+    """The one composition: ours, with the whole ramp, from V1 to V2, over
+    the frames where the V2 clip lies on the blue clip (after the last mix)."""
+    found = compositions(project)
+    if len(found) != 1:
+        raise StageError(f"the saved project holds {len(found)} compositions, not 1")
+    composition = found[0]
+    (lower, lower_clips), (upper, upper_clips) = video_tracks(project)[:2]
+    lower_clip = list(COLOURS)[-1]
+    if UPPER not in upper_clips or lower_clip not in lower_clips:
+        raise StageError(f"the {UPPER} clip is not on V2 over the {lower_clip} clip on V1: "
+                         f"V1 {lower_clips}, V2 {upper_clips}")
+    overlap = (upper_clips[UPPER][0], min(upper_clips[UPPER][1], lower_clips[lower_clip][1]))
+    print(f"   composition: frames {composition['in']}-{composition['out']}, "
+          f"a_track {composition.get('a_track')}, b_track {composition.get('b_track')}, "
+          f"{composition.get('mlt_service')}, progress {composition.get('progress')}, "
+          f"reverse {composition.get('reverse')}; the {UPPER} clip lies on the {lower_clip} one "
+          f"at frames {overlap[0]}-{overlap[1]}")
+    if composition.get("mlt_service") != f"frei0r.{PLUGIN}":
+        raise StageError(f"the composition is {composition.get('mlt_service')}, not {PLUGIN}")
+    if not whole_ramp(composition.get("progress", ""), composition["in"], composition["out"]):
+        raise StageError(f"the composition saved progress {composition.get('progress')!r}")
+    if (composition.get("a_track"), composition.get("b_track")) != (str(lower), str(upper)):
+        raise StageError(f"the composition is not from V1 (track {lower}) to V2 (track {upper})")
+    if (composition["in"], composition["out"]) != overlap or overlap[0] <= last_mix["out"]:
+        raise StageError("the composition does not lie over the clips' overlap alone")
+    return composition
 
 
 def render(stage, project, out, last_frame):
@@ -411,32 +585,42 @@ def read_frame(path):
     return numpy.frombuffer(data[header.end():], numpy.uint8).reshape(height, width, 3)
 
 
-def check_frames(out, saved):
-    """Each mix runs from the clip that plays first to the next one."""
+def passages(saved, composition):
+    """What melt's frames must show: each mix from the clip that plays first
+    to the next one, and the composition from the lower clip to the upper
+    one, as (what, in, out, first picture, second picture)."""
     order = list(COLOURS)
-    for index, mix in enumerate(saved):
-        outgoing, incoming = (numpy.array(COLOURS[c]) for c in order[index:index + 2])
+    found = [(f"mix {index + 1}", mix["in"], mix["out"], *order[index:index + 2])
+             for index, mix in enumerate(saved)]
+    found.append(("the composition", composition["in"], composition["out"], order[-1], UPPER))
+    return found
+
+
+def check_frames(out, passages):
+    colours = {**COLOURS, UPPER: UPPER_COLOUR}
+    for what, first_frame, last_frame, outgoing_name, incoming_name in passages:
+        outgoing, incoming = numpy.array(colours[outgoing_name]), numpy.array(colours[incoming_name])
         # The middle of the picture (16:9 pictures in a 16:9 profile: no bars).
         def distance(frame, colour):
             return float(numpy.abs(frame[10:80, 20:140].astype(int) - colour).mean())
 
         def frame(number):
             return read_frame(out / f"{number + 1:04d}.ppm")
-        first, last = frame(mix["in"]), frame(mix["out"])
-        middle = frame((mix["in"] + mix["out"]) // 2)
+        first, last = frame(first_frame), frame(last_frame)
+        middle = frame((first_frame + last_frame) // 2)
         figures = {
             "first frame to outgoing": distance(first, outgoing),
             "last frame to incoming": distance(last, incoming),
             "middle to outgoing": distance(middle, outgoing),
             "middle to incoming": distance(middle, incoming),
         }
-        print(f"   mix {index + 1} ({order[index]} to {order[index + 1]}): " +
+        print(f"   {what} ({outgoing_name} to {incoming_name}): " +
               ", ".join(f"{k} {v:.1f}" for k, v in figures.items()))
         if figures["first frame to outgoing"] > 30 or figures["last frame to incoming"] > 30:
-            raise StageError(f"mix {index + 1} does not run from the {order[index]} clip "
-                             f"to the {order[index + 1]} one")
+            raise StageError(f"{what} does not run from the {outgoing_name} clip "
+                             f"to the {incoming_name} one")
         if figures["middle to outgoing"] < 40 or figures["middle to incoming"] < 40:
-            raise StageError(f"mix {index + 1}'s middle frame is not between the two clips")
+            raise StageError(f"{what}'s middle frame is not between the two clips")
 
 
 def main():
@@ -448,15 +632,18 @@ def main():
         write_pictures(work)
         stage.start_display()
         stage.start_bus()
-        project = work / "three-clips.kdenlive"
-        saved = None
+        project = work / "four-clips.kdenlive"
+        saved = composition = None
         for attempt in range(2):  # a loaded machine may lose a click: once more
             if project.exists():
                 project.unlink()
             try:
+                if attempt:
+                    stage.fresh_settings()
                 stage.start_kdenlive()
                 dissolves = stage.build_project(project)
                 saved = check_project(project, dissolves)
+                composition = check_composition(project, saved[-1])
                 break
             except StageError as error:
                 if attempt == 1:
@@ -465,8 +652,9 @@ def main():
             finally:
                 stage.stop(stage.kdenlive)  # (22.12 may crash or hang on quit)
         out = work / "frames"
-        render(stage, project, out, saved[-1]["out"] + 10)
-        check_frames(out, saved)
+        shown = passages(saved, composition)
+        render(stage, project, out, max(p[2] for p in shown) + 10)
+        check_frames(out, shown)
     except (StageError, subprocess.SubprocessError, OSError) as error:
         print(f"Kdenlive stage FAILED: {error}", file=sys.stderr)
         print("   steps driven:\n" + "\n".join(f"     {s}" for s in stage.steps), file=sys.stderr)
