@@ -19,6 +19,7 @@ extern "C" {
 
 #include "tests/support/frames.h"
 #include "tests/support/plugin.h"
+#include "transitions/traits.h"
 
 namespace erasefx::testing {
 namespace {
@@ -182,8 +183,7 @@ TEST_P(EveryPlugin, DrawsWhatTheRendererDrawsOnUprightPictures) {
     EXPECT_EQ(readBack, progress);
     std::vector<uint32_t> out(first.size(), 0);
     plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
-    if (GetParam() != kWind &&
-        GetParam() != kCrossZoom) {  // those draw random numbers
+    if (!kTransitionTraits[GetParam()].drawsRandom) {
       EXPECT_EQ(out, Opaque(RenderedUpright(GetParam(), first, second, kWidth,
                                             kHeight, progress)));
     }
