@@ -64,11 +64,19 @@ check_format() {
   fi | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 }
 
+# Every door of cmake/Doors.cmake switched ON: a door whose packages are
+# missing fails the configuring instead of leaving the suite without it.
+every_door=()
+for door in $(sed -n 's/^set(ERASEFX_DOORS \(.*\))$/\1/p' "$root/cmake/Doors.cmake"); do
+  every_door+=("-DERASEFX_WITH_$door=ON")
+done
+[ ${#every_door[@]} -gt 0 ] || { echo "cmake/Doors.cmake lists no door" >&2; exit 1; }
+
 # Configures the preset `name` into build/<name>, builds it and runs its tests.
 configure_build_test() {
   local name=$1
   echo "== $name build"
-  configure_preset "$name" "$root/build/$name.configure.log"
+  configure_preset "$name" "$root/build/$name.configure.log" "${every_door[@]}"
   (cd "$root" && cmake --build --preset "$name" -j "$jobs")
   bash "$root/scripts/check-test-names.sh" "$root/build/$name"
   echo "== $name tests"
