@@ -127,7 +127,7 @@ const PlanarCase kPlanarCases[] = {
     {"to's V stride a byte short", kOut, {24, 16, 28, 14, 13}, Outcome::kLogged},
     {"both inputs an eighth of the output",
      {12, 8, 12, 6, 6},
-     {12, 8},
+     {12, 8, 0, 0, 0},
      Outcome::kLogged},
     {"empty inputs", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, Outcome::kLogged},
     {"negative input sizes", {-24, -16, 28, 14, 14}, kOut, Outcome::kLogged},
