@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include <opencv2/core.hpp>
-
+#include "hosting/colour.h"
 #include "hosting/drawing.h"
+#include "hosting/opencv_workers.h"
 #include "tarn_image.h"
 
 namespace erasefx::gstreamer {
@@ -39,16 +39,10 @@ int PlaneRowBytes(const GstVideoFrame* frame, int plane) {
 // The planar record of an I420 frame, planes and strides as GStreamer laid
 // them out.
 YuvFrame PlanesOf(const GstVideoFrame* frame) {
-  YuvFrame record{};
-  record.planeY = PlaneData(frame, 0);
-  record.planeU = PlaneData(frame, 1);
-  record.planeV = PlaneData(frame, 2);
-  record.width = GST_VIDEO_FRAME_WIDTH(frame);
-  record.height = GST_VIDEO_FRAME_HEIGHT(frame);
-  record.strideY = PlaneStride(frame, 0);
-  record.strideU = PlaneStride(frame, 1);
-  record.strideV = PlaneStride(frame, 2);
-  return record;
+  return hosting::PlanarRecord(PlaneData(frame, 0), PlaneData(frame, 1),
+                               PlaneData(frame, 2), GST_VIDEO_FRAME_WIDTH(frame),
+                               GST_VIDEO_FRAME_HEIGHT(frame), PlaneStride(frame, 0),
+                               PlaneStride(frame, 1), PlaneStride(frame, 2));
 }
 
 bool SameStrides(const GstVideoFrame* a, const GstVideoFrame* b) {
@@ -63,7 +57,6 @@ bool SameStrides(const GstVideoFrame* a, const GstVideoFrame* b) {
 YuvFrame PlanarInput(const GstVideoFrame* input, const GstVideoFrame* out,
                      std::vector<uint8_t>& scratch) {
   if (input != nullptr && SameStrides(input, out)) return PlanesOf(input);
-  YuvFrame record = PlanesOf(out);
   size_t offsets[3], size = 0;
   for (int plane = 0; plane < 3; ++plane) {
     offsets[plane] = size;
@@ -84,16 +77,31 @@ YuvFrame PlanarInput(const GstVideoFrame* input, const GstVideoFrame* out,
       std::memcpy(target + stride * row, source + sourceStride * row,
                   size_t(PlaneRowBytes(out, plane)));
   }
-  record.planeY = scratch.data() + offsets[0];
-  record.planeU = scratch.data() + offsets[1];
-  record.planeV = scratch.data() + offsets[2];
-  return record;
+  return hosting::PlanarRecord(scratch.data() + offsets[0],
+                               scratch.data() + offsets[1],
+                               scratch.data() + offsets[2],
+                               GST_VIDEO_FRAME_WIDTH(out),
+                               GST_VIDEO_FRAME_HEIGHT(out), PlaneStride(out, 0),
+                               PlaneStride(out, 1), PlaneStride(out, 2));
 }
 
-// A 4-byte-pixel frame as an OpenCV view of its memory, rows as stored.
-cv::Mat PixelsOf(const GstVideoFrame* frame) {
-  return cv::Mat(GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_WIDTH(frame),
-                 CV_8UC4, PlaneData(frame, 0), size_t(PlaneStride(frame, 0)));
+// Where a 4-byte format keeps its colour bytes (BGRx's fourth is padding).
+hosting::PixelLayout LayoutOf(const GstVideoFrame* frame) {
+  return GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_RGBA ? hosting::kRgba
+                                                                : hosting::kBgra;
+}
+
+hosting::PixelRows RowsOf(const GstVideoFrame* frame) {
+  return hosting::PixelRows{PlaneData(frame, 0), size_t(PlaneStride(frame, 0)),
+                            GST_VIDEO_FRAME_WIDTH(frame),
+                            GST_VIDEO_FRAME_HEIGHT(frame), LayoutOf(frame)};
+}
+
+hosting::MutablePixelRows MutableRowsOf(GstVideoFrame* frame) {
+  return hosting::MutablePixelRows{PlaneData(frame, 0),
+                                   size_t(PlaneStride(frame, 0)),
+                                   GST_VIDEO_FRAME_WIDTH(frame),
+                                   GST_VIDEO_FRAME_HEIGHT(frame), LayoutOf(frame)};
 }
 
 struct ImageDeleter {
@@ -101,22 +109,36 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<TarnImage, ImageDeleter>;
 
-Image Wrap(const cv::Mat& pixels) {
-  return Image(ImageWrap(pixels.cols, pixels.rows, pixels.data, 0));
+Image Wrap(uint8_t* pixels, const GstVideoFrame* frame) {
+  return Image(ImageWrap(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                         pixels, 0));
 }
 
-// An input as the packed renderer reads it: rows of exactly 4 x width
-// bytes, bottom row first unless the transition treats all rows alike.
-cv::Mat PackedInput(const GstVideoFrame* input, const cv::Mat& outPixels, bool flip,
-                    std::vector<uint8_t>& scratch) {
-  if (input != nullptr && !flip && PixelsOf(input).isContinuous())
-    return PixelsOf(input);
-  scratch.resize(outPixels.total() * 4);
-  cv::Mat image(outPixels.rows, outPixels.cols, CV_8UC4, scratch.data());
-  if (input == nullptr) image.setTo(cv::Scalar::all(0));
-  else if (flip) cv::flip(PixelsOf(input), image, 0);
-  else PixelsOf(input).copyTo(image);
-  return image;
+// Rows of exactly 4 x width bytes, as the packed renderers address them.
+bool Continuous(const GstVideoFrame* frame) {
+  return size_t(PlaneStride(frame, 0)) ==
+         hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(frame));
+}
+
+// An input as the packed renderer reads it: the frame itself when the
+// transition treats all rows alike and its rows are continuous, else the
+// host layer's packed picture of it (bottom row first, B, G, R, 255), or
+// zeros for a missing input.
+uint8_t* PackedInput(const GstVideoFrame* input, const GstVideoFrame* out, bool flip,
+                     std::vector<uint8_t>& scratch) {
+  if (input != nullptr && !flip && Continuous(input)) return PlaneData(input, 0);
+  const size_t rowBytes = hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(out));
+  scratch.assign(rowBytes * size_t(GST_VIDEO_FRAME_HEIGHT(out)), 0);
+  if (input == nullptr) return scratch.data();
+  if (flip) {
+    hosting::ToPacked(RowsOf(input), scratch.data(), rowBytes);
+  } else {
+    for (int row = 0; row < GST_VIDEO_FRAME_HEIGHT(input); ++row)
+      std::memcpy(scratch.data() + rowBytes * size_t(row),
+                  PlaneData(input, 0) + size_t(PlaneStride(input, 0)) * size_t(row),
+                  rowBytes);
+  }
+  return scratch.data();
 }
 
 }  // namespace
@@ -145,34 +167,44 @@ void FrameDrawer::DrawPlanar(const Transition& transition, const GstVideoFrame* 
   YuvFrame outPlanes = PlanesOf(out);
   hosting::DrawByRule(
       hosting::ReproducibleDrawing(transition, RenderFormat::kPlanar),
-      [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); });
+      [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); },
+      hosting::OpenCvDrawing());
 }
 
+// The output comes back through the host layer too: upright, and opaque
+// (the renderers' fourth byte is a colour byte, not alpha).
 void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* from,
                              const GstVideoFrame* to, GstVideoFrame* out,
                              const TransParams& params) {
   const bool flip = !hosting::PackedRowOrderFree(transition);
-  const cv::Mat outPixels = PixelsOf(out);
-  const cv::Mat fromPixels = PackedInput(from, outPixels, flip, scratch_[0]);
-  const cv::Mat toPixels = PackedInput(to, outPixels, flip, scratch_[1]);
-  const bool direct = !flip && outPixels.isContinuous();
-  cv::Mat drawn = outPixels;
+  uint8_t* fromPixels = PackedInput(from, out, flip, scratch_[0]);
+  uint8_t* toPixels = PackedInput(to, out, flip, scratch_[1]);
+  const bool direct = !flip && Continuous(out);
+  const size_t rowBytes = hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(out));
+  uint8_t* drawn = PlaneData(out, 0);
   if (!direct) {
-    scratch_[2].resize(outPixels.total() * 4);
-    drawn = cv::Mat(outPixels.rows, outPixels.cols, CV_8UC4, scratch_[2].data());
+    scratch_[2].resize(rowBytes * size_t(GST_VIDEO_FRAME_HEIGHT(out)));
+    drawn = scratch_[2].data();
   }
   {
-    Image fromImage = Wrap(fromPixels), toImage = Wrap(toPixels),
-          outImage = Wrap(drawn);
+    Image fromImage = Wrap(fromPixels, out), toImage = Wrap(toPixels, out),
+          outImage = Wrap(drawn, out);
     hosting::DrawByRule(
-        hosting::ReproducibleDrawing(transition, RenderFormat::kPacked), [&] {
+        hosting::ReproducibleDrawing(transition, RenderFormat::kPacked),
+        [&] {
           transition.packed(outImage.get(), fromImage.get(), toImage.get(), &params);
-        });
+        },
+        hosting::OpenCvDrawing());
   }
-  if (direct) return;
-  cv::Mat target = outPixels;
-  if (flip) cv::flip(drawn, target, 0);
-  else drawn.copyTo(target);
+  if (flip) {
+    hosting::FromPacked(drawn, rowBytes, MutableRowsOf(out));
+    return;
+  }
+  if (!direct)
+    for (int row = 0; row < GST_VIDEO_FRAME_HEIGHT(out); ++row)
+      std::memcpy(PlaneData(out, 0) + size_t(PlaneStride(out, 0)) * size_t(row),
+                  drawn + rowBytes * size_t(row), rowBytes);
+  hosting::MakeOpaque(MutableRowsOf(out));
 }
 
 void FrameDrawer::Pass(const GstVideoFrame* source, GstVideoFrame* out) {
@@ -181,7 +213,10 @@ void FrameDrawer::Pass(const GstVideoFrame* source, GstVideoFrame* out) {
     return;
   }
   if (FormatOf(GST_VIDEO_FRAME_FORMAT(out)) == RenderFormat::kPacked) {
-    PixelsOf(out).setTo(cv::Scalar::all(0));
+    for (int row = 0; row < GST_VIDEO_FRAME_HEIGHT(out); ++row)
+      std::memset(PlaneData(out, 0) + size_t(PlaneStride(out, 0)) * size_t(row), 0,
+                  hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(out)));
+    hosting::MakeOpaque(MutableRowsOf(out));
     return;
   }
   for (int plane = 0; plane < 3; ++plane)

@@ -781,7 +781,7 @@ TEST_F(CommandTest, MissingRendererIsRefused) {
   const RunResult result = Run(RenderArgs(std::to_string(*lacking), Path("a.y4m"),
                                           Path("a.y4m"), Path("o.y4m")));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("has no planar (yuv) renderer"), std::string::npos)
+  EXPECT_NE(result.err.find("has no planar renderer"), std::string::npos)
       << result.err;
   EXPECT_FALSE(fs::exists(Path("o.y4m")));
 }
