@@ -334,4 +334,6 @@ PYBIND11_MODULE(_erasefx, module) {
              "The renderer positions of n frames over a duration of n - 1.");
   module.def("ease_names", &erasefx::hosting::EaseNames,
              "The easings render() and frames() know: the command's.");
+  module.def("renderer_names", &erasefx::hosting::RendererNames,
+             "The renderers render() and frames() know, as every door names them.");
 }
