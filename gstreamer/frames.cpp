@@ -45,44 +45,68 @@ YuvFrame PlanesOf(const GstVideoFrame* frame) {
                                PlaneStride(frame, 1), PlaneStride(frame, 2));
 }
 
-bool SameStrides(const GstVideoFrame* a, const GstVideoFrame* b) {
-  for (int plane = 0; plane < 3; ++plane)
-    if (PlaneStride(a, plane) != PlaneStride(b, plane)) return false;
-  return true;
+// The renderers are handed planar frames in the host layer's layout, every
+// plane's rows exactly as long as the picture (hosting::Yuv420), as every
+// door hands them: some renderers (MoveRect_1's and MoveRect_2's) address
+// samples through the strides beyond a row's end, so a padded row would
+// draw another picture. A frame of GStreamer's laid out so (a width and
+// half-width that are multiples of 4) is drawn on in place.
+bool Tight(const GstVideoFrame* frame) {
+  const int width = GST_VIDEO_FRAME_WIDTH(frame);
+  return PlaneStride(frame, 0) == width &&
+         PlaneStride(frame, 1) == (width + 1) / 2 &&
+         PlaneStride(frame, 2) == (width + 1) / 2;
 }
 
-// The renderers address "from" and "to" with the output's strides: an input
-// laid out otherwise (or missing) is copied (or cleared) into `scratch` with
-// the output's layout.
+YuvFrame TightRecord(const GstVideoFrame* frame, std::vector<uint8_t>& scratch) {
+  const int width = GST_VIDEO_FRAME_WIDTH(frame),
+            height = GST_VIDEO_FRAME_HEIGHT(frame);
+  scratch.resize(hosting::Yuv420::ByteCount(width, height));
+  const int chromaWidth = (width + 1) / 2;
+  uint8_t* u = scratch.data() + size_t(width) * size_t(height);
+  uint8_t* v = u + size_t(chromaWidth) * size_t((height + 1) / 2);
+  return hosting::PlanarRecord(scratch.data(), u, v, width, height, width,
+                               chromaWidth, chromaWidth);
+}
+
+uint8_t* RecordPlane(const YuvFrame& record, int plane) {
+  return plane == 0 ? record.planeY : plane == 1 ? record.planeU : record.planeV;
+}
+
+int RecordStride(const YuvFrame& record, int plane) {
+  return plane == 0 ? record.strideY : plane == 1 ? record.strideU : record.strideV;
+}
+
+// Copies the used part of every plane between `frame` and `record`.
+void CopyPlanes(const GstVideoFrame* frame, const YuvFrame& record,
+                bool intoRecord) {
+  for (int plane = 0; plane < 3; ++plane)
+    for (int row = 0; row < PlaneRows(frame, plane); ++row) {
+      uint8_t* framed =
+          PlaneData(frame, plane) + size_t(PlaneStride(frame, plane)) * row;
+      uint8_t* recorded =
+          RecordPlane(record, plane) + size_t(RecordStride(record, plane)) * row;
+      const size_t bytes = size_t(PlaneRowBytes(frame, plane));
+      if (intoRecord) std::memcpy(recorded, framed, bytes);
+      else std::memcpy(framed, recorded, bytes);
+    }
+}
+
+// An input as the planar renderer reads it: the frame itself when its
+// layout is the host layer's, else a copy laid out so, or video black for
+// a missing input.
 YuvFrame PlanarInput(const GstVideoFrame* input, const GstVideoFrame* out,
                      std::vector<uint8_t>& scratch) {
-  if (input != nullptr && SameStrides(input, out)) return PlanesOf(input);
-  size_t offsets[3], size = 0;
-  for (int plane = 0; plane < 3; ++plane) {
-    offsets[plane] = size;
-    size += size_t(PlaneStride(out, plane)) * size_t(PlaneRows(out, plane));
+  if (input != nullptr && Tight(input)) return PlanesOf(input);
+  const YuvFrame record = TightRecord(out, scratch);
+  if (input != nullptr) {
+    CopyPlanes(input, record, true);
+    return record;
   }
-  scratch.resize(size);
-  for (int plane = 0; plane < 3; ++plane) {
-    uint8_t* target = scratch.data() + offsets[plane];
-    const size_t stride = size_t(PlaneStride(out, plane));
-    const int rows = PlaneRows(out, plane);
-    if (input == nullptr) {
-      std::memset(target, plane == 0 ? kBlackLuma : kBlackChroma, stride * rows);
-      continue;
-    }
-    const uint8_t* source = PlaneData(input, plane);
-    const size_t sourceStride = size_t(PlaneStride(input, plane));
-    for (int row = 0; row < rows; ++row)
-      std::memcpy(target + stride * row, source + sourceStride * row,
-                  size_t(PlaneRowBytes(out, plane)));
-  }
-  return hosting::PlanarRecord(scratch.data() + offsets[0],
-                               scratch.data() + offsets[1],
-                               scratch.data() + offsets[2],
-                               GST_VIDEO_FRAME_WIDTH(out),
-                               GST_VIDEO_FRAME_HEIGHT(out), PlaneStride(out, 0),
-                               PlaneStride(out, 1), PlaneStride(out, 2));
+  const size_t luma = size_t(record.width) * size_t(record.height);
+  std::memset(scratch.data(), kBlackLuma, luma);
+  std::memset(scratch.data() + luma, kBlackChroma, scratch.size() - luma);
+  return record;
 }
 
 // Where a 4-byte format keeps its colour bytes (BGRx's fourth is padding).
@@ -164,11 +188,13 @@ void FrameDrawer::DrawPlanar(const Transition& transition, const GstVideoFrame* 
                              const TransParams& params) {
   const YuvFrame fromPlanes = PlanarInput(from, out, scratch_[0]);
   const YuvFrame toPlanes = PlanarInput(to, out, scratch_[1]);
-  YuvFrame outPlanes = PlanesOf(out);
+  const bool direct = Tight(out);
+  YuvFrame outPlanes = direct ? PlanesOf(out) : TightRecord(out, scratch_[2]);
   hosting::DrawByRule(
       hosting::ReproducibleDrawing(transition, RenderFormat::kPlanar),
       [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); },
       hosting::OpenCvDrawing());
+  if (!direct) CopyPlanes(out, outPlanes, false);
 }
 
 // The output comes back through the host layer too: upright, and opaque
