@@ -103,7 +103,14 @@ void AddRendererOption(CLI::App& command, RenderFormat& format) {
               "--renderer",
               [&format](const std::string& name) { format = ParseRenderer(name); },
               "Renderer: planar (YUV 4:2:0, default) or packed (4-byte pixels)")
-          ->check(CLI::IsMember(RendererNames()));
+          ->check(CLI::Validator(
+              [](const std::string& name) {
+                // (refused in the words every door uses)
+                for (const std::string& known : RendererNames())
+                  if (name == known) return std::string();
+                return RendererRefusal(name);
+              },
+              "planar|packed"));
   command
       .add_option_function<std::string>(
           "--format",
