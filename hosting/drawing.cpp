@@ -1,6 +1,7 @@
 #include "hosting/drawing.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,38 @@ void DrawAfresh(const DrawingMeans& means, const std::function<void()>& draw) {
   else DrawOnNewThread(draw);
 }
 
+// The worker count is the process's, and frames may be drawn on several
+// threads at once (Python's threads, an editor's): the first frame that
+// needs no workers sets the count to 1, and the last one to finish gives the
+// count it found back, so the other transitions keep their workers and no
+// frame ends another's hold while it draws.
+class WorkersHeld {
+ public:
+  explicit WorkersHeld(const DrawingMeans& means) : means_(means) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (holders_++ == 0) {
+      saved_ = means_.workers();
+      means_.setWorkers(1);
+    }
+  }
+  ~WorkersHeld() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--holders_ == 0) means_.setWorkers(saved_);
+  }
+  WorkersHeld(const WorkersHeld&) = delete;
+  WorkersHeld& operator=(const WorkersHeld&) = delete;
+
+ private:
+  const DrawingMeans& means_;
+  static std::mutex mutex_;
+  static int holders_;
+  static int saved_;
+};
+
+std::mutex WorkersHeld::mutex_;
+int WorkersHeld::holders_ = 0;
+int WorkersHeld::saved_ = 0;
+
 }  // namespace
 
 DrawingRule ReproducibleDrawing(const std::string& identifier, RenderFormat format) {
@@ -74,17 +107,8 @@ void DrawByRule(const DrawingRule& rule, const std::function<void()>& draw,
     DrawAfresh(means, draw);
     return;
   }
-  // The worker count is the process's: it is given back afterwards, so the
-  // other transitions drawn in this process keep their workers.
-  const int workers = means.workers();
-  means.setWorkers(1);
-  try {
-    DrawAfresh(means, draw);
-  } catch (...) {
-    means.setWorkers(workers);
-    throw;
-  }
-  means.setWorkers(workers);
+  const WorkersHeld held(means);
+  DrawAfresh(means, draw);
 }
 
 bool PackedRowOrderFree(const std::string& identifier) {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "frame/random.h"
 
@@ -19,7 +23,7 @@ constexpr const char* kCrossZoom = "A679E80D-8647-4028-A366-6BFFEE34715A";
 constexpr const char* kOtherLibrarys = "00000000-0000-0000-0000-000000000000";
 constexpr const char* kDoorWay = "976B2502-3B22-4dd4-AEB4-0AAA2C1E5AC8";
 
-int workerCount = 8;
+std::atomic<int> workerCount{8};
 int Workers() { return workerCount; }
 void SetWorkers(int count) { workerCount = count; }
 
@@ -71,6 +75,28 @@ TEST(DrawingRule, ParallelPackedRandomFramesGetNoWorkers) {
       EXPECT_EQ(during, m.means.setWorkers != nullptr ? 1 : 8) << m.name;
       EXPECT_EQ(workerCount, 8) << m.name;
     }
+}
+
+// Frames drawn on several threads at once: none sees the workers back while
+// it draws, and the count found first comes back when the last is done.
+TEST(DrawingRule, OverlappingFramesHoldTheWorkersTogether) {
+  workerCount = 8;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> drawers;
+  for (int t = 0; t < 4; ++t)
+    drawers.emplace_back([&, t] {
+      for (int frame = 0; frame < 20; ++frame)
+        DrawByRule(
+            ReproducibleDrawing(kCrossZoom, RenderFormat::kPacked),
+            [&] {
+              std::this_thread::sleep_for(std::chrono::microseconds(50 * (t + 1)));
+              if (workerCount != 1) ++wrong;
+            },
+            WithState(true, true));
+    });
+  for (std::thread& drawer : drawers) drawer.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(workerCount, 8);
 }
 
 TEST(DrawingRule, OtherFramesAreDrawnAsTheyAre) {
