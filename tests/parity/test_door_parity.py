@@ -296,3 +296,48 @@ def test_every_door_gives_one_picture_for_one_request(tmp_path):
                 same(f"the element's BGRA alpha {which}", request, element[..., 3], opaque)
                 same(f"melt's frei0r mix {which} and the command", request, melt[request][call], rgb)
     assert not faults, f"{len(faults)} differences, the first ones:\n" + "\n".join(faults[:25])
+
+
+def test_every_door_refuses_a_bad_request_in_the_same_words(tmp_path):
+    """The same bad name reads the same through the command, Python, the
+    WebAssembly package and (for a transition, its one free-text setting)
+    the GStreamer element: the host layer's one wording."""
+    a, _ = sharp_pictures()
+    write_ppm(tmp_path / "a.ppm", a)
+    refusals = {
+        "transition": ("Nope", f'unknown transition "Nope" (one of {", ".join(NAMES)}, '
+                               f'or an index from 0 to {len(NAMES) - 1})'),
+        "renderer": ("rgb", 'unknown renderer "rgb" (one of planar, packed)'),
+        "ease": ("bounce", f'unknown ease "bounce" (one of {", ".join(erasefx.EASES)})'),
+    }
+    command = {"transition": ["Nope"], "renderer": ["Erase", "--renderer", "rgb"],
+               "ease": ["Erase", "--ease", "bounce"]}
+    python = {"transition": lambda: erasefx.render("Nope", a, a, 0.5),
+              "renderer": lambda: erasefx.render("Erase", a, a, 0.5, "rgb"),
+              "ease": lambda: erasefx.render("Erase", a, a, 0.5, ease="bounce")}
+    script = ("const erasefx = await import(process.argv[1]); await erasefx.init();\n"
+              "const p = { width: 2, height: 2, data: new Uint8ClampedArray(16) };\n"
+              "for (const [t, o] of [['Nope', {}], ['Erase', { renderer: 'rgb' }], "
+              "['Erase', { ease: 'bounce' }]]) {\n"
+              "  try { erasefx.render(t, p, p, 0.5, o); } catch (e) { console.log(e.message); }\n"
+              "}\n")
+    package = Path(os.environ["ERASEFX_WASM_PACKAGE"]) / "erasefx.mjs"
+    javascript = subprocess.run(["node", "--input-type=module", "-e", script, package.as_uri()],
+                                capture_output=True, text=True, check=True).stdout.splitlines()
+    assert len(javascript) == len(refusals), javascript
+    for (what, (_, words)), said in zip(refusals.items(), javascript):
+        run = subprocess.run([os.environ["ERASEFX_COMMAND"], "render", *command[what], "--from",
+                              str(tmp_path / "a.ppm"), "--to", str(tmp_path / "a.ppm"), "--at",
+                              "0.5", "-o", str(tmp_path / "out.ppm")], capture_output=True, text=True)
+        assert run.returncode == 2 and words in run.stderr, run.stderr
+        with pytest.raises((KeyError, ValueError)) as raised:
+            python[what]()
+        assert raised.value.args[0] == words
+        assert said == words
+    element = subprocess.run(
+        ["gst-launch-1.0", "-q", "erasefx", "name=mix", "transition=Nope", "!", "fakesink",
+         "videotestsrc", "num-buffers=1", "!", "video/x-raw,format=I420,width=8,height=8", "!",
+         "mix.sink_0", "videotestsrc", "num-buffers=1", "!",
+         "video/x-raw,format=I420,width=8,height=8", "!", "mix.sink_1"],
+        capture_output=True, text=True, timeout=60)
+    assert element.returncode != 0 and refusals["transition"][1] in element.stdout + element.stderr
