@@ -66,7 +66,7 @@ def test_render_equals_the_command(pictures, name, renderer):
     folder, a, b = pictures
     out = folder / f"{name.replace(' ', '_')}-{renderer}.ppm"
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--at", "0.37", "--format", "yuv" if renderer == "planar" else "rgb", "-o", out)
+                "--at", "0.37", "--renderer", renderer, "-o", out)
     # a and b go in as views (b flipped, a a column slice): any layout is taken
     wide = numpy.zeros((HEIGHT, WIDTH + 5, 3), numpy.uint8)
     wide[:, :WIDTH] = a
@@ -87,7 +87,7 @@ def test_render_at_an_eased_t_equals_the_command(pictures, name, renderer, ease,
     folder, a, b = pictures
     out = folder / f"at-{name.replace(' ', '_')}-{renderer}-{ease}.ppm"
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--at", t, "--ease", ease, "--format", "yuv" if renderer == "planar" else "rgb",
+                "--at", t, "--ease", ease, "--renderer", renderer,
                 "-o", out)
     numpy.testing.assert_array_equal(erasefx.render(name, a, b, t, renderer, ease=ease),
                                      read_ppm(out))
@@ -162,7 +162,7 @@ def test_render_equals_the_command_at_every_size(tmp_path, height, width, render
     write_ppm(tmp_path / "a.ppm", a)
     write_ppm(tmp_path / "b.ppm", b)
     run_command("render", "Linear Wipe", "--from", tmp_path / "a.ppm", "--to", tmp_path / "b.ppm",
-                "--at", "0.55", "--format", "yuv" if renderer == "planar" else "rgb",
+                "--at", "0.55", "--renderer", renderer,
                 "-o", tmp_path / "out.ppm")
     wide = numpy.zeros((height, width + 3, 3), numpy.uint8)  # a as rows with gaps between
     wide[:, :width] = a
@@ -184,7 +184,7 @@ def test_frames_equal_the_commands_whole_transition(pictures, name, renderer, ea
     pattern = folder / f"{name.replace(' ', '_')}-{renderer}-{ease}-%02d.ppm"
     eased = {} if ease is None else {"ease": ease}
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--frames", 6, "--format", "yuv" if renderer == "planar" else "rgb", "-o", pattern,
+                "--frames", 6, "--renderer", renderer, "-o", pattern,
                 *(["--ease", ease] if ease else []))
     drawn = list(erasefx.frames(name, a, b, 6, renderer=renderer, **eased))
     assert len(drawn) == 6
