@@ -15,6 +15,9 @@ inputs are converted here, by the host layer's chroma rule written out in
 numpy, so the command's planar frames meeting the element's also hold the
 command's conversion to that rule.
 
+A second table draws DoorWay and CrossZoom on pictures beyond the
+thresholds where their packed renderers spread over worker threads.
+
 Run by scripts/parity-test.sh, which builds every door and sets
 ERASEFX_COMMAND, PYTHONPATH, GST_PLUGIN_PATH, FREI0R_PATH and
 ERASEFX_WASM_PACKAGE."""
@@ -27,29 +30,51 @@ import shutil
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+from typing import NamedTuple
 
 import numpy
 import pytest
 
 import erasefx
 
-HEIGHT, WIDTH = 23, 37  # odd both ways
 TS = [0.0, 0.37, 1.0]
 EASES = ["linear", "in-out-sine"]
 RENDERERS = ["planar", "packed"]
 NAMES = [t.name for t in erasefx.transitions()]
-REQUESTS = [(index, renderer, t, ease) for index in range(len(NAMES)) for renderer in RENDERERS
+
+
+class Table(NamedTuple):
+    """The pictures' size and the requests (transition index, renderer, t,
+    ease) drawn through every door."""
+    height: int
+    width: int
+    requests: list
+
+
+def requests_of(indices):
+    return [(index, renderer, t, ease) for index in indices for renderer in RENDERERS
             for t in TS for ease in EASES]
 
 
-def sharp_pictures():
+TABLES = {
+    # every transition, on pictures odd both ways
+    "every transition": Table(23, 37, requests_of(range(len(NAMES)))),
+    # beyond DoorWay's and CrossZoom's thresholds, where their packed
+    # renderers spread over worker threads
+    "parallel packed renderers": Table(81, 127, requests_of(
+        [NAMES.index("DoorWay"), NAMES.index("CrossZoom")])),
+}
+
+
+def sharp_pictures(table):
     """Saturated colour bars three columns wide (so 2 x 2 blocks straddle
     their edges) over a white-black split, and a checker of 3 x 3 cells."""
     colours = numpy.array([[255, 0, 0], [0, 255, 0], [0, 0, 255], [255, 255, 255],
                            [0, 0, 0], [255, 255, 0], [0, 255, 255], [255, 0, 255]], numpy.uint8)
-    y, x = numpy.mgrid[0:HEIGHT, 0:WIDTH]
+    y, x = numpy.mgrid[0:table.height, 0:table.width]
     a = colours[(x // 3) % 8]
-    a[y >= HEIGHT // 2 + 1] = numpy.where(x[y >= HEIGHT // 2 + 1, None] % 2 == 0, 255, 0)
+    lower = y >= table.height // 2 + 1
+    a[lower] = numpy.where(x[lower, None] % 2 == 0, 255, 0)
     b = colours[((x // 3) + 3 * (y // 3)) % 7 + 1]
     return numpy.ascontiguousarray(a), numpy.ascontiguousarray(b)
 
@@ -61,7 +86,7 @@ def bt601_limited_i420(rgb):
     c = rgb.astype(numpy.int64)
     r, g, b = c[..., 0], c[..., 1], c[..., 2]
     luma = (269484 * r + 528482 * g + 102760 * b + (16 << 20) + (1 << 19)) >> 20
-    padded = numpy.pad(c, ((0, HEIGHT % 2), (0, WIDTH % 2), (0, 0)), mode="edge")
+    padded = numpy.pad(c, ((0, c.shape[0] % 2), (0, c.shape[1] % 2), (0, 0)), mode="edge")
     sums = (padded[0::2, 0::2] + padded[1::2, 0::2] + padded[0::2, 1::2] + padded[1::2, 1::2])
     r, g, b = sums[..., 0], sums[..., 1], sums[..., 2]
     offset = (128 << 22) + (1 << 21)
@@ -80,27 +105,29 @@ def eased(t, ease):
 def read_ppm(path):
     data = Path(path).read_bytes()
     header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    assert header and (int(header[1]), int(header[2])) == (WIDTH, HEIGHT), path
-    return numpy.frombuffer(data[header.end():], numpy.uint8).reshape(HEIGHT, WIDTH, 3)
+    assert header, path
+    return numpy.frombuffer(data[header.end():], numpy.uint8).reshape(int(header[2]),
+                                                                       int(header[1]), 3)
 
 
 def write_ppm(path, rgb):
-    Path(path).write_bytes(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + rgb.tobytes())
+    Path(path).write_bytes(b"P6\n%d %d\n255\n" % (rgb.shape[1], rgb.shape[0]) + rgb.tobytes())
 
 
 def read_y4m_frame(path):
     data = Path(path).read_bytes()
+    width, height = (int(n) for n in re.search(rb" W(\d+) H(\d+)", data).groups())
     frame = numpy.frombuffer(data[data.index(b"FRAME\n") + 6:], numpy.uint8)
-    cw, ch = (WIDTH + 1) // 2, (HEIGHT + 1) // 2
-    y = frame[:WIDTH * HEIGHT].reshape(HEIGHT, WIDTH)
-    u = frame[WIDTH * HEIGHT:WIDTH * HEIGHT + cw * ch].reshape(ch, cw)
-    v = frame[WIDTH * HEIGHT + cw * ch:].reshape(ch, cw)
+    cw, ch, luma = (width + 1) // 2, (height + 1) // 2, width * height
+    y = frame[:luma].reshape(height, width)
+    u = frame[luma:luma + cw * ch].reshape(ch, cw)
+    v = frame[luma + cw * ch:].reshape(ch, cw)
     return y, u, v
 
 
 # ---- the doors ---------------------------------------------------------------
 
-def command_door(folder):
+def command_door(folder, table):
     """Every request through `erasefx render`, twice: {request: [(rgb,
     planes or None), (rgb, planes or None)]}."""
     command = os.environ["ERASEFX_COMMAND"]
@@ -116,21 +143,21 @@ def command_door(folder):
                             renderer, "-q", "-o", str(out)], check=True, capture_output=True)
         return read_ppm(outputs[0]), read_y4m_frame(outputs[1]) if len(outputs) > 1 else None
 
-    jobs = [(request, call) for request in REQUESTS for call in (1, 2)]
+    jobs = [(request, call) for request in table.requests for call in (1, 2)]
     with ThreadPoolExecutor(4) as pool:
         results = list(pool.map(draw, jobs))
-    table = {}
+    drawn = {}
     for (request, _), result in zip(jobs, results):
-        table.setdefault(request, []).append(result)
-    return table
+        drawn.setdefault(request, []).append(result)
+    return drawn
 
 
-def python_door(a, b):
+def python_door(a, b, table):
     return {request: [erasefx.render(request[0], a, b, request[2], request[1], ease=request[3])
-                      for _ in range(2)] for request in REQUESTS}
+                      for _ in range(2)] for request in table.requests}
 
 
-def gstreamer_door(a, b):
+def gstreamer_door(a, b, table):
     """The element in a pipeline of this process, appsrc to appsink, the
     progress and ease set before each frame: {request: [output, output]},
     (Y, U, V) from I420 for the planar renderer, BGRA pixels for the packed."""
@@ -139,15 +166,16 @@ def gstreamer_door(a, b):
     gi.require_version("GstVideo", "1.0")
     from gi.repository import Gst, GstVideo
     Gst.init(None)
+    opaque = numpy.full(a.shape[:2], 255, numpy.uint8)
     inputs = {"planar": [bt601_limited_i420(a), bt601_limited_i420(b)],
-              "packed": [numpy.dstack([p[..., ::-1], numpy.full((HEIGHT, WIDTH), 255, numpy.uint8)])
-                         for p in (a, b)]}
-    table = {}
-    for index in range(len(NAMES)):
+              "packed": [numpy.dstack([p[..., ::-1], opaque]) for p in (a, b)]}
+    drawn = {}
+    for index in sorted({r[0] for r in table.requests}):
         for renderer, pixel_format in (("planar", "I420"), ("packed", "BGRA")):
             info = GstVideo.VideoInfo.new()
-            info.set_format(getattr(GstVideo.VideoFormat, pixel_format), WIDTH, HEIGHT)
-            caps = f"video/x-raw,format={pixel_format},width={WIDTH},height={HEIGHT},framerate=1/1"
+            info.set_format(getattr(GstVideo.VideoFormat, pixel_format), table.width, table.height)
+            caps = (f"video/x-raw,format={pixel_format},width={table.width},"
+                    f"height={table.height},framerate=1/1")
             pipeline = Gst.parse_launch(
                 f"erasefx name=mix transition={index} duration=0 renderer={renderer} ! "
                 f"appsink name=out sync=false "
@@ -158,7 +186,7 @@ def gstreamer_door(a, b):
             buffers = [to_gst_bytes(picture, info) for picture in inputs[renderer]]
             assert pipeline.set_state(Gst.State.PLAYING) != Gst.StateChangeReturn.FAILURE
             frame = 0
-            for request in [r for r in REQUESTS if r[0] == index and r[1] == renderer]:
+            for request in [r for r in table.requests if r[0] == index and r[1] == renderer]:
                 for _ in range(2):
                     mix.set_property("progress", request[2])
                     Gst.util_set_object_arg(mix, "ease", request[3])
@@ -169,17 +197,17 @@ def gstreamer_door(a, b):
                     sample = sink.emit("try-pull-sample", 20 * Gst.SECOND)
                     assert sample is not None, f"no frame from the element for {request}"
                     out = sample.get_buffer()
-                    table.setdefault(request, []).append(from_gst_bytes(
+                    drawn.setdefault(request, []).append(from_gst_bytes(
                         out.extract_dup(0, out.get_size()), info))
                     frame += 1
             pipeline.set_state(Gst.State.NULL)
-    return table
+    return drawn
 
 
 def to_gst_bytes(picture, info):
     """A picture in GStreamer's default layout of `info`'s format."""
     data = bytearray(info.size)
-    planes = picture if isinstance(picture, tuple) else (picture.reshape(HEIGHT, -1),)
+    planes = picture if isinstance(picture, tuple) else (picture.reshape(picture.shape[0], -1),)
     for plane, pixels in enumerate(planes):
         stride, offset = info.stride[plane], info.offset[plane]
         rows = pixels.reshape(pixels.shape[0], -1)
@@ -190,18 +218,19 @@ def to_gst_bytes(picture, info):
 
 def from_gst_bytes(data, info):
     frame = numpy.frombuffer(data, numpy.uint8)
+    height, width = info.height, info.width
     if info.finfo.n_planes == 1:
         stride = info.stride[0]
-        return frame[:stride * HEIGHT].reshape(HEIGHT, stride)[:, :4 * WIDTH].reshape(HEIGHT, WIDTH, 4)
-    cw, ch = (WIDTH + 1) // 2, (HEIGHT + 1) // 2
+        return frame[:stride * height].reshape(height, stride)[:, :4 * width].reshape(height, width, 4)
+    cw, ch = (width + 1) // 2, (height + 1) // 2
     planes = []
-    for plane, (rows, used) in enumerate(((HEIGHT, WIDTH), (ch, cw), (ch, cw))):
+    for plane, (rows, used) in enumerate(((height, width), (ch, cw), (ch, cw))):
         stride, offset = info.stride[plane], info.offset[plane]
         planes.append(frame[offset:offset + stride * rows].reshape(rows, stride)[:, :used])
     return tuple(planes)
 
 
-def melt_door(folder):
+def melt_door(folder, table):
     """melt mixes a.ppm into b.ppm through each transition's frei0r plugin,
     one run per transition, its progress set frame by frame (discrete
     keyframes) to each packed request's position, twice over: {request:
@@ -211,12 +240,13 @@ def melt_door(folder):
             pytest.fail("melt is not installed")
         pytest.skip("melt is not installed")
     (folder / "profile").write_text(
-        f"description=parity\nframe_rate_num=25\nframe_rate_den=1\nwidth={WIDTH}\n"
-        f"height={HEIGHT}\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
-        f"display_aspect_num={WIDTH}\ndisplay_aspect_den={HEIGHT}\ncolorspace=601\n")
-    table = {}
-    for index, name in enumerate(NAMES):
-        requests = [r for r in REQUESTS if r[0] == index and r[1] == "packed"]
+        f"description=parity\nframe_rate_num=25\nframe_rate_den=1\nwidth={table.width}\n"
+        f"height={table.height}\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+        f"display_aspect_num={table.width}\ndisplay_aspect_den={table.height}\ncolorspace=601\n")
+    drawn = {}
+    for index in sorted({r[0] for r in table.requests}):
+        name = NAMES[index]
+        requests = [r for r in table.requests if r[0] == index and r[1] == "packed"]
         mix = [request for request in requests for _ in range(2)]
         keys = ";".join(f"{step}|={eased(r[2], r[3])!r}" for step, r in enumerate(mix))
         plugin = "erasefx_" + name.lower().replace(" ", "_")
@@ -231,50 +261,51 @@ def melt_door(folder):
             check=True, capture_output=True)
         for step, request in enumerate(mix):
             # (the output's frame numbers start at 1; A's first frame comes first)
-            table.setdefault(request, []).append(read_ppm(out / f"frame{step + 2:03d}.ppm"))
-    return table
+            drawn.setdefault(request, []).append(read_ppm(out / f"frame{step + 2:03d}.ppm"))
+    return drawn
 
 
-def wasm_door(folder, a, b):
+def wasm_door(folder, a, b, table):
     if not os.environ.get("ERASEFX_WASM_PACKAGE"):
         pytest.skip("ERASEFX_WASM_PACKAGE names the built package (scripts/parity-test.sh)")
-    rgba = lambda p: numpy.dstack([p, numpy.full((HEIGHT, WIDTH), 255, numpy.uint8)])
+    rgba = lambda p: numpy.dstack([p, numpy.full(p.shape[:2], 255, numpy.uint8)])
     (folder / "a.rgba").write_bytes(rgba(a).tobytes())
     (folder / "b.rgba").write_bytes(rgba(b).tobytes())
     requests = [{"transition": index, "renderer": renderer, "t": t, "ease": ease,
                  "out": str(folder / f"wasm-{index}-{renderer}-{t}-{ease}")}
-                for index, renderer, t, ease in REQUESTS]
+                for index, renderer, t, ease in table.requests]
     (folder / "wasm.json").write_text(json.dumps(
-        {"a": str(folder / "a.rgba"), "b": str(folder / "b.rgba"), "width": WIDTH,
-         "height": HEIGHT, "requests": requests}))
+        {"a": str(folder / "a.rgba"), "b": str(folder / "b.rgba"), "width": table.width,
+         "height": table.height, "requests": requests}))
     subprocess.run(["node", str(Path(__file__).with_name("wasm_door.mjs")), str(folder / "wasm.json")],
                    check=True)
     return {request: [numpy.frombuffer(Path(f"{entry['out']}.{call}").read_bytes(), numpy.uint8)
-                      .reshape(HEIGHT, WIDTH, 4) for call in (1, 2)]
-            for request, entry in zip(REQUESTS, requests)}
+                      .reshape(table.height, table.width, 4) for call in (1, 2)]
+            for request, entry in zip(table.requests, requests)}
 
 
 # ---- the table ---------------------------------------------------------------
 
-def test_every_door_gives_one_picture_for_one_request(tmp_path):
-    a, b = sharp_pictures()
+@pytest.mark.parametrize("table", TABLES.values(), ids=TABLES.keys())
+def test_every_door_gives_one_picture_for_one_request(tmp_path, table):
+    a, b = sharp_pictures(table)
     write_ppm(tmp_path / "a.ppm", a)
     write_ppm(tmp_path / "b.ppm", b)
-    command = command_door(tmp_path)
-    python = python_door(a, b)
-    gstreamer = gstreamer_door(a, b)
-    melt = melt_door(tmp_path)
-    wasm = wasm_door(tmp_path, a, b)
+    command = command_door(tmp_path, table)
+    python = python_door(a, b, table)
+    gstreamer = gstreamer_door(a, b, table)
+    melt = melt_door(tmp_path, table)
+    wasm = wasm_door(tmp_path, a, b, table)
 
     faults = []
-    opaque = numpy.full((HEIGHT, WIDTH), 255, numpy.uint8)
+    opaque = numpy.full((table.height, table.width), 255, numpy.uint8)
 
     def same(what, request, one, other):
         if not numpy.array_equal(one, other):
             index, renderer, t, ease = request
             faults.append(f"{NAMES[index]} {renderer} t={t} {ease}: {what}")
 
-    for request in REQUESTS:
+    for request in table.requests:
         rgb, planes = command[request][0]
         same("the command's second call", request, command[request][1][0], rgb)
         if planes is not None:
@@ -302,7 +333,7 @@ def test_every_door_refuses_a_bad_request_in_the_same_words(tmp_path):
     """The same bad name reads the same through the command, Python, the
     WebAssembly package and (for a transition, its one free-text setting)
     the GStreamer element: the host layer's one wording."""
-    a, _ = sharp_pictures()
+    a, _ = sharp_pictures(TABLES["every transition"])
     write_ppm(tmp_path / "a.ppm", a)
     refusals = {
         "transition": ("Nope", f'unknown transition "Nope" (one of {", ".join(NAMES)}, '
