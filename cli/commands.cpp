@@ -25,6 +25,7 @@
 #include "hosting/errors.h"
 #include "hosting/plugin_host.h"
 #include "hosting/timing.h"
+#include "hosting/vocabulary.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
@@ -502,8 +503,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     throw UsageError(
         "render needs exactly one of --at FRACTION, --frames N and --time T");
   if (options.at && !(*options.at >= 0 && *options.at <= 1))
-    throw UsageError("--at needs a fraction from 0 to 1, not " +
-                     std::to_string(*options.at));
+    throw UsageError(FractionRefusal("--at", *options.at));
   if (!options.at && FrameSink::IsSingleStill(options.out))
     throw UsageError(
         "--frames " + std::to_string(options.frames) +

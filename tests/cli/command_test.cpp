@@ -361,6 +361,25 @@ TEST_F(CommandTest, PlanarColourIsBt601LimitedRange) {
   }
 }
 
+// The sharpest 2 x 2 block, red, green / blue, white: its chroma is that of
+// its average colour (grey), not its top-left pixel's (U 90, V 240).
+TEST_F(CommandTest, PlanarChromaIsEachBlocksAverageColour) {
+  cv::Mat block(2, 2, CV_8UC3);
+  block.at<cv::Vec3b>(0, 0) = {0, 0, 255};
+  block.at<cv::Vec3b>(0, 1) = {0, 255, 0};
+  block.at<cv::Vec3b>(1, 0) = {255, 0, 0};
+  block.at<cv::Vec3b>(1, 1) = {255, 255, 255};
+  WritePng("block.png", block);
+  const RunResult result =
+      Run({"render", "Push", "--from", Path("block.png"), "--to", Path("block.png"),
+           "--at", "0", "--renderer", "planar", "-o", Path("block.y4m")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Clip clip = ReadClip(Path("block.y4m"));
+  ASSERT_EQ(clip.frames.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(clip.frames[0].begin(), clip.frames[0].end()),
+            (std::vector<uint8_t>{82, 145, 41, 235, 128, 128}));
+}
+
 TEST_F(CommandTest, TransitionIsFoundByLooseNameOrIndex) {
   WriteClip(Path("a.y4m"), 16, 8, 1, 1);
   WriteClip(Path("b.y4m"), 16, 8, 1, 2);
@@ -669,6 +688,14 @@ const BadInput kBadInputs[] = {
      RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
                 {"--frames", "3", "--format", "hsv"}),
      "hsv", 2},
+    {"UnknownRenderer",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--renderer", "rgb"}),
+     "unknown renderer \"rgb\" (one of planar, packed)", 2},
+    {"RendererAndFormatTogether",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--renderer", "packed", "--format", "rgb"}),
+     "excludes", 2},
     {"MissingPlugin",
      RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
                 {"--frames", "3", "--plugin", "/nonexistent/lib.so"}),
@@ -736,7 +763,7 @@ const BadInput kBadInputs[] = {
      "must be at least 1", 2},
     {"AtAboveOne",
      RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "1.5"}),
-     "from 0 to 1", 2},
+     "--at must be a fraction from 0 to 1, not 1.5", 2},
     {"AtBelowZero",
      RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "-0.1"}),
      "from 0 to 1", 2},
@@ -777,16 +804,16 @@ TEST_F(CommandTest, MissingRendererIsRefused) {
   WriteClip(Path("a.y4m"), 16, 8, 2, 1);
   const struct {
     const char* transition;
-    const char* format;
+    const char* renderer;
     const char* message;
   } cases[] = {
-      {"Packed only", "yuv", "has no planar (yuv) renderer"},
-      {"Planar only", "rgb", "has no packed (rgb) renderer"},
+      {"Packed only", "planar", "has no planar renderer"},
+      {"Planar only", "packed", "has no packed renderer"},
   };
   for (const auto& c : cases) {
     const RunResult result =
         Run(RenderArgs(c.transition, Path("a.y4m"), Path("a.y4m"), Path("o.y4m"),
-                       {"--frames", "2", "--format", c.format, "--plugin",
+                       {"--frames", "2", "--renderer", c.renderer, "--plugin",
                         ERASEFX_STUB_LIBRARY_PATH}));
     EXPECT_EQ(result.exitCode, 1) << c.transition;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

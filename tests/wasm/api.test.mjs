@@ -62,8 +62,8 @@ test('bad arguments throw errors naming them', () => {
     [() => erasefx.render(0, { width: 2, height: 2, data: new Uint8Array(15) }, { width: 2, height: 2, data: new Uint8Array(16) }, 0.5), RangeError, /^fromImageData/],
     [() => erasefx.render(0, { width: 2, height: 2, data: new Uint8Array(16) }, { width: 2, height: 1, data: new Uint8Array(8) }, 0.5), RangeError, /^toImageData/],
     [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 1.5), RangeError, /^t /],
-    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { ease: 'bounce' }), RangeError, /^ease/],
-    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { renderer: 'rgb' }), RangeError, /^renderer/],
+    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { ease: 'bounce' }), RangeError, /^unknown ease "bounce" \(one of linear, /],
+    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { renderer: 'rgb' }), RangeError, /^unknown renderer "rgb" \(one of planar, packed\)/],
   ];
   for (const [call, type, message] of cases) assert.throws(call, (error) => {
     assert.ok(error instanceof type, `${error.constructor.name}: ${error.message}`);

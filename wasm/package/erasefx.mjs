@@ -166,8 +166,7 @@ function recordIndex(transition) {
   transitions();
   if (typeof transition === 'number') {
     if (!Number.isInteger(transition) || transition < 0 || transition >= table.length) {
-      throw new RangeError(
-          `transition: no transition has the index ${transition} (0 to ${table.length - 1})`);
+      throw new RangeError(transitionRefusal(String(transition)));
     }
     return transition;
   }
@@ -182,7 +181,14 @@ function recordIndex(transition) {
   }
   const found = table.find((t) => loose(t.name) === loose(transition));
   if (found) return found.index;
-  throw new RangeError(`transition: unknown transition "${transition}" (transitions() lists them)`);
+  throw new RangeError(transitionRefusal(transition));
+}
+
+// The refusals in the host layer's words (hosting/vocabulary.h), as every
+// door words them.
+function transitionRefusal(name) {
+  return `unknown transition "${name}" (one of ${table.map((t) => t.name).join(', ')}, ` +
+         `or an index from 0 to ${table.length - 1})`;
 }
 
 // ---- checks ----------------------------------------------------------------
@@ -441,11 +447,11 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   requireObject(options, 'options');
   const renderer = options.renderer ?? 'planar';
   if (renderer !== 'planar' && renderer !== 'packed') {
-    throw new RangeError(`renderer must be 'planar' or 'packed', not ${String(renderer)}`);
+    throw new RangeError(`unknown renderer "${String(renderer)}" (one of planar, packed)`);
   }
   const ease = options.ease ?? 'linear';
   const curve = eases().indexOf(ease);
-  if (curve < 0) throw new RangeError(`ease must be one of ${eases().join(', ')}, not ${String(ease)}`);
+  if (curve < 0) throw new RangeError(`unknown ease "${String(ease)}" (one of ${eases().join(', ')})`);
 
   const m = wasm();
   const length = 4 * width * height;
@@ -453,14 +459,10 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   const [outAt, fromAt, toAt] = place([{ bytes: picture.data, length, name: 'out' },
     { bytes: fromImageData.data, length, name: 'fromImageData.data' },
     { bytes: toImageData.data, length, name: 'toImageData.data' }]);
-  const state = m.erasefx_random_state();
-  m.erasefx_set_random_state(kFirstRandomState);
-  try {
-    m.erasefx_render_rgba(index, renderer === 'planar' ? 1 : 0, outAt, fromAt, toAt, width,
-                          height, m.erasefx_eased_position(curve, t), 1.0);
-  } finally {
-    m.erasefx_set_random_state(state);
-  }
+  // (drawn by the host layer's drawing rule: the pseudo-random sequence
+  // afresh for the frame, the module's own sequence left as it was)
+  m.erasefx_render_rgba(index, renderer === 'planar' ? 1 : 0, outAt, fromAt, toAt, width,
+                        height, m.erasefx_eased_position(curve, t), 1.0);
   copyBack(picture.data, outAt, length);
   return picture;
 }
