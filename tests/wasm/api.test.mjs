@@ -134,3 +134,13 @@ test('frames in the module\'s memory draw the same bytes with no copy', () => {
   for (const block of blocks) block.free();
   assert.throws(() => blocks[0].bytes, /freed/);
 });
+
+test('the declarations list the names and eases the module has', async () => {
+  const { readFileSync } = await import('node:fs');
+  const { packageFolder } = await import('./support.mjs');
+  const declarations = readFileSync(`${packageFolder}/erasefx.d.ts`, 'utf8');
+  const union = (name) => [...declarations.match(new RegExp(`export type ${name} =([^;]*);`))[1]
+    .matchAll(/'([^']*)'/g)].map((m) => m[1]);
+  assert.deepEqual(union('TransitionName'), erasefx.transitions().map((t) => t.name));
+  assert.deepEqual(union('Ease'), erasefx.eases());
+});

@@ -34,7 +34,7 @@ test('init() sources, per entry', () => {
     ['node.mjs', `(await import('node:fs')).readFileSync(${JSON.stringify(wasmFile)})`, /^16$/],
     ['node.mjs', JSON.stringify(page), /^Error: erasefx: .*index\.html is not a WebAssembly module \(it starts with 3c 21 64 6f/],
     ['node.mjs', JSON.stringify(path.join(path.dirname(page), 'none.wasm')), /^Error: erasefx: cannot read .*none\.wasm \(ENOENT\)/],
-    ['erasefx.mjs', 'new Uint8Array([1, 2, 3, 4])', /^Error: erasefx: the bytes given to init\(\) is not a WebAssembly module/],
+    ['erasefx.mjs', 'new Uint8Array([1, 2, 3, 4])', /^Error: erasefx: what init\(\) was given is not a WebAssembly module/],
     ['node.mjs', '42', /^TypeError: init\(\) takes a URL, a path/],
   ];
   for (const [entry, source, expected] of cases) assert.match(load(entry, source), expected, `${entry} init(${source})`);

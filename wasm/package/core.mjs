@@ -100,7 +100,7 @@ export async function moduleSource(source, embedded, readPath = null) {
   if (source == null) return decodeBase64(embedded);
   if (source instanceof WebAssembly.Module) return source;
   if (source instanceof ArrayBuffer || ArrayBuffer.isView(source)) {
-    return checkModuleBytes(source, 'the bytes given to init()');
+    return checkModuleBytes(source, 'what init() was given');
   }
   if (typeof source !== 'string' && !(source instanceof URL)) throw new TypeError(kInitTakes);
   if (readPath != null) {
