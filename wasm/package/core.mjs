@@ -343,13 +343,14 @@ function inModule(bytes) {
 
 const kPlaneTable = 16 * 9;  // room for the nine plane pointers of a planar call
 
-// Places `parts` ([{bytes, length, name}]) of a call on width x height
-// frames in the module's memory: a part that already lies there (from
-// allocate()) stays where it is, the others are copied one after the other
-// into the scratch block, 16-byte aligned. Makes room for the drawing
-// first (see above). Returns their addresses and the call's `draw`, which
-// runs the renderer and then checks that the caller's views kept their
-// memory.
+// Places `parts` ([{bytes, length, name, drawnOver}]) of a call on width x
+// height frames in the module's memory: a part that already lies there
+// (from allocate()) stays where it is, the others are copied one after the
+// other into the scratch block, 16-byte aligned (a part whose every byte
+// the call draws, `drawnOver`, only gets its room). Makes room for the
+// drawing first (see above). Returns their addresses and the call's
+// `draw`, which runs the renderer and then checks that the caller's views
+// kept their memory.
 function place(parts, width, height) {
   const offsets = [];
   let total = 0;
@@ -373,7 +374,7 @@ function place(parts, width, height) {
   const addresses = parts.map((part, i) => {
     if (inModule(part.bytes)) return part.bytes.byteOffset;
     const at = base + offsets[i];
-    bytes.set(part.bytes.subarray(0, part.length), at);
+    if (!part.drawnOver) bytes.set(part.bytes.subarray(0, part.length), at);
     return at;
   });
   const draw = (render) => {
@@ -563,7 +564,7 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   const length = 4 * width * height;
   const picture = newPicture(width, height);
   const { addresses: [outAt, fromAt, toAt] } = place([
-    { bytes: picture.data, length, name: 'out' },
+    { bytes: picture.data, length, name: 'out', drawnOver: true },  // (every byte drawn)
     { bytes: fromImageData.data, length, name: 'fromImageData.data' },
     { bytes: toImageData.data, length, name: 'toImageData.data' }], width, height);
   const state = m.erasefx_random_state();
