@@ -142,7 +142,7 @@ async function load(read) {
   instance.exports._initialize();
   exports_ = instance.exports;
   return { transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate,
-           version };
+           yuvOf, version };
 }
 
 function wasm() {
@@ -577,6 +577,23 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   }
   copyBack(picture.data, outAt, length);
   return picture;
+}
+
+// An RGBA picture ({width, height, data}) in the colour `render()` and
+// `erasefx render` convert pictures to: BT.601, limited range, 4:2:0, each
+// chroma sample from the top-left pixel of its 2 x 2 block. Returns new
+// {y, u, v} planes, the chroma ones (width + 1) / 2 x (height + 1) / 2.
+export function yuvOf(picture) {
+  const { width, height } = requirePicture(picture, 'picture');
+  const luma = width * height, chroma = ((width + 1) >> 1) * ((height + 1) >> 1);
+  const length = 4 * luma, planes = luma + 2 * chroma;
+  const { addresses: [outAt, inAt] } = place([
+    { bytes: new Uint8Array(0), length: planes, name: 'out', drawnOver: true },
+    { bytes: picture.data, length, name: 'picture.data' }], width, height);
+  wasm().erasefx_rgba_to_yuv(inAt, width, height, outAt);
+  const bytes = memoryBytes().slice(outAt, outAt + planes);
+  return { y: bytes.subarray(0, luma), u: bytes.subarray(luma, luma + chroma),
+           v: bytes.subarray(luma + chroma) };
 }
 
 // Starts the module's pseudo-random sequence afresh, where a new native

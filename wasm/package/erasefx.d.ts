@@ -122,6 +122,7 @@ export interface Erasefx {
   eases: typeof eases;
   restartRandom: typeof restartRandom;
   allocate: typeof allocate;
+  yuvOf: typeof yuvOf;
   version: string;
 }
 
@@ -150,6 +151,9 @@ export function render(
   transition: Transition, fromImageData: Picture, toImageData: Picture, t: number,
   options?: RenderOptions,
 ): Frame;
+
+/** A picture in the colour render() converts to: BT.601 limited range, 4:2:0 (new planes). */
+export function yuvOf(picture: Picture): { y: Uint8Array; u: Uint8Array; v: Uint8Array };
 
 /** The easing curves render() takes. */
 export function eases(): Ease[];

@@ -13,7 +13,7 @@ import moduleBase64 from './erasefx-wasm.mjs';
 import { moduleSource, start } from './core.mjs';
 
 export {
-  version, transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate,
+  version, transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate, yuvOf,
 } from './core.mjs';
 
 // Loads the module (once; later calls return the same promise). `source`

@@ -6,7 +6,7 @@ import moduleBase64 from './erasefx-wasm.mjs';
 import { moduleSource, start } from './core.mjs';
 
 export {
-  version, transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate,
+  version, transitions, renderPacked, renderPlanar, render, eases, restartRandom, allocate, yuvOf,
 } from './core.mjs';
 
 // A path, or a file: URL, read from disk; null for other locations.

@@ -40,4 +40,5 @@ renderPlanar('door_way', a, b, c, { width, height, strides: [64, 32, 32], durati
 restartRandom();
 erasefx.renderPacked('ROLL_RIGHT_TOP', out, out, out, { width, height, duration: 2, position: 1, stride: 256 });
 for (const block of blocks) block.free();
-console.log(typed.colorSpace, erasefx.version);
+const planes = erasefx.yuvOf(from);
+console.log(typed.colorSpace, erasefx.version, planes.y.length);
