@@ -294,7 +294,7 @@ async function exportClip() {
   const length = Number($('export-length').value);
   status.textContent = 'Exporting...';
   try {
-    const blob = await exportSplice({
+    const { blob, note } = await exportSplice({
       from: state.from, to: state.to, length, width: state.width, height: state.height,
       rate: state.rate || 25,
       draw: (from, to, t) => request({ type: 'pair', transition, t, renderer, ease, from, to,
@@ -313,7 +313,7 @@ async function exportClip() {
         `${stem(state.to)}.webm`;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    status.textContent = `Exported ${link.download} (${Math.round(blob.size / 1024)} KB)`;
+    status.textContent = `Exported ${link.download} (${Math.round(blob.size / 1024)} KB, ${note})`;
   } catch (error) {
     status.textContent = error instanceof Cancelled ? 'Export cancelled' : `Cannot export: ${error.message}`;
   } finally {

@@ -1,9 +1,10 @@
-// A WebM file of one video track, written from the encoder's chunks: the
-// EBML header, then a Segment holding Info (millisecond timecodes, the
-// duration), Tracks (one VP8 track of the frames' size and colour) and Clusters of
-// SimpleBlocks, a new Cluster at each key frame.
-//   const file = new WebmWriter({ width, height, rate });
-//   file.add(chunk);             // each EncodedVideoChunk, in order
+// A WebM file of a video track and, when given, a sound track, written from
+// the encoders' chunks: the EBML header, then a Segment holding Info
+// (millisecond timecodes, the duration), Tracks (VP8 of the frames' size
+// and colour; Opus) and Clusters of SimpleBlocks in time order, a new
+// Cluster at each key frame of the video.
+//   const file = new WebmWriter({ width, height, rate, sound: {sampleRate, channels} });
+//   file.addVideo(chunk); file.addSound(chunk, description);  // in order
 //   const blob = file.finish();  // a Blob of type video/webm
 
 // An element ID's bytes are written as they are (they carry their own
@@ -65,38 +66,65 @@ function element(id, body) {
   return join([idBytes, sizeBytes(data.length), data]);
 }
 
-const kTrack = 1;
+const kVideo = 1, kSound = 2;
+const kLongestCluster = 30000;  // ms: a block's time within its cluster is 16 bits
+
+// The Opus identification header, for an encoder that gives none.
+function opusHead(sampleRate, channels) {
+  const bytes = new Uint8Array(19);
+  bytes.set(new TextEncoder().encode('OpusHead'));
+  const view = new DataView(bytes.buffer);
+  view.setUint8(8, 1);
+  view.setUint8(9, channels);
+  view.setUint16(10, 0, true);  // pre-skip
+  view.setUint32(12, sampleRate, true);
+  return bytes;
+}
 
 export class WebmWriter {
-  constructor({ width, height, rate }) {
-    Object.assign(this, { width, height, rate, clusters: [], blocks: [], clusterTime: 0, last: 0 });
+  constructor({ width, height, rate, sound = null }) {
+    Object.assign(this, { width, height, rate, sound, blocks: [], last: 0, soundHeader: null });
   }
 
-  // One encoded frame (timestamps in microseconds, from 0).
-  add(chunk) {
+  add(track, chunk, key) {
     const data = new Uint8Array(chunk.byteLength);
     chunk.copyTo(data);
     const time = Math.round(chunk.timestamp / 1000);  // milliseconds
-    const key = chunk.type === 'key';
-    if (key || this.blocks.length === 0 || time - this.clusterTime > 30000) this.closeCluster(time);
-    const header = new Uint8Array(4);
-    header[0] = 0x80 | kTrack;
-    new DataView(header.buffer).setInt16(1, time - this.clusterTime);
-    header[3] = key ? 0x80 : 0x00;
-    this.blocks.push(element('A3', join([header, data])));
-    this.last = time;
+    this.blocks.push({ track, time, key, data, order: this.blocks.length });
+    this.last = Math.max(this.last, time);
   }
 
-  closeCluster(nextTime) {
-    if (this.blocks.length > 0) {
-      this.clusters.push(element('1F43B675', [element('E7', this.clusterTime), ...this.blocks]));
+  // One encoded frame (timestamps in microseconds, from 0).
+  addVideo(chunk) { this.add(kVideo, chunk, chunk.type === 'key'); }
+
+  // One encoded stretch of sound, with the encoder's decoder description
+  // (the Opus header) when it gives one.
+  addSound(chunk, description) {
+    if (description && !this.soundHeader) this.soundHeader = new Uint8Array(description);
+    this.add(kSound, chunk, true);
+  }
+
+  clusters() {
+    const blocks = [...this.blocks].sort((a, b) => a.time - b.time || a.order - b.order);
+    const clusters = [];
+    let current = null;
+    for (const block of blocks) {
+      const startsOne = current == null || (block.track === kVideo && block.key) ||
+                        block.time - current.time > kLongestCluster;
+      if (startsOne) {
+        current = { time: block.time, elements: [] };
+        clusters.push(current);
+      }
+      const header = new Uint8Array(4);
+      header[0] = 0x80 | block.track;
+      new DataView(header.buffer).setInt16(1, block.time - current.time);
+      header[3] = block.key ? 0x80 : 0x00;
+      current.elements.push(element('A3', join([header, block.data])));
     }
-    this.blocks = [];
-    this.clusterTime = nextTime;
+    return clusters.map((c) => element('1F43B675', [element('E7', c.time), ...c.elements]));
   }
 
   finish() {
-    this.closeCluster(0);
     const frameMs = 1000 / this.rate;
     const header = element('1A45DFA3', [
       element('4286', 1), element('42F7', 1), element('42F2', 4), element('42F3', 8),
@@ -106,15 +134,24 @@ export class WebmWriter {
       element('2AD7B1', 1000000), element('4D80', 'erasefx'), element('5741', 'erasefx'),
       element('4489', { float: this.last + frameMs }),
     ]);
-    const tracks = element('1654AE6B', [element('AE', [
-      element('D7', kTrack), element('73C5', kTrack), element('83', 1), element('86', 'V_VP8'),
+    const entries = [element('AE', [
+      element('D7', kVideo), element('73C5', kVideo), element('83', 1), element('86', 'V_VP8'),
       element('23E383', Math.round(1e9 / this.rate)),
       element('E0', [element('B0', this.width), element('BA', this.height),
         // BT.601 (matrix, transfer, primaries), limited range
         element('55B0', [element('55B1', 6), element('55B9', 1), element('55BA', 6),
                          element('55BB', 6)])]),
-    ])]);
-    const segment = element('18538067', [info, tracks, ...this.clusters]);
+    ])];
+    if (this.sound) {
+      const { sampleRate, channels } = this.sound;
+      entries.push(element('AE', [
+        element('D7', kSound), element('73C5', kSound), element('83', 2), element('86', 'A_OPUS'),
+        element('63A2', this.soundHeader ?? opusHead(sampleRate, channels)),
+        element('56BB', 80000000),  // seek pre-roll, ns
+        element('E1', [element('B5', { float: sampleRate }), element('9F', channels)]),
+      ]));
+    }
+    const segment = element('18538067', [info, element('1654AE6B', entries), ...this.clusters()]);
     return new Blob([header, segment], { type: 'video/webm' });
   }
 }

@@ -167,14 +167,18 @@ function clipFrame(number, colour) {
   return rgb;
 }
 
-// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name.
-function makeClip(file, { frames, colour }) {
+// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name;
+// with a tone of `tone` Hz as its sound (Opus, or AAC) when given.
+function makeClip(file, { frames, colour }, tone = 0) {
   const raw = Buffer.concat(Array.from({ length: frames }, (_, i) => clipFrame(i, colour)));
-  const codec = file.endsWith('.mp4')
+  const mp4 = file.endsWith('.mp4');
+  const codec = mp4
     ? ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-crf', '8', '-g', '10', '-movflags', '+faststart']
     : ['-c:v', 'libvpx', '-b:v', '4M', '-qmin', '0', '-qmax', '8', '-g', '10', '-auto-alt-ref', '0'];
+  const sound = tone ? ['-f', 'lavfi', '-i', `sine=frequency=${tone}:sample_rate=48000:duration=${frames / kRate}`,
+                        '-c:a', mp4 ? 'aac' : 'libopus', '-shortest'] : [];
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24',
-    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...codec, '-y', file],
+    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...sound, ...codec, '-y', file],
   { input: raw });
 }
 
@@ -363,6 +367,7 @@ async function checkClips(origin, folder) {
 // ---- the joined clip exported -------------------------------------------------
 
 const kExport = { transition: 'Linear Wipe', renderer: 'planar', ease: 'linear', length: 10 };
+const kTones = { from: 440, to: 880 };  // Hz
 const kLeastPsnr = 38;  // dB (VP8 at the page's bit rate keeps about 45)
 
 function psnr(a, b) {
@@ -383,7 +388,10 @@ function decodedFrames(file) {
 async function checkExport(origin, folder) {
   const downloads = path.join(folder, 'downloads');
   mkdirSync(downloads);
-  const files = { from: path.join(folder, 'from.webm'), to: path.join(folder, 'to.mp4') };
+  // The clips again, each with a tone as its sound.
+  const files = { from: path.join(folder, 'sound-from.webm'), to: path.join(folder, 'sound-to.mp4') };
+  makeClip(files.from, kClips.from, kTones.from);
+  makeClip(files.to, kClips.to, kTones.to);
   const page = await openPage(`${origin}/index.html`, path.join(folder, 'profile-export'));
   const faults = [];
   try {
@@ -441,13 +449,34 @@ async function checkExport(origin, folder) {
       if (value < lowest.psnr) Object.assign(lowest, { psnr: value, step });
     }
     if (lowest.psnr < kLeastPsnr) faults.push(`transition step ${lowest.step} is at ${lowest.psnr.toFixed(1)} dB`);
+    // The sound: Opus over the whole clip, "from"'s tone before the
+    // transition and "to"'s after it (their zero crossings counted).
+    const [codec, seconds] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries',
+      'stream=codec_name:format=duration', '-of', 'csv=p=0', file]).toString().trim().split(/\s+/);
+    if (codec !== 'opus') faults.push(`its sound is "${codec}", not opus`);
+    const samples = new Float32Array(new Uint8Array(execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error',
+      '-i', file, '-map', 'a:0', '-ac', '1', '-ar', '48000', '-f', 'f32le', '-'], { maxBuffer: 1 << 26 })).buffer);
+    const soundSeconds = samples.length / 48000;
+    if (Math.abs(soundSeconds - total / kRate) > 0.05) faults.push(`its sound lasts ${soundSeconds.toFixed(3)} s`);
+    const tone = (from, to) => {
+      let crossings = 0;
+      for (let n = Math.round(from * 48000) + 1; n < Math.round(to * 48000); ++n) {
+        if ((samples[n - 1] < 0) !== (samples[n] < 0)) ++crossings;
+      }
+      return Math.round(crossings / 2 / (to - from));
+    };
+    const tones = [tone(0.2, 1.4), tone((start + kExport.length) / kRate + 0.1, total / kRate - 0.1)];
+    if (Math.abs(tones[0] - kTones.from) > 20 || Math.abs(tones[1] - kTones.to) > 20) {
+      faults.push(`its sound is ${tones[0]} Hz before the transition and ${tones[1]} Hz after`);
+    }
     const cancelled = await run(true);
     const webms = readdirSync(downloads).filter((name) => name.endsWith('.webm'));
     if (cancelled !== 'Export cancelled' || webms.length !== 1) {
       faults.push(`the cancelled export says "${cancelled}" and left ${webms.length} files`);
     }
     console.log(`   export, ${kExport.transition} over ${kExport.length} frames: ${path.basename(file)}, ` +
-                `${counted} frames, the transition's lowest ${lowest.psnr.toFixed(1)} dB; ` +
+                `${counted} frames, the transition's lowest ${lowest.psnr.toFixed(1)} dB; sound ${codec} ` +
+                `${soundSeconds.toFixed(2)} s, ${tones[0]} Hz then ${tones[1]} Hz; ` +
                 `cancel: "${cancelled}"; a broken file: "${refusal}"` +
                 (faults.length ? `: ${faults.join('; ')}` : ''));
   } finally {
