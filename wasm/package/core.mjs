@@ -290,10 +290,11 @@ function size(options) {
 // room than there is throws before it draws.
 
 const kPage = 65536;
-// What a renderer call takes from the heap besides its frames, at most (all
-// sixteen, both renderers; tests/wasm/memory.test.mjs draws each at 1080p
-// with no more room than this): bytes per pixel, per column, and a few
-// fixed tables.
+// What a renderer call takes from the heap besides its frames, at most:
+// bytes per pixel, per column, and a few fixed tables (measured for all
+// sixteen, both renderers, at 1080p and on wide, short frames; the planar
+// CrossZoom's faded planes, 7.25 bytes a pixel, are the most).
+// tests/wasm/memory.test.mjs draws each on allocate()'s frames.
 const kRoomPerPixel = 8;
 const kRoomPerColumn = 64;
 const kRoomFixed = 1 << 20;
