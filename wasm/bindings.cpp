@@ -4,6 +4,7 @@
 // module's pseudo-random generator. Every argument has been checked by the
 // package before it gets here.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,19 @@ double erasefx_eased_position(int32_t ease, double t) {
 uint32_t erasefx_random_state() { return erasefx::RuntimeRandState(); }
 void erasefx_set_random_state(uint32_t state) {
   erasefx::SetRuntimeRandState(state);
+}
+
+// An RGBA picture in the command's YUV 4:2:0 (its colour conversion): the
+// Y plane, then U, then V, with no gaps, into `out`.
+void erasefx_rgba_to_yuv(const uint8_t* rgba, int32_t width, int32_t height,
+                         uint8_t* out) {
+  const erasefx::hosting::PixelRows picture{rgba,
+                                            erasefx::hosting::PackedRowBytes(width),
+                                            width, height, erasefx::hosting::kRgba};
+  const erasefx::hosting::Yuv420 yuv =
+      erasefx::hosting::ToYuv420(picture, erasefx::hosting::ColourMatrix::kBt601,
+                                 erasefx::hosting::ColourRange::kLimited);
+  std::memcpy(out, yuv.bytes.data(), yuv.bytes.size());
 }
 
 }  // extern "C"
