@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "cli/demo.h"
@@ -67,8 +68,12 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
   }
   // Frames are drawn side by side, so OpenCV's workers are set once for the
   // run rather than frame by frame.
+  // More workers than cores only crowd them (and the parallel library says
+  // so on standard error).
+  const int cores =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (keptOnItsThread) cv::setNumThreads(1);
-  else if (common.threads > 0) cv::setNumThreads(common.threads);
+  else if (common.threads > 0) cv::setNumThreads(std::min(common.threads, cores));
   return DrawingPlan{WorkerCount(common), drawsRandom};
 }
 
@@ -77,7 +82,12 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
 void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
   DrawingRule rule;
   rule.threadPerFrame = plan.threadPerFrame;  // workers were set by PlanDrawing
-  DrawByRule(rule, draw);
+  try {
+    DrawByRule(rule, draw);
+  } catch (const std::system_error& error) {
+    throw Failure("cannot start a thread to draw a frame (" +
+                  error.code().message() + "); give fewer with --threads");
+  }
 }
 
 // The clip header for what we write: the rate and aspect of the first input
@@ -204,20 +214,26 @@ void ChooseColour(const std::vector<FrameSource*>& inputs) {
 }
 
 // An output that is one of the inputs, by any path or link, would be
-// destroyed while it is read.
+// destroyed while it is read; so would a file given as standard output
+// (-o - 1<>a.y4m, or >>a.y4m).
 void RefuseOutputOverInput(const std::string& out,
                            const std::vector<std::string>& inputs) {
   struct stat output;
-  if (out == "-" || stat(out.c_str(), &output) != 0) return;
+  const bool toStdout = out == "-";
+  if (toStdout ? fstat(1, &output) != 0 || !S_ISREG(output.st_mode)
+               : stat(out.c_str(), &output) != 0)
+    return;
+  const std::string shown = toStdout ? "on standard output" : out;
   for (const std::string& input : inputs) {
     struct stat in;
     // Standard input may be the very file (erasefx splice - b.y4m -o a.y4m < a.y4m).
     const bool found =
         input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
     if (found && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-      throw UsageError("the output " + out + " is the input " +
+      throw UsageError("the output " + shown + " is the input " +
                        (input == "-" ? "on standard input" : input) +
-                       "; choose another name for -o");
+                       (toStdout ? "; send standard output elsewhere"
+                                 : "; choose another name for -o"));
   }
 }
 

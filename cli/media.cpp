@@ -1,6 +1,7 @@
 #include "cli/media.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,13 +64,15 @@ std::string ReasonLine(const ChildProcess& child) {
   return reason;
 }
 
-// ffmpeg's word on a failure, naming the output as the user gave it.
+// ffmpeg's word on a failure, naming the output as the user gave it: the
+// temporary files it was given (`hidden`, `alsoHidden`) become `shown`.
 std::string HelperReason(const ChildProcess& child, const std::string& hidden,
-                         const std::string& shown) {
+                         const std::string& shown,
+                         const std::string& alsoHidden = "") {
   std::string reason = ReasonLine(child);
-  for (size_t at;
-       !hidden.empty() && (at = reason.find(hidden)) != std::string::npos;)
-    reason.replace(at, hidden.size(), shown);
+  for (const std::string& name : {hidden, alsoHidden})
+    for (size_t at; !name.empty() && (at = reason.find(name)) != std::string::npos;)
+      reason.replace(at, name.size(), shown);
   return reason.empty() ? "" : ": " + reason;
 }
 
@@ -564,6 +567,53 @@ void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
     if (!value->empty()) args.insert(args.end(), {option, *value});
 }
 
+// Why a file in `folder` came out short when ffmpeg said nothing: a full
+// disk leaves a few blocks at most.
+std::string ShortWriteReason(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct statvfs space;
+  constexpr unsigned long long kNearlyFull = 1 << 20;
+  if (statvfs(folder.c_str(), &space) == 0 &&
+      static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < kNearlyFull)
+    return ErrnoText(ENOSPC);
+  return "the written file is incomplete";
+}
+
+// ffmpeg does not always report a failed write of its output (a full disk
+// leaves a truncated file and exit status 0), so the file is read back
+// before it is taken: it must hold every picture written, and the sound
+// when it was added. Throws Failure naming `shown`, never the temporary file.
+void VerifyWritten(const std::string& written, const std::string& shown,
+                   int64_t pictures, bool sound) {
+  const std::string ffprobe = FindProgram("ffprobe");
+  if (ffprobe.empty()) return;  // nothing to read it back with
+  ChildProcess child({ffprobe, "-v", "error", "-count_packets", "-show_entries",
+                      "stream=codec_type,nb_read_packets", "-of", "csv=p=0",
+                      written},
+                     ChildProcess::Pipe::kFromChild);
+  const std::string text = ReadAll(child);
+  const bool read = child.Finish();
+  int64_t videoPackets = 0;
+  bool soundFound = false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string kind = line.substr(0, comma);
+    const int64_t packets = WholeNumber(line.substr(comma + 1));
+    if (kind == "video") videoPackets += std::max<int64_t>(packets, 0);
+    if (kind == "audio") soundFound = true;
+  }
+  if (read && videoPackets == pictures && (soundFound || !sound)) return;
+  throw Failure("cannot write " + shown + ": " + ShortWriteReason(written) +
+                " (it holds " + std::to_string(videoPackets) + " of the " +
+                std::to_string(pictures) + " pictures written" +
+                (sound && !soundFound ? ", and no sound" : "") + ")");
+}
+
 // Any container ffmpeg writes, encoded from y4m streamed through a pipe into
 // a temporary file that is renamed into place once ffmpeg succeeds. Sound,
 // known only once every picture is written, is put beside the encoded
@@ -605,6 +655,7 @@ class FfmpegSink final : public Y4mSink {
   void Write(const Picture& picture) override {
     try {
       Y4mSink::Write(picture);
+      ++pictures_;
     } catch (const Failure&) {
       // ffmpeg stopped reading: its own reason is the one to give.
       writer_.reset();
@@ -617,6 +668,7 @@ class FfmpegSink final : public Y4mSink {
     writer_.reset();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
+    VerifyWritten(file_->temporaryPath(), path_, pictures_, false);
     if (!sound_) {
       file_->Commit();
       return;
@@ -637,7 +689,10 @@ class FfmpegSink final : public Y4mSink {
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
     if (!child_->Finish())
       throw Failure("ffmpeg failed while adding the sound to " + path_ +
-                    HelperReason(*child_, withSound.temporaryPath(), path_));
+                    HelperReason(*child_, withSound.temporaryPath(), path_,
+                                 file_->temporaryPath()));
+    VerifyWritten(withSound.temporaryPath(), path_, pictures_, true);
+    file_.reset();  // the pictures without sound are no longer needed
     withSound.Commit();
   }
 
@@ -652,6 +707,7 @@ class FfmpegSink final : public Y4mSink {
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ChildProcess> child_;
   std::optional<SoundPlan> sound_;
+  int64_t pictures_ = 0;
 };
 
 }  // namespace

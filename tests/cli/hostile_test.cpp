@@ -1,0 +1,208 @@
+// The erasefx command as careless and hostile users try it: every write
+// failure, every way of writing over an input, limits on threads and
+// memory, malformed edit lists and pass-through options. Each case says how
+// it must end: refused with which words, or written and equal to what.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/command_runner.h"
+
+namespace erasefx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command refused the run: its status, one line naming the cause.
+void ExpectRefused(const RunResult& result, int exitCode, const std::string& words) {
+  EXPECT_EQ(result.exitCode, exitCode) << result.err;
+  EXPECT_NE(result.err.find(words), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.rfind("erasefx: ", 0), 0u) << result.err;
+}
+
+// No file of the run is left: neither the output nor a temporary one.
+void ExpectNothingLeft(const std::string& folder) {
+  EXPECT_TRUE(FolderEntries(folder).empty()) << FolderEntries(folder).front();
+}
+
+// --- a full disk -------------------------------------------------------------
+
+struct FullDisk {
+  const char* name;
+  const char* extension;
+  bool sound;
+  // The disk's size: below the pictures alone, or room for the pictures but
+  // not for the second file that adds the sound.
+  const char* size;
+};
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskTest : public CommandTest,
+                     public ::testing::WithParamInterface<FullDisk> {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+    CommandTest::TearDown();
+  }
+  // A tmpfs of `size` at `disk_`; false (the test is skipped, said) where
+  // mounting is not allowed.
+  bool MountDisk(const std::string& size) {
+    disk_ = Path("disk");
+    fs::create_directory(disk_);
+    mounted_ =
+        mount("tmpfs", disk_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    if (!mounted_)
+      std::fprintf(stderr, "full-disk case skipped: cannot mount a tmpfs (%s)\n",
+                   std::strerror(errno));
+    return mounted_;
+  }
+
+  std::string disk_;
+  bool mounted_ = false;
+};
+
+TEST_P(FullDiskTest, FailsWithTheSystemsReasonAndLeavesNoOutput) {
+  const FullDisk& c = GetParam();
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!MountDisk(c.size)) GTEST_SKIP() << "cannot mount a tmpfs here";
+  for (int i = 1; i <= 3; ++i)
+    MakeClip(Path("l" + std::to_string(i) + ".mp4"), "320x240", "25", 2,
+             c.sound ? 300 * i : 0);
+  const std::string out = disk_ + "/out" + c.extension;
+  std::vector<std::string> args{"splice",       Path("l1.mp4"),
+                                Path("l2.mp4"), Path("l3.mp4"),
+                                "--transition", "Push",
+                                "--overlap",    "1s",
+                                "-o",           out};
+  if (!c.sound) args.push_back("--no-audio");
+  const RunResult result = Run(args);
+  ExpectRefused(result, 1, "cannot write " + out + ": No space left on device");
+  EXPECT_EQ(result.err.find("/."), std::string::npos)
+      << "names a temporary file: " << result.err;
+  ExpectNothingLeft(disk_);
+}
+
+const FullDisk kFullDisks[] = {
+    {"Mp4", ".mp4", false, "64k"},
+    {"Mkv", ".mkv", false, "64k"},
+    {"Mp4WithSound", ".mp4", true, "64k"},
+    {"MkvWithSound", ".mkv", true, "64k"},
+    {"Mp4RoomForThePicturesOnly", ".mp4", true, "200k"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, FullDiskTest, ::testing::ValuesIn(kFullDisks),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A reader that goes away is a write failure too, with its reason.
+TEST_F(CommandTest, ClosedPipeOnStandardOutputFails) {
+  WriteClip(Path("a.y4m"), 64, 36, 40, 1);
+  WriteClip(Path("b.y4m"), 64, 36, 40, 2);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  RunSetup setup;
+  setup.stdoutPath = "/proc/self/fd/" + std::to_string(ends[1]);
+  setup.stdoutFlags = O_WRONLY;
+  const RunResult result =
+      Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase",
+           "--overlap", "4", "-o", "-"},
+          setup);
+  close(ends[1]);
+  ExpectRefused(result, 1, "cannot write standard output: Broken pipe");
+}
+
+// --- writing over an input ---------------------------------------------------
+
+TEST_F(CommandTest, StandardOutputOntoAnInputIsRefused) {
+  WriteClip(Path("in.y4m"), 32, 18, 12, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 12, 2);
+  const std::string before = ReadText(Path("in.y4m"));
+  const struct {
+    const char* name;
+    int flags;  // 1<>in.y4m, >>in.y4m
+    bool inputFirst;
+  } routes[] = {{"read-write", O_RDWR, true},
+                {"append", O_WRONLY | O_APPEND, false}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    RunSetup setup;
+    setup.stdoutPath = Path("in.y4m");
+    setup.stdoutFlags = route.flags;
+    const std::string first = Path(route.inputFirst ? "in.y4m" : "b.y4m");
+    const std::string second = Path(route.inputFirst ? "b.y4m" : "in.y4m");
+    const RunResult result = Run({"splice", first, second, "--transition", "push",
+                                  "--overlap", "10", "-o", "-"},
+                                 setup);
+    ExpectRefused(result, 2,
+                  "the output on standard output is the input " + Path("in.y4m"));
+    EXPECT_EQ(ReadText(Path("in.y4m")), before);
+  }
+}
+
+// --- threads -------------------------------------------------------------------
+
+TEST_F(CommandTest, ThreadCountsSayTheirRealBound) {
+  WriteClip(Path("a.y4m"), 32, 18, 4, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 4, 2);
+  for (const char* count : {"0", "1025", "2147483648", "-1", "4x", "1e3"}) {
+    SCOPED_TRACE(count);
+    ExpectRefused(Run(RenderArgs("Erase", Path("a.y4m"), Path("b.y4m"),
+                                 Path("o.y4m"),
+                                 {"--frames", "3", "--threads", count})),
+                  2, "--threads: must be a whole number from 1 to 1024");
+  }
+}
+
+// Threads the system will not give end the run cleanly: a message, status
+// 1, and no file left. The limit on processes binds only other users than
+// root, so the command runs as nobody when the test runs as root.
+TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
+  if (access("/usr/bin/prlimit", X_OK) != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs prlimit and setpriv (util-linux)";
+  fs::permissions(dir_, fs::perms::all);
+  const std::string out = Path("out");
+  fs::create_directory(out);
+  fs::permissions(out, fs::perms::all);
+  WriteClip(Path("a.y4m"), 32, 18, 40, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 40, 2);
+  RunSetup setup;
+  if (geteuid() == 0)
+    setup.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                     "--clear-groups"};
+  else setup.wrapper = {"/usr/bin/env"};
+  // The main thread, the signal watcher and one more: the workers cannot start.
+  setup.wrapper.insert(setup.wrapper.end(), {"/usr/bin/prlimit", "--nproc=3"});
+  // The leak checker needs a thread of its own at the end.
+  setup.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* command : {"render", "splice"}) {
+    SCOPED_TRACE(command);
+    const std::vector<std::string> args =
+        std::string(command) == "render"
+            ? RenderArgs("Wind", Path("a.y4m"), Path("b.y4m"), out + "/r.y4m",
+                         {"--frames", "20", "--threads", "8"})
+            : std::vector<std::string>{"splice",       Path("a.y4m"), Path("b.y4m"),
+                                       "--transition", "Wind",        "--overlap",
+                                       "10",           "--threads",   "8",
+                                       "-o",           out + "/s.y4m"};
+    const RunResult result = Run(args, setup);
+    ExpectRefused(result, 1, "cannot start");
+    EXPECT_NE(result.err.find("--threads"), std::string::npos) << result.err;
+    ExpectNothingLeft(out);
+  }
+}
+
+}  // namespace
+}  // namespace erasefx::testing
