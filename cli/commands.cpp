@@ -664,14 +664,85 @@ std::vector<Junction> JunctionsOf(const EditList& list,
     junction.transition = transitions[j];
     junction.ease = ParseEase(list.eases[j]);
     junction.overlap =
-        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
+        ParseFrames(list.overlaps[j], framesPerSecond, true, list.overlapNames[j]);
     if (junction.overlap < 2)
-      throw UsageError("--overlap must be at least 2 frames");
-    junction.offsetText = list.offsets[j];
+      throw UsageError(list.overlapNames[j] + " must be at least 2 frames, not " +
+                       list.overlaps[j]);
+    junction.offsetText = list.offsetNames[j] + " " + list.offsets[j];
     if (!list.offsets[j].empty())
-      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
+      junction.start =
+          ParseFrames(list.offsets[j], framesPerSecond, false, list.offsetNames[j]);
   }
   return junctions;
+}
+
+// The frames a clip is known to hold before it is read: counted from a y4m
+// file's size or stored in the container exactly, or estimated from its
+// duration, which may fall one frame short. -1 when not known.
+int64_t KnownFrames(const SpliceClip& clip, bool& estimated) {
+  const ClipFacts& facts = clip.source->facts();
+  estimated = !facts.framesCounted && !facts.framesExact;
+  // A y4m file whose size is no whole number of frames (one cut inside a
+  // frame) is known only once read: its reading says what went wrong.
+  const bool y4m = clip.path == "-" || LowerExtension(clip.path) == ".y4m";
+  if (!clip.source->IsClip() || (y4m && !facts.framesCounted)) return -1;
+  return facts.frames;
+}
+
+// A clip's in and out points, checked against the clip itself: out after
+// in, both within its length where that is known.
+void CheckCut(const SpliceClip& clip, const EditList& list, size_t i) {
+  const auto frameText = [](int64_t frame) {
+    return " (frame " + std::to_string(frame) + ")";
+  };
+  if (clip.out && *clip.out <= clip.in)
+    throw UsageError(list.outNames[i] + " " + list.outs[i] + frameText(*clip.out) +
+                     " is not after " +
+                     (list.ins[i].empty() ? std::string("the clip's start")
+                                          : list.inNames[i] + " " + list.ins[i] +
+                                                frameText(clip.in)) +
+                     " of " + clip.source->name());
+  bool estimated = false;
+  const int64_t frames = KnownFrames(clip, estimated);
+  if (frames < 0) return;
+  const int64_t last = frames + (estimated ? 1 : 0);
+  const std::string length = " of " + clip.source->name() + ", which has " +
+                             std::to_string(frames) + (estimated ? " (about)" : "") +
+                             " frames";
+  if (!list.ins[i].empty() && clip.in >= last)
+    throw UsageError(list.inNames[i] + " " + list.ins[i] + frameText(clip.in) +
+                     " is past the end" + length);
+  if (clip.out && *clip.out > last)
+    throw UsageError(list.outNames[i] + " " + list.outs[i] + frameText(*clip.out) +
+                     " is past the end" + length);
+}
+
+// Every clip whose length is known holds its transitions' frames: a
+// transition longer than its clips is refused before any frame is read
+// and before memory is taken for it, however long it is.
+void CheckLengths(const std::vector<SpliceClip>& clips,
+                  const std::vector<Junction>& junctions) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const SpliceClip& clip = clips[i];
+    bool estimated = false;
+    int64_t end = KnownFrames(clip, estimated);
+    if (end >= 0 && estimated) ++end;
+    if (clip.out) end = end < 0 ? *clip.out : std::min(end, *clip.out);
+    if (end < 0) continue;
+    const int64_t available = std::max<int64_t>(end - clip.in, 0);
+    const int64_t behind = i > 0 ? junctions[i - 1].overlap : 0;
+    const bool last = i == junctions.size();
+    const int64_t ahead = last ? 0 : junctions[i].overlap;
+    if (!last && junctions[i].start) continue;  // said with the offset's words
+    const int64_t needed = behind + ahead;
+    if (available >= needed) continue;
+    const int64_t overlap = available < behind || last ? behind : ahead;
+    throw Failure(clip.name + " has " + std::to_string(available) +
+                  " frames, fewer than the overlap of " + std::to_string(overlap) +
+                  (needed > overlap
+                       ? " (its two transitions need " + std::to_string(needed) + ")"
+                       : ""));
+  }
 }
 
 // Each clip's in and out points; a still lasts --still-duration, by default
@@ -682,9 +753,10 @@ void PlaceClips(std::vector<SpliceClip>& clips, const EditList& list,
   for (size_t i = 0; i < clips.size(); ++i) {
     SpliceClip& clip = clips[i];
     if (!list.ins[i].empty())
-      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
+      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, list.inNames[i]);
     if (!list.outs[i].empty())
-      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
+      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, list.outNames[i]);
+    CheckCut(clip, list, i);
     const int64_t transitionFrames =
         (i > 0 ? junctions[i - 1].overlap : 0) +
         (i < junctions.size() ? junctions[i].overlap : 0);
@@ -713,7 +785,7 @@ void PlaceTransitionsOfCountedClips(const std::vector<SpliceClip>& clips,
       junction.start = end - clip.in - junction.overlap;
     if (junction.start && clip.in + *junction.start + junction.overlap > end)
       throw UsageError(
-          "--offset " + junction.offsetText + " starts the transition at frame " +
+          junction.offsetText + " starts the transition at frame " +
           std::to_string(*junction.start) + " of " + clip.name + ", which needs " +
           std::to_string(*junction.start + junction.overlap) +
           " frames for an overlap of " + std::to_string(junction.overlap) +
@@ -750,12 +822,15 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     FrameSink::CheckPattern(options.out);
   CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, list.clips);
-  for (const std::string& ease : list.eases) ParseEase(ease);
+  for (size_t j = 0; j < list.eases.size(); ++j)
+    NamedValue(list.easeNames[j], [&] { return ParseEase(list.eases[j]); });
 
   const PluginLibrary plugin = LoadPlugin(common);
   std::vector<const Transition*> transitions;
-  for (const std::string& name : list.transitions) {
-    transitions.push_back(&plugin.Find(name));
+  for (size_t j = 0; j < list.transitions.size(); ++j) {
+    transitions.push_back(NamedValue(list.transitionNames[j], [&] {
+      return &plugin.Find(list.transitions[j]);
+    }));
     RequireRenderer(*transitions.back(), options.format);
   }
 
@@ -771,6 +846,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   std::vector<Junction> junctions = JunctionsOf(list, transitions, framesPerSecond);
   PlaceClips(clips, list, junctions, framesPerSecond, options.stillDuration);
   PlaceTransitionsOfCountedClips(clips, junctions);
+  CheckLengths(clips, junctions);
 
   bool anySound = false;
   for (const SpliceClip& clip : clips) anySound = anySound || clip.facts.audio;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,189 @@ TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
     ExpectNothingLeft(out);
   }
 }
+
+// --- edit lists --------------------------------------------------------------
+
+// A list (LIST stands for the list's own path in the words) and how it
+// ends. The clips: a.y4m and b.y4m of 50 frames (2 s at 25 fps).
+struct HostileList {
+  const char* name;
+  const char* json;
+  const char* words;
+  int exitCode;
+};
+
+void PrintTo(const HostileList& c, std::ostream* os) { *os << c.name; }
+
+class HostileListTest : public CommandTest,
+                        public ::testing::WithParamInterface<HostileList> {};
+
+TEST_P(HostileListTest, IsRefusedInTheListsOwnWords) {
+  const HostileList& c = GetParam();
+  WriteClip(Path("a.y4m"), 32, 18, 50, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 50, 2);
+  fs::create_directory(Path("out"));
+  const std::string list = Path("list.json");
+  std::ofstream(list) << c.json;
+  std::string words = c.words;
+  for (size_t at; (at = words.find("LIST")) != std::string::npos;)
+    words.replace(at, 4, list);
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult result = Run({"splice", "--edl", list, "--transition", "Erase",
+                                "--overlap", "4", "-o", Path("out/o.y4m")});
+  ExpectRefused(result, c.exitCode, words);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  // Refused before any frame is read or memory is taken for the overlap.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  ExpectNothingLeft(Path("out"));
+}
+
+const HostileList kHostileLists[] = {
+    {"UnknownClipKey",
+     R"({"clips": [{"file": "a.y4m", "start": "1s"}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].start is not a key of a clip", 2},
+    {"MisspeltOffset",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"offest": "1s"}]})",
+     "LIST: junctions[0].offest is not a key of a junction", 2},
+    {"EasingForEase",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"easing": "in-quad"}]})",
+     "LIST: junctions[0].easing is not a key", 2},
+    {"TopLevelRate",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "fps": 30})",
+     "LIST: fps is not a key of an edit list", 2},
+    {"MisspeltJunctions",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junction": [{"duration": "4f"}]})",
+     "LIST: junction is not a key of an edit list", 2},
+    {"OutBeyondTheClip",
+     R"({"clips": [{"file": "a.y4m", "out": "9s"}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].out 9s (frame 225) is past the end of", 2},
+    {"InBeyondTheClip",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m", "in": 60}]})",
+     "LIST: clips[1].in 60 (frame 1500) is past the end of", 2},
+    {"OutBeforeIn",
+     R"({"clips": [{"file": "a.y4m", "in": "1s", "out": "0.5s"}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].out 0.5s (frame 13) is not after LIST: clips[0].in 1s (frame "
+     "25)",
+     2},
+    {"OutAtZero",
+     R"({"clips": [{"file": "a.y4m", "out": "0f"}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].out 0f (frame 0) is not after the clip's start", 2},
+    {"NegativeDuration",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"duration": "-1s"}]})",
+     "LIST: junctions[0].duration needs seconds (1.5s) or frames (45f), not \"-1s\"",
+     2},
+    {"DurationOfOneFrame",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"duration": "1f"}]})",
+     "LIST: junctions[0].duration must be at least 2 frames", 2},
+    {"HugeDuration",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"duration": 1e308}]})",
+     "has 50 frames, fewer than the overlap of 2147483647", 1},
+    {"CutShorterThanTheOverlap",
+     R"({"clips": [{"file": "a.y4m", "in": "10f", "out": "12f"}, {"file": "b.y4m"}]})",
+     "has 2 frames, fewer than the overlap of 4", 1},
+    {"OffsetPastTheCut",
+     R"({"clips": [{"file": "a.y4m", "out": "20f"}, {"file": "b.y4m"}],
+         "junctions": [{"offset": "18f"}]})",
+     "LIST: junctions[0].offset 18f starts the transition at frame 18", 2},
+    {"UnknownTransition",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"transition": "Nope"}]})",
+     "LIST: junctions[0].transition: unknown transition \"Nope\"", 2},
+    {"UnknownEase",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}], "junctions": [{"ease": "bounce"}]})",
+     "LIST: junctions[0].ease: unknown easing \"bounce\"", 2},
+    {"FileNameWithNul",
+     R"({"clips": [{"file": "a.y4m\u0000.png"}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].file holds a NUL character", 2},
+    {"ValueOfTheWrongType",
+     R"({"clips": [{"file": "a.y4m", "in": true}, {"file": "b.y4m"}]})",
+     "LIST: clips[0].in must be a string or a number", 2},
+    {"ClipThatIsNoObject", R"({"clips": ["a.y4m", {"file": "b.y4m"}]})",
+     "LIST: clips[0] must be an object", 2},
+    {"ListThatIsNoObject", R"(["a.y4m", "b.y4m"])", "LIST must be an object", 2},
+    {"JunctionsOfTheWrongCount",
+     R"({"clips": [{"file": "a.y4m"}, {"file": "b.y4m"}, {"file": "a.y4m"}],
+         "junctions": [{}, {}, {}]})",
+     "\"junctions\" needs one junction for all, or one per junction (2)", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, HostileListTest,
+                         ::testing::ValuesIn(kHostileLists), [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- command lines -------------------------------------------------------------
+
+// A splice of a.y4m and b.y4m (50 frames each) with these options more.
+struct HostileLine {
+  const char* name;
+  std::vector<std::string> options;
+  const char* words;
+  int exitCode;
+  const char* extension = ".y4m";
+};
+
+void PrintTo(const HostileLine& c, std::ostream* os) { *os << c.name; }
+
+class HostileLineTest : public CommandTest,
+                        public ::testing::WithParamInterface<HostileLine> {};
+
+TEST_P(HostileLineTest, IsRefusedWithTheReason) {
+  const HostileLine& c = GetParam();
+  if (std::string(c.extension) != ".y4m" && !HaveFfmpegTools())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  WriteClip(Path("a.y4m"), 32, 18, 50, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 50, 2);
+  fs::create_directory(Path("out"));
+  std::vector<std::string> args{"splice",
+                                Path("a.y4m"),
+                                Path("b.y4m"),
+                                "--transition",
+                                "Erase",
+                                "-o",
+                                Path("out/o") + c.extension};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult result = Run(args);
+  ExpectRefused(result, c.exitCode, c.words);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  ExpectNothingLeft(Path("out"));
+}
+
+const HostileLine kHostileLines[] = {
+    {"HugeOverlap",
+     {"--overlap", "40000000"},
+     "has 50 frames, fewer than the overlap of 40000000",
+     1},
+    {"LargestOverlap",
+     {"--overlap", "2147483647"},
+     "fewer than the overlap of 2147483647",
+     1},
+    {"OverlapOfAnAge",
+     {"--overlap", "1e30s"},
+     "fewer than the overlap of 2147483647",
+     1},
+    {"OverlapPastAnInt",
+     {"--overlap", "2147483648"},
+     "fewer than the overlap of 2147483647",
+     1},
+    {"NegativeOverlap", {"--overlap", "-3"}, "--overlap needs seconds", 2},
+    {"NotANumberOverlap", {"--overlap", "nan"}, "--overlap needs seconds", 2},
+    {"OverlapOfOneFrame",
+     {"--overlap", "1f"},
+     "--overlap must be at least 2 frames",
+     2},
+    {"OffsetPastTheClip",
+     {"--overlap", "4", "--offset", "1e300"},
+     "--offset 1e300 starts the transition",
+     2},
+    {"Threads", {"--overlap", "4", "--threads", "2147483648"}, "from 1 to 1024", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, HostileLineTest,
+                         ::testing::ValuesIn(kHostileLines), [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace erasefx::testing
