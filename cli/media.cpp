@@ -645,7 +645,12 @@ class FfmpegSink final : public Y4mSink {
     AddColourTags(settings.colour, args);
     args.insert(args.end(), settings.extraArguments.begin(),
                 settings.extraArguments.end());
-    file_ = std::make_unique<OutputFile>(path);
+    // A FIFO is written once the encoded file reads back whole, by the
+    // pass that adds the sound or copies the pictures into it.
+    throughStream_ = OutputFile::IsStream(path);
+    file_ = std::make_unique<OutputFile>(path, throughStream_
+                                                   ? OutputFile::Use::kScratch
+                                                   : OutputFile::Use::kOutput);
     file_->Close();
     args.push_back(file_->temporaryPath());
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
@@ -669,12 +674,12 @@ class FfmpegSink final : public Y4mSink {
     if (!child_->Finish())
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
     VerifyWritten(file_->temporaryPath(), path_, pictures_, false);
-    if (!sound_) {
+    if (!sound_ && !throughStream_) {
       file_->Commit();
       return;
     }
-    OutputFile withSound(path_);
-    withSound.Close();
+    OutputFile final(path_);
+    final.Close();
     std::vector<std::string> args{ffmpeg_,
                                   "-nostdin",
                                   "-v",
@@ -682,18 +687,22 @@ class FfmpegSink final : public Y4mSink {
                                   "-y",
                                   "-i",
                                   file_->temporaryPath()};
-    AddSoundInputs(*sound_, args);
+    if (sound_) AddSoundInputs(*sound_, args);
     args.insert(args.end(), settings_.extraArguments.begin(),
                 settings_.extraArguments.end());
-    args.insert(args.end(), {"-c:v", "copy", withSound.temporaryPath()});
+    args.insert(args.end(), {"-c:v", "copy", final.temporaryPath()});
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
     if (!child_->Finish())
-      throw Failure("ffmpeg failed while adding the sound to " + path_ +
-                    HelperReason(*child_, withSound.temporaryPath(), path_,
+      throw Failure("ffmpeg failed while " +
+                    std::string(sound_ ? "adding the sound to " : "writing ") +
+                    path_ +
+                    HelperReason(*child_, final.temporaryPath(), path_,
                                  file_->temporaryPath()));
-    VerifyWritten(withSound.temporaryPath(), path_, pictures_, true);
+    // A FIFO's reader has what was written; it cannot be read back.
+    if (!final.direct())
+      VerifyWritten(final.temporaryPath(), path_, pictures_, !!sound_);
     file_.reset();  // the pictures without sound are no longer needed
-    withSound.Commit();
+    final.Commit();
   }
 
  private:
@@ -708,6 +717,7 @@ class FfmpegSink final : public Y4mSink {
   std::unique_ptr<ChildProcess> child_;
   std::optional<SoundPlan> sound_;
   int64_t pictures_ = 0;
+  bool throughStream_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // failure, every way of writing over an input, limits on threads and
 // memory, malformed edit lists and pass-through options. Each case says how
 // it must end: refused with which words, or written and equal to what.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/command_runner.h"
@@ -344,7 +347,11 @@ TEST_P(HostileLineTest, IsRefusedWithTheReason) {
                                 "Erase",
                                 "-o",
                                 Path("out/o") + c.extension};
-  args.insert(args.end(), c.options.begin(), c.options.end());
+  for (std::string option : c.options) {
+    for (size_t at; (at = option.find("OUTDIR")) != std::string::npos;)
+      option.replace(at, 6, Path("out"));
+    args.push_back(option);
+  }
   const auto started = std::chrono::steady_clock::now();
   const RunResult result = Run(args);
   ExpectRefused(result, c.exitCode, c.words);
@@ -381,12 +388,147 @@ const HostileLine kHostileLines[] = {
      "--offset 1e300 starts the transition",
      2},
     {"Threads", {"--overlap", "4", "--threads", "2147483648"}, "from 1 to 1024", 2},
+    // Pass-through options: encoder settings only, one output only.
+    {"RateCap",
+     {"--overlap", "4", "--ffmpeg-output-args", "-fpsmax 5"},
+     "-fpsmax would change the streams erasefx writes itself",
+     2,
+     ".mkv"},
+    {"SecondOutput",
+     {"--overlap", "4", "--ffmpeg-output-args", "-y OUTDIR/extra.mp4"},
+     "-y is not an encoder option erasefx passes on",
+     2,
+     ".mkv"},
+    {"BareOutputName",
+     {"--overlap", "4", "--ffmpeg-output-args", "-g 12 OUTDIR/extra.mp4"},
+     "is not an option: erasefx writes one output",
+     2,
+     ".mkv"},
+    {"VideoCodecCopy",
+     {"--overlap", "4", "--ffmpeg-output-args", "-c:v copy"},
+     "-c:v would change the streams",
+     2,
+     ".mkv"},
+    {"EveryStreamsCodec",
+     {"--overlap", "4", "--ffmpeg-output-args", "-c copy"},
+     "-c would change the streams",
+     2,
+     ".mkv"},
+    {"ValueMissing",
+     {"--overlap", "4", "--ffmpeg-output-args", "-b:v"},
+     "-b:v needs a value",
+     2,
+     ".mkv"},
+    {"StreamSelection",
+     {"--overlap", "4", "--ffmpeg-output-args", "-b:s 1k"},
+     "-b:s is not an encoder option",
+     2,
+     ".mkv"},
+    {"TimeCut",
+     {"--overlap", "4", "--ffmpeg-output-args", "-to 1"},
+     "-to would change the streams",
+     2,
+     ".mkv"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Command, HostileLineTest,
                          ::testing::ValuesIn(kHostileLines), [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// --- links and FIFOs as the output ---------------------------------------------
+
+// Everything written into a FIFO while the command runs, read on a thread
+// of its own that never blocks on a writer that does not come.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)),
+        thread_([this] { Read(); }) {}
+  std::string Finish() {
+    done_ = true;
+    thread_.join();
+    close(fd_);
+    return bytes_;
+  }
+
+ private:
+  void Read() {
+    char buffer[65536];
+    for (;;) {
+      const bool last = done_;
+      ssize_t got;
+      while ((got = read(fd_, buffer, sizeof(buffer))) > 0)
+        bytes_.append(buffer, static_cast<size_t>(got));
+      if (last) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> done_{false};
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// A link given as -o is written through: the file it names is replaced in
+// its own folder and the link stays. A FIFO is written, not replaced. Both
+// hold what a plain file would.
+TEST_F(CommandTest, LinksAndFifosAreWrittenThrough) {
+  WriteClip(Path("a.y4m"), 32, 18, 12, 1);
+  WriteClip(Path("b.y4m"), 32, 18, 12, 2);
+  fs::create_directories(Path("real"));
+  fs::create_directories(Path("links"));
+  std::vector<std::string> extensions{".y4m"};
+  if (HaveFfmpegTools()) extensions.push_back(".mkv");
+  for (const std::string& extension : extensions) {
+    SCOPED_TRACE(extension);
+    const auto splice = [&](const std::string& out) {
+      return Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Push",
+                  "--overlap", "5", "-q", "-o", out});
+    };
+    // A container's bytes differ run to run (its identifiers); its
+    // pictures do not.
+    const auto content = [&](const std::string& path) {
+      std::string pictures;
+      if (extension == ".y4m") return ReadText(path);
+      RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-"},
+              &pictures);
+      return pictures;
+    };
+    const std::string plain = Path("plain" + extension);
+    ASSERT_EQ(splice(plain).exitCode, 0);
+    const std::string reference = content(plain);
+    ASSERT_FALSE(reference.empty());
+
+    const std::string target = Path("real/t" + extension);
+    const std::string link = Path("links/l" + extension);
+    std::ofstream(target) << "old";
+    fs::create_symlink("../real/t" + extension, link);
+    const RunResult linked = splice(link);
+    EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(content(target) == reference);
+    EXPECT_EQ(FolderEntries(Path("links")),
+              std::vector<std::string>{"l" + extension});
+    EXPECT_EQ(FolderEntries(Path("real")),
+              std::vector<std::string>{"t" + extension});
+    fs::remove(link);
+    fs::remove(target);
+
+    const std::string fifo = Path("f" + extension);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    FifoReader reader(fifo);
+    const RunResult piped = splice(fifo);
+    const std::string bytes = reader.Finish();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    const std::string copy = Path("copy" + extension);
+    std::ofstream(copy, std::ios::binary) << bytes;
+    EXPECT_TRUE(content(copy) == reference);
+    fs::remove(fifo);
+  }
+}
 
 }  // namespace
 }  // namespace erasefx::testing
