@@ -750,9 +750,13 @@ namespace {
 // for all. Returns the index of that first clip.
 size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
                  const MediaOptions& media) {
+  // Decoders start when their clip is next: every clip but the first stops
+  // its decoder once its header is known, so at most two run at once, at
+  // a junction or while the clips are opened, whatever their number.
   for (size_t i = 0; i < clips.size(); ++i) {
     clips[i].path = list.clips[i];
     clips[i].source = FrameSource::Open(list.clips[i]);
+    if (i > 0) clips[i].source->Park();
   }
   size_t lead = 0;
   while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
@@ -760,8 +764,10 @@ size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
     throw UsageError("splice needs at least one clip that is not a still picture");
   std::vector<FrameSource*> inputs;
   for (size_t i = 0; i < clips.size(); ++i) {
-    if (i != lead)
+    if (i != lead) {
       MatchInputs(*clips[lead].source, clips[i].source, clips[i].path, media);
+      if (i > 0) clips[i].source->Park();  // when converted, it was opened anew
+    }
     inputs.push_back(clips[i].source.get());
   }
   ChooseColour(inputs);

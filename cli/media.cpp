@@ -380,17 +380,21 @@ class FfmpegSource final : public ClipSource {
                              full ? "yuvj420p" : "yuv420p", "-"});
     if (conversion == nullptr && !Is420(facts_.pixelFormat))
       NoteConversionTo420(path, facts_.pixelFormat);
-    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kFromChild);
-    try {
-      reader_ = std::make_unique<Y4mReader>(child_->stream(), path);
-    } catch (const Failure&) {
-      child_->Finish();
-      throw Failure("ffmpeg could not decode " + path +
-                    HelperReason(*child_, "", ""));
-    }
+    args_ = args;
+    Start();
+  }
+  // The decoder stops until the clip is next: its header stays known, and
+  // the first frame read starts it again from the clip's start.
+  void Park() override {
+    if (!reader_ || started_) return;
+    CloseReader();
+    child_.reset();
+    parked_ = true;
   }
   bool Next(Picture& picture) override {
+    if (parked_) Restart();
     if (!reader_) return false;
+    started_ = true;
     if (ClipSource::Next(picture)) return true;
     CloseReader();
     if (!child_->Finish())
@@ -400,7 +404,30 @@ class FfmpegSource final : public ClipSource {
   }
 
  private:
+  void Start() {
+    child_ = std::make_unique<ChildProcess>(args_, ChildProcess::Pipe::kFromChild);
+    try {
+      reader_ = std::make_unique<Y4mReader>(child_->stream(), name_);
+    } catch (const Failure&) {
+      child_->Finish();
+      throw Failure("ffmpeg could not decode " + name_ +
+                    HelperReason(*child_, "", ""));
+    }
+  }
+  void Restart() {
+    parked_ = false;
+    const Y4mStream before = endedStream_;
+    Start();
+    const Y4mStream& now = reader_->stream();
+    if (now.width != before.width || now.height != before.height ||
+        now.rate != before.rate)
+      throw Failure(name_ + " changed while it was read");
+  }
+
+  std::vector<std::string> args_;
   std::unique_ptr<ChildProcess> child_;
+  bool started_ = false;  // a frame was read
+  bool parked_ = false;
 };
 
 // A y4m file's header, read without taking its frames.

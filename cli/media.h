@@ -93,6 +93,9 @@ class FrameSource {
   }
   // The next frame of a clip, or the still again; false at a clip's end.
   virtual bool Next(Picture& picture) = 0;
+  // Gives back what decoding holds (a decoder process and its frames) until
+  // the first frame is read; a source that holds little ignores it.
+  virtual void Park() {}
   const std::string& name() const { return name_; }
 
  protected:

@@ -13,9 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -528,6 +532,70 @@ TEST_F(CommandTest, LinksAndFifosAreWrittenThrough) {
     EXPECT_TRUE(content(copy) == reference);
     fs::remove(fifo);
   }
+}
+
+// --- memory --------------------------------------------------------------------
+
+// The process `pid` and all its descendants.
+std::vector<pid_t> ProcessTree(pid_t pid) {
+  std::vector<pid_t> tree{pid};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+      std::istringstream children(ReadText(task.path().string() + "/children"));
+      for (pid_t child; children >> child;) tree.push_back(child);
+    }
+  }
+  return tree;
+}
+
+// Resident memory in kB, 0 for a process that is gone.
+long ResidentKb(pid_t pid) {
+  std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// The highest sum of resident memory over the command and its children
+// (the ffmpeg decoders) while it runs.
+long PeakTreeKb(const std::function<RunResult(const RunSetup&)>& run) {
+  long peak = 0;
+  RunSetup setup;
+  setup.whileRunning = [&](pid_t pid) {
+    long sum = 0;
+    for (pid_t process : ProcessTree(pid)) sum += ResidentKb(process);
+    peak = std::max(peak, sum);
+  };
+  EXPECT_EQ(run(setup).exitCode, 0);
+  return peak;
+}
+
+// Only two clips are ever in use at a junction, so only two decoders run,
+// whatever the number of clips.
+TEST_F(CommandTest, MemoryDoesNotGrowWithTheClipCount) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  std::vector<std::string> clips;
+  for (int i = 0; i < 6; ++i) {
+    clips.push_back(Path("c" + std::to_string(i) + ".mp4"));
+    MakeClip(clips.back(), "640x360", "25", 2, 0);
+  }
+  const auto splice = [&](size_t count) {
+    std::vector<std::string> args{"splice"};
+    args.insert(args.end(), clips.begin(), clips.begin() + static_cast<long>(count));
+    args.insert(args.end(), {"--transition", "Push", "--overlap", "10", "-q", "-o",
+                             Path("out.y4m")});
+    return PeakTreeKb([&](const RunSetup& setup) { return Run(args, setup); });
+  };
+  const long two = splice(2);
+  const long six = splice(6);
+  std::printf(
+      "peak resident memory of the process tree: %ld MB for 2 clips, %ld MB "
+      "for 6\n",
+      two / 1024, six / 1024);
+  EXPECT_GT(two, 0);
+  EXPECT_LE(six, two * 5 / 4);
 }
 
 }  // namespace
