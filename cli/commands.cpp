@@ -120,23 +120,25 @@ std::string RateText(const std::string& rate) {
   return text;
 }
 
+// y4m's "0:0" says nothing of the pixels' shape.
+bool KnownAspect(const std::string& aspect) {
+  return !aspect.empty() && aspect != "0:0";
+}
+
 // The output takes the first clip's pixel shape: a second clip of another
-// is shown stretched, and said.
+// is shown stretched unless --fit places it, and said.
 void NoteAspectChange(const FrameSource& first, const FrameSource& second) {
   const std::string& a = first.stream().aspect;
   const std::string& b = second.stream().aspect;
-  // y4m's "0:0" and a bare "1:1" default say nothing of the file.
-  const auto known = [](const std::string& aspect) {
-    return !aspect.empty() && aspect != "0:0";
-  };
-  if (!first.IsClip() || !second.IsClip() || !known(a) || !known(b) ||
+  if (!first.IsClip() || !second.IsClip() || !KnownAspect(a) || !KnownAspect(b) ||
       SameRate(a, b))
     return;
   // A pixel aspect "w:h" as a number, as y4m writes a rate.
   const bool wider = FramesPerSecond(b) > FramesPerSecond(a);
   Note(second.name() + " has pixels of aspect " + b + ", " + first.name() + " of " +
        a + "; the output takes " + first.name() + "'s, so " + second.name() +
-       " shows " + (wider ? "narrower" : "wider") + " than it was made");
+       " shows " + (wider ? "narrower" : "wider") +
+       " than it was made; --fit places it by its shape on screen");
 }
 
 // Brings the second input to the first's size, frame rate and colour when
@@ -148,7 +150,16 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
   const Y4mStream& b = second->stream();
   const bool bothClips = first.IsClip() && second->IsClip();
   Conversion conversion;
+  conversion.aspect = KnownAspect(a.aspect) ? a.aspect : "1:1";
   std::vector<std::string> done;
+  // --fit places a clip by its shape on screen: pixels of another shape
+  // are a difference to convert even at the same size.
+  const bool otherPixels = bothClips && KnownAspect(a.aspect) &&
+                           KnownAspect(b.aspect) && !SameRate(a.aspect, b.aspect);
+  if (media.fit && otherPixels && a.width == b.width && a.height == b.height)
+    done.push_back("scaled by its shape on screen (pixel aspect " + b.aspect +
+                   ") to pixels of " + a.aspect + " and padded to " +
+                   SizeText(a.width, a.height));
   if (a.width != b.width || a.height != b.height) {
     if (!media.fit)
       throw Failure("the inputs differ in size: " + first.name() + " is " +
@@ -161,9 +172,12 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
       second = FrameSource::OpenFitted(secondPath, a.width, a.height);
       return;
     }
-    done.push_back("scaled and padded to " + SizeText(a.width, a.height));
+    done.push_back("scaled and padded to " + SizeText(a.width, a.height) +
+                   (otherPixels ? " by its shape on screen (pixel aspect " +
+                                      b.aspect + ", the output's " + a.aspect + ")"
+                                : ""));
   }
-  NoteAspectChange(first, *second);
+  if (!media.fit) NoteAspectChange(first, *second);
   if (bothClips && !SameRate(a.rate, b.rate)) {
     if (!media.fps)
       throw Failure("the inputs differ in frame rate: " + first.name() + " is " +
@@ -188,8 +202,9 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
                    conversion.colour.Text());
   }
   if (done.empty()) return;
-  // The scaler does the size and the colour together.
-  if (a.width != b.width || a.height != b.height || conversion.colour.Known()) {
+  // The scaler does the size, the pixel shape and the colour together.
+  if (a.width != b.width || a.height != b.height || conversion.colour.Known() ||
+      (media.fit && otherPixels)) {
     conversion.width = a.width;
     conversion.height = a.height;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,6 +20,7 @@
 #include "cli/subprocess.h"
 #include "hosting/counts.h"
 #include "hosting/errors.h"
+#include "hosting/timing.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
@@ -118,13 +120,15 @@ ClipFacts Probe(const std::string& path) {
   if (ffprobe.empty()) return facts;
   ChildProcess child(
       {ffprobe, "-v", "error", "-show_entries",
-       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,start_time,"
-       "color_range,color_space,color_transfer,color_primaries,sample_aspect_ratio,"
-       "sample_rate,channels,channel_layout:format=duration",
+       "stream=codec_type,codec_name,pix_fmt,r_frame_rate,avg_frame_rate,nb_frames,"
+       "duration,start_time,field_order,color_range,color_space,color_transfer,"
+       "color_primaries,sample_aspect_ratio,sample_rate,channels,channel_layout:"
+       "stream_side_data=rotation:format=duration",
        "-of", "default=nw=0", path},
       ChildProcess::Pipe::kFromChild);
   const std::string text = ReadAll(child);
   if (!child.Finish()) return facts;
+  facts.probed = true;
 
   std::istringstream lines(text);
   std::string line, section;
@@ -133,6 +137,8 @@ ClipFacts Probe(const std::string& path) {
   double rate = 0, videoSeconds = -1, fileSeconds = -1;
   double videoStart = 0, soundStart = 0;
   while (std::getline(lines, line)) {
+    // A stream's side data (its rotation) is a section within it.
+    if (line == "[SIDE_DATA]" || line == "[/SIDE_DATA]") continue;
     if (line.size() > 2 && line[0] == '[' && line[1] != '/') {
       section = line;
       fields.clear();
@@ -154,6 +160,10 @@ ClipFacts Probe(const std::string& path) {
                       Known(fields["color_transfer"]), Known(fields["color_space"]),
                       Known(fields["color_range"])};
       rate = RateValue(fields["r_frame_rate"]);
+      facts.codec = fields["codec_name"];
+      facts.averageRate = RateValue(fields["avg_frame_rate"]);
+      facts.rate = rate;
+      facts.rotation = static_cast<int>(std::atof(fields["rotation"].c_str()));
       facts.frames = WholeNumber(fields["nb_frames"]);
       facts.framesExact = facts.frames > 0;
       if (Known(fields["duration"]) != "")
@@ -170,6 +180,7 @@ ClipFacts Probe(const std::string& path) {
       soundStart = std::atof(Known(fields["start_time"]).c_str());
     }
   }
+  facts.video = video;
   if (facts.audio && video) facts.soundLead = soundStart - videoStart;
   if (facts.frames <= 0) {
     const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
@@ -326,6 +337,12 @@ std::string ConversionFilters(const Conversion& conversion) {
   if (conversion.width > 0) {
     const std::string w = std::to_string(conversion.width),
                       h = std::to_string(conversion.height);
+    // First to the output's pixel shape, keeping the clip's shape on
+    // screen (sar is 1 where the clip does not say), then to fit the size.
+    const size_t colon = conversion.aspect.find(':');
+    const std::string across = conversion.aspect.substr(0, colon);
+    const std::string down = conversion.aspect.substr(colon + 1);
+    filters.push_back("scale=trunc(iw*sar*" + down + "/" + across + "/2+0.5)*2:ih");
     std::string scale =
         "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease";
     if (!conversion.colour.matrix.empty())
@@ -337,7 +354,7 @@ std::string ConversionFilters(const Conversion& conversion) {
     filters.push_back(conversion.colour.IsFullRange() ? "format=yuvj444p"
                                                       : "format=yuv444p");
     filters.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black");
-    filters.push_back("setsar=1");
+    filters.push_back("setsar=" + across + "/" + down);
   }
   if (!conversion.rate.empty()) {
     std::string rate = conversion.rate;
@@ -350,6 +367,39 @@ std::string ConversionFilters(const Conversion& conversion) {
   return chain;
 }
 
+// A file with no picture to draw (sound only, text) is refused in our own
+// words rather than with the message ffmpeg gives much later.
+void RefuseNonVideo(const std::string& path, const ClipFacts& facts) {
+  if (!facts.probed) return;
+  if (!facts.video)
+    throw Failure(path + " holds no video" + (facts.audio ? ", only sound" : "") +
+                  ": give a clip or a picture");
+  // ffmpeg reads any text as a picture of it.
+  if (facts.codec == "ansi")
+    throw Failure(path + " is text, not a clip or a picture");
+}
+
+// What ffmpeg does to a clip on its way in, beyond what was asked: said.
+void NoteDecoding(const std::string& path, const ClipFacts& facts,
+                  const Y4mStream& stream, bool converted) {
+  if (facts.rotation % 360 != 0)
+    Note(path + " is stored turned (display rotation " +
+         std::to_string(facts.rotation) + " degrees); it is turned upright as it " +
+         "is decoded, to " + std::to_string(stream.width) + "x" +
+         std::to_string(stream.height));
+  const bool varies = facts.rate > 0 && facts.averageRate > 0 &&
+                      std::abs(facts.averageRate - facts.rate) > facts.rate * 1e-3;
+  if (varies && !converted) {
+    char average[32];
+    std::snprintf(average, sizeof(average), "%.4g", facts.averageRate);
+    char constant[32];
+    std::snprintf(constant, sizeof(constant), "%.6g", FramesPerSecond(stream.rate));
+    Note(path + "'s frame rate varies (" + average +
+         " fps on average); its frames are made constant at " + constant +
+         " fps by repeating or dropping frames");
+  }
+}
+
 // Any container ffmpeg reads, decoded to 8-bit 4:2:0 y4m through a pipe.
 class FfmpegSource final : public ClipSource {
  public:
@@ -359,6 +409,7 @@ class FfmpegSource final : public ClipSource {
     RequireReadable(path);
     const std::string ffmpeg = FfmpegPath("reading " + path);
     facts_ = Probe(path);
+    RefuseNonVideo(path, facts_);
     if (!pixelFormat.empty()) facts_.pixelFormat = pixelFormat;
     std::vector<std::string> args{ffmpeg, "-nostdin", "-v",  HelperLogLevel(),
                                   "-i",   path,       "-an", "-sn"};
@@ -382,6 +433,7 @@ class FfmpegSource final : public ClipSource {
       NoteConversionTo420(path, facts_.pixelFormat);
     args_ = args;
     Start();
+    NoteDecoding(path, facts_, reader_->stream(), conversion != nullptr);
   }
   // The decoder stops until the clip is next: its header stays known, and
   // the first frame read starts it again from the clip's start.
@@ -653,9 +705,10 @@ class FfmpegSink final : public Y4mSink {
     std::vector<std::string> args{ffmpeg_,          "-nostdin", "-v",
                                   HelperLogLevel(), "-y",       "-f",
                                   "yuv4mpegpipe",   "-i",       "-"};
-    // Encoders of 4:2:0 video take even sizes only: an odd one is padded
-    // by one column or row of black rather than refused mid-run.
-    if ((stream.width | stream.height) & 1) {
+    // Most encoders of 4:2:0 video take even sizes only: an odd one is
+    // padded by one column or row of black rather than refused mid-run.
+    // The lossless ffv1 takes any size and keeps it.
+    if (((stream.width | stream.height) & 1) && settings.codec != "ffv1") {
       const int width = stream.width + (stream.width & 1),
                 height = stream.height + (stream.height & 1);
       Note(std::to_string(stream.width) + "x" + std::to_string(stream.height) +
@@ -665,6 +718,14 @@ class FfmpegSink final : public Y4mSink {
       args.insert(args.end(), {"-vf", "pad=" + std::to_string(width) + ":" +
                                           std::to_string(height)});
     }
+    // The renderers draw whole frames; an interlaced clip's two fields are
+    // drawn together and the output is progressive video.
+    if (stream.interlace == "t" || stream.interlace == "b" ||
+        stream.interlace == "m")
+      Note(
+          "the inputs are interlaced; their fields are drawn together as whole "
+          "frames, and " +
+          path + " is written as progressive video");
     if (!settings.codec.empty()) args.insert(args.end(), {"-c:v", settings.codec});
     if (!settings.crf.empty()) args.insert(args.end(), {"-crf", settings.crf});
     if (!settings.preset.empty())

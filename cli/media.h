@@ -52,7 +52,13 @@ struct ClipFacts {
   // Where the sound starts less where the picture starts, in seconds: the
   // clip's time 0 is its first picture, and its sound keeps this distance.
   double soundLead = 0;
-  std::string aspect;  // the pixel aspect ("1:1", "16:15"); "" unknown
+  std::string aspect;      // the pixel aspect ("1:1", "16:15"); "" unknown
+  bool probed = false;     // ffprobe read the file: what follows is known
+  bool video = false;      // it has a video stream
+  std::string codec;       // the video's, as ffmpeg names it
+  double rate = 0;         // the stream's frame rate, and its average: they
+  double averageRate = 0;  // differ for a variable-rate clip
+  int rotation = 0;        // the display's turn in degrees (counter-clockwise)
 };
 
 // How an input is converted on its way in (through ffmpeg): scaled and
@@ -62,6 +68,9 @@ struct Conversion {
   int height = 0;
   ColourTags colour;
   std::string rate;  // y4m form "30000:1001"; "": keep the rate
+  // The output's pixel aspect "w:h": the clip is scaled by its shape on
+  // screen (its own pixel aspect honoured) to fit in pixels of this shape.
+  std::string aspect = "1:1";
 };
 
 class FrameSource {

@@ -22,7 +22,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "tests/cli/command_runner.h"
 
@@ -596,6 +599,143 @@ TEST_F(CommandTest, MemoryDoesNotGrowWithTheClipCount) {
       two / 1024, six / 1024);
   EXPECT_GT(two, 0);
   EXPECT_LE(six, two * 5 / 4);
+}
+
+// --- conversions asked for or said ---------------------------------------------
+
+// Each input and what the command says of it: a note for what it does on
+// its own, a sentence of its own for what it cannot take.
+TEST_F(CommandTest, ConversionsAreSaidAndNonVideoIsRefused) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  MakeClip(Path("plain.mp4"), "320x240", "25", 1, 0);
+  MakeClip(Path("sound.m4a"), "320x240", "25", 1, 440, {"-vn"});
+  MakeClip(Path("interlaced.mp4"), "320x240", "25", 1, 0,
+           {"-vf", "setfield=tff", "-flags", "+ildct+ilme"});
+  MakeClip(Path("varying.mp4"), "320x240", "25", 2, 0,
+           {"-vf", "setpts='if(lt(N,10),N,N*2)/25/TB'", "-vsync", "vfr"});
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", Path("plain.mp4"), "-c",
+                     "copy", "-metadata:s:v:0", "rotate=90", Path("turned.mp4")}),
+            0);
+  {
+    std::ofstream text(Path("notes.txt"));
+    for (int i = 0; i < 60; ++i) text << "a line of plain text, not a picture\n";
+  }
+  const struct {
+    const char* name;
+    const char* from;
+    std::vector<std::string> more;
+    const char* words;
+    int exitCode;
+  } cases[] = {
+      {"sound only",
+       "sound.m4a",
+       {"--at", "0.5", "-o", "o.png"},
+       "sound.m4a holds no video, only sound: give a clip or a picture",
+       1},
+      {"text",
+       "notes.txt",
+       {"--at", "0.5", "-o", "o.png"},
+       "notes.txt is text, not a clip or a picture",
+       1},
+      {"rotation",
+       "turned.mp4",
+       {"--at", "0.5", "--fit", "-o", "o.png"},
+       "turned.mp4 is stored turned (display rotation 90 degrees); it is turned "
+       "upright "
+       "as it is decoded, to 240x320",
+       0},
+      {"variable rate",
+       "varying.mp4",
+       {"--at", "0.5", "-o", "o.png"},
+       "varying.mp4's frame rate varies (13.02 fps on average); its frames are made "
+       "constant at 25 fps",
+       0},
+      {"interlace",
+       "interlaced.mp4",
+       {"--frames", "3", "-o", "o.mkv"},
+       "the inputs are interlaced; their fields are drawn together as whole frames",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"render",     "Erase", "--from",
+                                  Path(c.from), "--to",  Path("plain.mp4"),
+                                  "-q"};
+    for (const std::string& more : c.more)
+      args.push_back(more.rfind("o.", 0) == 0 ? Path(more) : more);
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+  }
+}
+
+// The columns of row `row` of a picture brighter than mid grey: where a
+// white clip was placed on black.
+std::pair<int, int> BrightSpan(const std::string& picture, int row) {
+  const cv::Mat image = cv::imread(picture, cv::IMREAD_GRAYSCALE);
+  int first = -1, last = -1;
+  for (int x = 0; x < image.cols; ++x)
+    if (image.at<uint8_t>(row, x) > 128) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+// --fit places a clip by its shape on screen: a 720x576 anamorphic 16:9
+// clip fills a square-pixel 1024x576 frame, a clip of tall pixels (3:4)
+// shows 768 wide in the middle.
+TEST_F(CommandTest, FitPlacesByTheShapeOnScreen) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto make = [&](const std::string& name, const std::string& colour,
+                        const std::string& size, const std::string& pixels) {
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "color=" + colour + ":s=" + size + ":r=25:d=0.2", "-vf",
+                       "setsar=" + pixels, Path(name)}),
+              0);
+  };
+  make("square.mp4", "black", "1024x576", "1/1");
+  make("wide.mp4", "white", "720x576", "64/45");
+  make("tall.mp4", "white", "1024x576", "3/4");
+  const struct {
+    const char* to;
+    std::pair<int, int> span;
+  } cases[] = {{"wide.mp4", {0, 1023}}, {"tall.mp4", {128, 895}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const RunResult result =
+        Run({"render", "Erase", "--from", Path("square.mp4"), "--to", Path(c.to),
+             "--at", "1", "--fit", "-o", Path("o.png")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("shape on screen"), std::string::npos) << result.err;
+    EXPECT_EQ(BrightSpan(Path("o.png"), 288), c.span);
+  }
+}
+
+// ffv1 takes odd sizes: the size is kept, not padded, and the pictures
+// come back as they were drawn.
+TEST_F(CommandTest, OddSizesAreKeptWhereTheCodecTakesThem) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  WriteClip(Path("a.y4m"), 33, 19, 6, 1);
+  WriteClip(Path("b.y4m"), 33, 19, 6, 2);
+  const std::vector<std::string> splice{"splice",      Path("a.y4m"),
+                                        Path("b.y4m"), "--transition",
+                                        "Push",        "--overlap",
+                                        "3",           "-q"};
+  std::vector<std::string> lossless = splice;
+  lossless.insert(lossless.end(), {"--codec", "ffv1", "-o", Path("o.mkv")});
+  const RunResult encoded = Run(lossless);
+  ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+  EXPECT_EQ(encoded.err.find("padded"), std::string::npos) << encoded.err;
+  EXPECT_EQ(StreamField(Path("o.mkv"), "v:0", "width"), "33");
+  EXPECT_EQ(StreamField(Path("o.mkv"), "v:0", "height"), "19");
+  std::vector<std::string> raw = splice;
+  raw.insert(raw.end(), {"-o", Path("o.y4m")});
+  ASSERT_EQ(Run(raw).exitCode, 0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", Path("o.mkv"), "-f",
+                     "yuv4mpegpipe", Path("back.y4m")}),
+            0);
+  EXPECT_TRUE(ReadClip(Path("back.y4m")).frames == ReadClip(Path("o.y4m")).frames);
 }
 
 }  // namespace
