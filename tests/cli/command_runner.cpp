@@ -58,7 +58,16 @@ RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup
     if (!setup.path || std::string(*entry).rfind("PATH=", 0) != 0)
       envText.emplace_back(*entry);
   if (setup.path) envText.push_back("PATH=" + *setup.path);
-  envText.insert(envText.end(), setup.environment.begin(), setup.environment.end());
+  // An entry given replaces the inherited one of its name.
+  for (const std::string& entry : setup.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    envText.erase(std::remove_if(envText.begin(), envText.end(),
+                                 [&](const std::string& inherited) {
+                                   return inherited.rfind(name, 0) == 0;
+                                 }),
+                  envText.end());
+    envText.push_back(entry);
+  }
   std::vector<char*> env;
   for (std::string& entry : envText) env.push_back(entry.data());
   env.push_back(nullptr);

@@ -39,7 +39,8 @@ struct RunSetup {
   // A program (a full path and its arguments) that runs the command, such
   // as one that lowers its limits first.
   std::vector<std::string> wrapper;
-  std::vector<std::string> environment;  // more NAME=value entries
+  // NAME=value entries, each replacing the inherited one of its name.
+  std::vector<std::string> environment;
   // Called every few milliseconds while the command runs, with its id.
   std::function<void(pid_t)> whileRunning;
 };

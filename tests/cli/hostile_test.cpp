@@ -34,6 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sanitizers' settings the tests run under, with `more` added.
+std::string SanitizerOptions(const std::string& more) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (given && *given ? std::string(given) + ":" : "") + more;
+}
+
 // The command refused the run: its status, one line naming the cause.
 void ExpectRefused(const RunResult& result, int exitCode, const std::string& words) {
   EXPECT_EQ(result.exitCode, exitCode) << result.err;
@@ -197,7 +203,7 @@ TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
   // The main thread, the signal watcher and one more: the workers cannot start.
   setup.wrapper.insert(setup.wrapper.end(), {"/usr/bin/prlimit", "--nproc=3"});
   // The leak checker needs a thread of its own at the end.
-  setup.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  setup.environment = {SanitizerOptions("detect_leaks=0")};
   for (const char* command : {"render", "splice"}) {
     SCOPED_TRACE(command);
     const std::vector<std::string> args =
@@ -566,6 +572,9 @@ long ResidentKb(pid_t pid) {
 long PeakTreeKb(const std::function<RunResult(const RunSetup&)>& run) {
   long peak = 0;
   RunSetup setup;
+  // Under the address checker freed frames wait in its quarantine, which
+  // grows with the work done whatever is held; kept small here.
+  setup.environment = {SanitizerOptions("quarantine_size_mb=1")};
   setup.whileRunning = [&](pid_t pid) {
     long sum = 0;
     for (pid_t process : ProcessTree(pid)) sum += ResidentKb(process);
