@@ -681,9 +681,14 @@ void VerifyWritten(const std::string& written, const std::string& shown,
   while (std::getline(lines, line)) {
     const size_t comma = line.find(',');
     if (comma == std::string::npos) continue;
+    // "video,25", or "video,25," where the container has programs.
     const std::string kind = line.substr(0, comma);
-    const int64_t packets = WholeNumber(line.substr(comma + 1));
-    if (kind == "video") videoPackets += std::max<int64_t>(packets, 0);
+    const size_t end = line.find(',', comma + 1);
+    const int64_t packets = WholeNumber(
+        line.substr(comma + 1,
+                    end == std::string::npos ? std::string::npos : end - comma - 1));
+    // A container with programs lists its streams twice: counted once.
+    if (kind == "video") videoPackets = std::max(videoPackets, packets);
     if (kind == "audio") soundFound = true;
   }
   if (read && videoPackets == pictures && (soundFound || !sound)) return;

@@ -116,12 +116,32 @@ const FullDisk kFullDisks[] = {
     {"Mp4WithSound", ".mp4", true, "64k"},
     {"MkvWithSound", ".mkv", true, "64k"},
     {"Mp4RoomForThePicturesOnly", ".mp4", true, "200k"},
+    {"Y4m", ".y4m", false, "64k"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Command, FullDiskTest, ::testing::ValuesIn(kFullDisks),
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// Reading an output back never refuses a whole one: every common container
+// holds the frames written, streams listed twice in programs (MPEG-TS)
+// included.
+TEST_F(CommandTest, EveryCommonContainerReadsBackWhole) {
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+  WriteClip(Path("a.y4m"), 64, 36, 12, 1);
+  WriteClip(Path("b.y4m"), 64, 36, 12, 2);
+  for (const char* extension :
+       {".mp4", ".mkv", ".mov", ".webm", ".avi", ".ts", ".gif"}) {
+    SCOPED_TRACE(extension);
+    const std::string out = Path(std::string("o") + extension);
+    const RunResult result =
+        Run({"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Push",
+             "--overlap", "4", "-q", "-o", out});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(CountedFrames(out), 20);
+  }
+}
 
 // A reader that goes away is a write failure too, with its reason.
 TEST_F(CommandTest, ClosedPipeOnStandardOutputFails) {
