@@ -85,8 +85,9 @@ void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
   try {
     DrawByRule(rule, draw);
   } catch (const std::system_error& error) {
-    throw Failure("cannot start a thread to draw a frame (" +
-                  error.code().message() + "); give fewer with --threads");
+    throw Failure(
+        "cannot start a thread to draw a frame: " + error.code().message() +
+        " (the system's limit on threads is reached)");
   }
 }
 

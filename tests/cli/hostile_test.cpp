@@ -220,23 +220,39 @@ TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
     setup.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                      "--clear-groups"};
   else setup.wrapper = {"/usr/bin/env"};
-  // The main thread, the signal watcher and one more: the workers cannot start.
-  setup.wrapper.insert(setup.wrapper.end(), {"/usr/bin/prlimit", "--nproc=3"});
   // The leak checker needs a thread of its own at the end.
   setup.environment = {SanitizerOptions("detect_leaks=0")};
-  for (const char* command : {"render", "splice"}) {
-    SCOPED_TRACE(command);
-    const std::vector<std::string> args =
-        std::string(command) == "render"
-            ? RenderArgs("Wind", Path("a.y4m"), Path("b.y4m"), out + "/r.y4m",
-                         {"--frames", "20", "--threads", "8"})
-            : std::vector<std::string>{"splice",       Path("a.y4m"), Path("b.y4m"),
-                                       "--transition", "Wind",        "--overlap",
-                                       "10",           "--threads",   "8",
-                                       "-o",           out + "/s.y4m"};
-    const RunResult result = Run(args, setup);
-    ExpectRefused(result, 1, "cannot start");
-    EXPECT_NE(result.err.find("--threads"), std::string::npos) << result.err;
+  const std::vector<std::string> wrapper = setup.wrapper;
+  const struct {
+    const char* name;
+    const char* limit;  // processes and threads of the user
+    std::vector<std::string> args;
+    const char* words;
+  } cases[] = {
+      // The main thread, the signal watcher and one more: the workers
+      // cannot start.
+      {"render workers", "--nproc=3",
+       RenderArgs("Erase", Path("a.y4m"), Path("b.y4m"), out + "/r.y4m",
+                  {"--frames", "20", "--threads", "8"}),
+       "cannot start 9 threads"},
+      {"splice workers",
+       "--nproc=3",
+       {"splice", Path("a.y4m"), Path("b.y4m"), "--transition", "Erase", "--overlap",
+        "10", "--threads", "8", "-o", out + "/s.y4m"},
+       "give fewer with --threads"},
+      // The pipeline's threads start; the one Wind draws each frame on
+      // does not.
+      {"a frame's own thread", "--nproc=4",
+       RenderArgs("Wind", Path("a.y4m"), Path("b.y4m"), out + "/w.y4m",
+                  {"--frames", "20", "--threads", "1"}),
+       "cannot start a thread to draw a frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup.wrapper = wrapper;
+    setup.wrapper.insert(setup.wrapper.end(), {"/usr/bin/prlimit", c.limit});
+    const RunResult result = Run(c.args, setup);
+    ExpectRefused(result, 1, c.words);
     ExpectNothingLeft(out);
   }
 }
