@@ -67,9 +67,8 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
     keptOnItsThread = keptOnItsThread || rule.serialWorkers;
   }
   // Frames are drawn side by side, so OpenCV's workers are set once for the
-  // run rather than frame by frame.
-  // More workers than cores only crowd them (and the parallel library says
-  // so on standard error).
+  // run rather than frame by frame; more of them than cores would only
+  // crowd each other (and the parallel library says so on standard error).
   const int cores =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (keptOnItsThread) cv::setNumThreads(1);

@@ -182,6 +182,12 @@ ClipFacts Probe(const std::string& path) {
   }
   facts.video = video;
   if (facts.audio && video) facts.soundLead = soundStart - videoStart;
+  // A clip whose rate varies is decoded at a constant one, with frames
+  // repeated or dropped: its stored count is not what is read.
+  if (facts.VariesInRate()) {
+    facts.frames = -1;
+    facts.framesExact = false;
+  }
   if (facts.frames <= 0) {
     const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
     facts.frames = rate > 0 && seconds > 0 ? ToCount(seconds * rate) : -1;
@@ -387,9 +393,7 @@ void NoteDecoding(const std::string& path, const ClipFacts& facts,
          std::to_string(facts.rotation) + " degrees); it is turned upright as it " +
          "is decoded, to " + std::to_string(stream.width) + "x" +
          std::to_string(stream.height));
-  const bool varies = facts.rate > 0 && facts.averageRate > 0 &&
-                      std::abs(facts.averageRate - facts.rate) > facts.rate * 1e-3;
-  if (varies && !converted) {
+  if (facts.VariesInRate() && !converted) {
     char average[32];
     std::snprintf(average, sizeof(average), "%.4g", facts.averageRate);
     char constant[32];

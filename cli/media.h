@@ -3,6 +3,7 @@
 // the ffmpeg program.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ struct ClipFacts {
   double rate = 0;         // the stream's frame rate, and its average: they
   double averageRate = 0;  // differ for a variable-rate clip
   int rotation = 0;        // the display's turn in degrees (counter-clockwise)
+
+  bool VariesInRate() const {
+    return rate > 0 && averageRate > 0 && std::abs(averageRate - rate) > rate * 1e-3;
+  }
 };
 
 // How an input is converted on its way in (through ffmpeg): scaled and
