@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,10 @@ void KeepFrameMemory() {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
+
+// Frames are drawn at most this many at once: far more than any machine has
+// cores, and each worker holds up to two frames in flight.
+constexpr long long kMostThreads = 1024;
 
 constexpr const char* kColourNote =
     "Colour: pictures and untagged or SD clips are converted to and from YUV 4:2:0 "
@@ -70,10 +75,16 @@ void AddCommonOptions(CLI::App& command, CommonOptions& common) {
                   "Frames drawn at once, and OpenCV's workers (default: every core)")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            return std::atoi(text.c_str()) >= 1 ? std::string()
-                                                : std::string("must be at least 1");
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            const bool whole = !text.empty() && *end == '\0' && errno == 0;
+            return whole && value >= 1 && value <= kMostThreads
+                       ? std::string()
+                       : "must be a whole number from 1 to " +
+                             std::to_string(kMostThreads);
           },
-          "N >= 1"));
+          "1 <= N <= " + std::to_string(kMostThreads)));
 }
 
 void AddMediaOptions(CLI::App& command, MediaOptions& media) {
