@@ -192,6 +192,7 @@ int GetImage(mlt_frame a_frame, uint8_t** image, mlt_image_format* format,
     }
     const bool wantsRgb = *format == mlt_image_rgba || *format == mlt_image_rgb;
     const RenderFormat renderer = ChooseRenderer(settings.renderer, wantsRgb, w, h);
+    hosting::RequireRenderer(record, renderer);
     const mlt_image_format layout =
         renderer == RenderFormat::kPlanar ? mlt_image_yuv420p : mlt_image_rgba;
     uint8_t* from = nullptr;
@@ -200,6 +201,10 @@ int GetImage(mlt_frame a_frame, uint8_t** image, mlt_image_format* format,
         given != layout)
       return Fail(transition, "the first clip's frame is not available as " +
                                   std::string(mlt_image_format_name(layout)));
+    if (renderer == RenderFormat::kPlanar && (w % 2 != 0 || h % 2 != 0))
+      return Fail(transition, "the first clip's frame came at " + std::to_string(w) +
+                                  "x" + std::to_string(h) +
+                                  ", an odd size, for the planar renderer");
     uint8_t* to = ImageOf(inputs.to, layout, w, h);
     if (to == nullptr)
       return Fail(transition, "the second clip's frame is not available as " +
@@ -208,16 +213,16 @@ int GetImage(mlt_frame a_frame, uint8_t** image, mlt_image_format* format,
                                   std::to_string(h));
 
     const int size = mlt_image_format_size(layout, w, h, nullptr);
-    auto* out = static_cast<uint8_t*>(mlt_pool_alloc(size));
+    std::unique_ptr<uint8_t, void (*)(void*)> drawn(static_cast<uint8_t*>(
+                                                        mlt_pool_alloc(size)),
+                                                    mlt_pool_release);
+    if (!drawn) return Fail(transition, "no memory for the mixed frame");
+    uint8_t* out = drawn.get();
     const double position = hosting::EaseFraction(settings.ease, progress);
-    if (renderer == RenderFormat::kPlanar) {
-      hosting::RequireRenderer(record, renderer);
+    if (renderer == RenderFormat::kPlanar)
       DrawPlanar(record, from, to, out, w, h, position);
-    } else {
-      hosting::RequireRenderer(record, renderer);
-      DrawPacked(record, from, to, out, w, h, position);
-    }
-    mlt_frame_set_image(a_frame, out, size, mlt_pool_release);
+    else DrawPacked(record, from, to, out, w, h, position);
+    mlt_frame_set_image(a_frame, drawn.release(), size, mlt_pool_release);
     mlt_frame_set_alpha(a_frame, nullptr, 0, nullptr);  // the mix is opaque
     mlt_properties a_properties = MLT_FRAME_PROPERTIES(a_frame);
     mlt_properties_set_int(a_properties, "format", layout);
