@@ -148,17 +148,30 @@ Inputs Arrange(mlt_frame a_frame, mlt_frame b_frame, bool exchanged, bool revers
   return {a_frame, b_frame};
 }
 
-// The image of `frame` in `format` at width x height, or null when the
-// producer gives another format or size.
-uint8_t* ImageOf(mlt_frame frame, mlt_image_format format, int width, int height) {
-  uint8_t* image = nullptr;
-  mlt_image_format given = format;
-  int givenWidth = width, givenHeight = height;
-  if (mlt_frame_get_image(frame, &image, &given, &givenWidth, &givenHeight, 0) != 0)
-    return nullptr;
-  if (given != format || givenWidth != width || givenHeight != height)
-    return nullptr;
+// The image of a frame, asked for in `format` at width x height, and what
+// came.
+struct FrameImage {
+  uint8_t* pixels = nullptr;
+  mlt_image_format format = mlt_image_none;
+  int width = 0, height = 0;
+
+  bool Is(mlt_image_format wanted, int w, int h) const {
+    return pixels != nullptr && format == wanted && width == w && height == h;
+  }
+};
+
+FrameImage ImageOf(mlt_frame frame, mlt_image_format format, int width, int height) {
+  FrameImage image{nullptr, format, width, height};
+  if (mlt_frame_get_image(frame, &image.pixels, &image.format, &image.width,
+                          &image.height, 0) != 0)
+    image.pixels = nullptr;
   return image;
+}
+
+std::string Described(const FrameImage& image) {
+  if (image.pixels == nullptr) return "no image";
+  return std::string(mlt_image_format_name(image.format)) + " at " +
+         std::to_string(image.width) + "x" + std::to_string(image.height);
 }
 
 int Fail(mlt_transition transition, const std::string& message) {
@@ -195,22 +208,24 @@ int GetImage(mlt_frame a_frame, uint8_t** image, mlt_image_format* format,
     hosting::RequireRenderer(record, renderer);
     const mlt_image_format layout =
         renderer == RenderFormat::kPlanar ? mlt_image_yuv420p : mlt_image_rgba;
-    uint8_t* from = nullptr;
-    mlt_image_format given = layout;
-    if (mlt_frame_get_image(inputs.from, &from, &given, &w, &h, 0) != 0 ||
-        given != layout)
-      return Fail(transition, "the first clip's frame is not available as " +
-                                  std::string(mlt_image_format_name(layout)));
+    const FrameImage fromImage = ImageOf(inputs.from, layout, w, h);
+    if (fromImage.pixels == nullptr || fromImage.format != layout)
+      return Fail(transition, "the first clip's frame came as " +
+                                  Described(fromImage) + ", not " +
+                                  mlt_image_format_name(layout));
+    w = fromImage.width;
+    h = fromImage.height;
     if (renderer == RenderFormat::kPlanar && (w % 2 != 0 || h % 2 != 0))
       return Fail(transition, "the first clip's frame came at " + std::to_string(w) +
                                   "x" + std::to_string(h) +
                                   ", an odd size, for the planar renderer");
-    uint8_t* to = ImageOf(inputs.to, layout, w, h);
-    if (to == nullptr)
-      return Fail(transition, "the second clip's frame is not available as " +
-                                  std::string(mlt_image_format_name(layout)) +
-                                  " at " + std::to_string(w) + "x" +
-                                  std::to_string(h));
+    const FrameImage toImage = ImageOf(inputs.to, layout, w, h);
+    if (!toImage.Is(layout, w, h))
+      return Fail(transition, "the second clip's frame came as " +
+                                  Described(toImage) + ", not as the first's, " +
+                                  Described(fromImage));
+    const uint8_t* from = fromImage.pixels;
+    const uint8_t* to = toImage.pixels;
 
     const int size = mlt_image_format_size(layout, w, h, nullptr);
     std::unique_ptr<uint8_t, void (*)(void*)> drawn(static_cast<uint8_t*>(
