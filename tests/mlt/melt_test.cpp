@@ -193,11 +193,11 @@ class MeltTable : public ::testing::TestWithParam<int32_t> {
   void TearDown() override { fs::remove_all(folder_); }
 
   // What `erasefx render` draws from frame `fromFrame` of clip A and
-  // `toFrame` of clip B at `progress`.
+  // `toFrame` of clip B at `progress` (of B and A when `fromB`).
   Yuv420 Command(int fromFrame, int toFrame, double progress,
-                 const std::string& ease = "linear") {
-    WriteClip(folder_ / "from.y4m", {Picture(0, fromFrame)});
-    WriteClip(folder_ / "to.y4m", {Picture(1, toFrame)});
+                 const std::string& ease = "linear", bool fromB = false) {
+    WriteClip(folder_ / "from.y4m", {Picture(fromB ? 1 : 0, fromFrame)});
+    WriteClip(folder_ / "to.y4m", {Picture(fromB ? 0 : 1, toFrame)});
     char at[32];
     std::snprintf(at, sizeof at, "%.17g", progress);
     EXPECT_EQ(RunProgram({ERASEFX_CLI_PATH, "render", std::to_string(GetParam()),
@@ -256,6 +256,56 @@ TEST_P(MeltTable, TwoTracksMixTheSameWhicheverTrackHoldsTheIncomingClip) {
             "outgoing clip on the first track");
   ExpectMix(MeltFrames(folder_, exchanged, kMixStart, kClipFrames - 1), "linear",
             "incoming clip on the first track");
+}
+
+// A composition between tracks as Kdenlive plants it: each track a tractor
+// of its own, clip A below, clip B above, the lower track the first input.
+// At the start of the upper clip it runs from A to B; at the end of the
+// upper clip, which plays first there, from B to A.
+std::string Composition(const std::string& service, const fs::path& folder,
+                        int upperBlank, int upperFrames, int in, int out) {
+  std::string blank =
+      upperBlank > 0 ? "<blank length=\"" + std::to_string(upperBlank) + "\"/>" : "";
+  return "<mlt><producer id=\"a\"><property name=\"resource\">" +
+         (folder / "a.y4m").string() +
+         "</property></producer><producer id=\"b\"><property name=\"resource\">" +
+         (folder / "b.y4m").string() +
+         "</property></producer><playlist id=\"lower\"><entry producer=\"a\" "
+         "in=\"0\" "
+         "out=\"" +
+         kLast + "\"/></playlist><playlist id=\"upper\">" + blank +
+         "<entry producer=\"b\" in=\"0\" out=\"" + std::to_string(upperFrames - 1) +
+         "\"/></playlist><tractor id=\"v1\"><track producer=\"lower\"/></tractor>"
+         "<tractor id=\"v2\"><track producer=\"upper\"/></tractor><tractor "
+         "id=\"timeline\"><track producer=\"v1\"/><track producer=\"v2\"/>"
+         "<transition in=\"" +
+         std::to_string(in) + "\" out=\"" + std::to_string(out) +
+         "\"><property name=\"mlt_service\">" + service +
+         "</property><property name=\"a_track\">0</property><property "
+         "name=\"b_track\">1</property></transition></tractor></mlt>";
+}
+
+TEST_P(MeltTable, CompositionsRunFromTheClipThatPlaysFirst) {
+  const std::string service = ServiceOf(GetParam());
+  // At the upper clip's start: B from timeline frame 5, the composition on
+  // frames 5 to 9.
+  ExpectMix(MeltFrames(folder_,
+                       {"xml-string:" + Composition(service, folder_, kMixStart,
+                                                    kMixFrames, kMixStart,
+                                                    kClipFrames - 1)},
+                       kMixStart, kClipFrames - 1),
+            "linear", "composition at the upper clip's start");
+  // At its end: B on frames 0 to 6, the composition on frames 2 to 6.
+  const int in = 2, out = 6;
+  const std::vector<Yuv420> mixed = MeltFrames(
+      folder_, {"xml-string:" + Composition(service, folder_, 0, out + 1, in, out)},
+      in, out);
+  ASSERT_EQ(mixed.size(), size_t(out - in + 1));
+  for (int step = 0; step <= out - in; ++step)
+    EXPECT_TRUE(
+        mixed[step].bytes ==
+        Command(in + step, in + step, step / double(out - in), "linear", true).bytes)
+        << "composition at the upper clip's end: step " << step << " of " << service;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTransitions, MeltTable,
