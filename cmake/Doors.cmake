@@ -5,7 +5,7 @@
 #   ON              configuring fails with that message, so a build that must
 #                   have every door (the test command's) cannot lose one;
 #   OFF             the door is never built.
-set(ERASEFX_DOORS CLI FREI0R KDENLIVE PYTHON GSTREAMER)
+set(ERASEFX_DOORS CLI FREI0R KDENLIVE PYTHON GSTREAMER MLT)
 foreach(door IN LISTS ERASEFX_DOORS)
   set(ERASEFX_WITH_${door} AUTO CACHE STRING "Build the ${door} door: AUTO, ON or OFF")
   set_property(CACHE ERASEFX_WITH_${door} PROPERTY STRINGS AUTO ON OFF)
