@@ -102,31 +102,6 @@ GType RendererType() {
   return type;
 }
 
-// The command's easing curves, by the command's names, in its order.
-const std::vector<std::string>& EaseNames() {
-  static const std::vector<std::string> names = hosting::EaseNames();
-  return names;
-}
-
-GType EaseType() {
-  static const GType type = [] {
-    static std::vector<GEnumValue> values;
-    const std::vector<std::string>& names = EaseNames();
-    for (size_t i = 0; i < names.size(); ++i)
-      values.push_back({int(i), names[i].c_str(), names[i].c_str()});
-    values.push_back({0, nullptr, nullptr});
-    return g_enum_register_static("GstErasefxEase", values.data());
-  }();
-  return type;
-}
-
-int EaseIndex(hosting::Ease ease) {
-  const std::vector<std::string>& names = EaseNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (hosting::ParseEase(names[i]) == ease) return int(i);
-  return 0;
-}
-
 // ---- properties ------------------------------------------------------------
 
 // What gst-inspect shows of `transition`: how to name one, and the names.
@@ -206,8 +181,7 @@ std::string Apply(State& state, guint id, const GValue* value, bool running) {
       return why;
     }
     case kPropertyEase:
-      state.timeline.ease =
-          hosting::ParseEase(EaseNames().at(size_t(g_value_get_enum(value))));
+      state.timeline.ease = EaseAt(g_value_get_enum(value));
       return "";
     case kPropertyRenderer: {
       // The renderer narrows the formats the pads take, which are agreed
@@ -345,28 +319,17 @@ void InstallProperties(GObjectClass* object) {
 
 // ---- pads ------------------------------------------------------------------
 
-// 0 for sink_0, 1 for sink_1, -1 for anything else.
-int InputIndex(const char* name) {
-  if (name == nullptr) return -1;
-  const std::string text = name;
-  return text == "sink_0" ? 0 : text == "sink_1" ? 1 : -1;
-}
-
 GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
                       const GstCaps* caps) {
   GstErasefx* self = GST_ERASEFX(element);
   State& state = *self->state;
   GST_OBJECT_LOCK(self);
-  const int free = state.inputs[0] == nullptr   ? 0
-                   : state.inputs[1] == nullptr ? 1
-                                                : -1;
-  const int wanted = name == nullptr ? free : InputIndex(name);
-  const bool taken = wanted >= 0 && state.inputs[wanted] != nullptr;
+  const bool taken[2] = {state.inputs[0] != nullptr, state.inputs[1] != nullptr};
   GST_OBJECT_UNLOCK(self);
-  if (wanted < 0 || taken) {
-    GST_WARNING_OBJECT(self,
-                       "erasefx has two inputs, sink_0 and sink_1: %s is not free",
-                       name ? name : "neither");
+  std::string why;
+  const int wanted = ChooseInput(name, taken, &why);
+  if (wanted < 0) {
+    RefusePad(element, why);
     return nullptr;
   }
   const std::string padName = "sink_" + std::to_string(wanted);
@@ -780,7 +743,11 @@ void InitClass(gpointer klass, gpointer) {
   gst_element_class_set_static_metadata(
       element, "erasefx transition", "Filter/Editor/Video/Compositor",
       "Draws one of the erasefx transitions from sink_0 to sink_1: the first "
-      "input until start, the transition over duration, then the second",
+      "input until start, the transition over duration, then the second. Two "
+      "inputs, sink_0 and sink_1, no more. Pad properties: offset moves an "
+      "input (not sink_1 in sequence mode); repeat-after-eos is set, so a "
+      "clip that ends holds its last frame; max-last-buffer-repeat applies; "
+      "zorder and emit-signals are not used",
       "erasefx");
 
   GstAggregatorClass* aggregator = GST_AGGREGATOR_CLASS(klass);

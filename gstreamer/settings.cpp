@@ -73,6 +73,58 @@ std::string FractionRefusal(const char* name, double value) {
   return text;
 }
 
+namespace {
+
+const std::vector<std::string>& EaseNames() {
+  static const std::vector<std::string> names = hosting::EaseNames();
+  return names;
+}
+
+}  // namespace
+
+GType EaseType() {
+  static const GType type = [] {
+    static std::vector<GEnumValue> values;
+    const std::vector<std::string>& names = EaseNames();
+    for (size_t i = 0; i < names.size(); ++i)
+      values.push_back({int(i), names[i].c_str(), names[i].c_str()});
+    values.push_back({0, nullptr, nullptr});
+    return g_enum_register_static("GstErasefxEase", values.data());
+  }();
+  return type;
+}
+
+hosting::Ease EaseAt(int index) {
+  return hosting::ParseEase(EaseNames().at(size_t(index)));
+}
+
+int EaseIndex(hosting::Ease ease) {
+  const std::vector<std::string>& names = EaseNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (hosting::ParseEase(names[i]) == ease) return int(i);
+  return 0;
+}
+
+int ChooseInput(const char* name, const bool taken[2], std::string* why) {
+  const std::string asked = name != nullptr ? name : "";
+  const int wanted = name == nullptr     ? (!taken[0]   ? 0
+                                            : !taken[1] ? 1
+                                                        : -1)
+                     : asked == "sink_0" ? 0
+                     : asked == "sink_1" ? 1
+                                         : -1;
+  if (wanted >= 0 && !taken[wanted]) return wanted;
+  if (name == nullptr || wanted >= 0)
+    *why = "both inputs, sink_0 and sink_1, are taken: there is no third";
+  else *why = "there is no input " + asked + ": the inputs are sink_0 and sink_1";
+  return -1;
+}
+
+void RefusePad(GstElement* element, const std::string& why) {
+  g_warning("%s: %s", GST_OBJECT_NAME(element), why.c_str());
+  GST_ELEMENT_WARNING(element, CORE, PAD, ("%s", why.c_str()), (nullptr));
+}
+
 std::string NotWhileRunning(const char* name, const std::string& value) {
   return std::string(name) + " " + value +
          " cannot change while the pipeline runs (set it before it starts)";

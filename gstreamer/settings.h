@@ -9,6 +9,9 @@
 #include <gst/gst.h>
 
 #include <string>
+#include <vector>
+
+#include "hosting/timing.h"
 
 namespace erasefx::gstreamer {
 
@@ -29,6 +32,21 @@ std::string FractionRefusal(const char* name, double value);
 // Said when a setting that only changes before the start is set while the
 // element runs.
 std::string NotWhileRunning(const char* name, const std::string& value);
+
+// The command's easing curves as an enumeration, by the command's names in
+// its order; `ease` in both elements.
+GType EaseType();
+hosting::Ease EaseAt(int index);
+int EaseIndex(hosting::Ease ease);
+
+// The input a pad request gets: 0 for sink_0, 1 for sink_1, the first free
+// one when `name` is null; -1, with `why` set, for any other name or an
+// input that is taken. `taken` says which are.
+int ChooseInput(const char* name, const bool taken[2], std::string* why);
+
+// Says why a pad request is refused: on standard error, where gst-launch-1.0
+// shows it beside its own "could not link", and on the bus.
+void RefusePad(GstElement* element, const std::string& why);
 
 // Whether `element` runs (paused or playing), under its object lock.
 inline bool Running(GstElement* element) {
