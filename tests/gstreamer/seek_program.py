@@ -1,10 +1,15 @@
 """A GStreamer program as a user writes one, through GObject introspection:
-two clips joined by erasefx in sequence mode, played straight through and
-then from each of a list of positions after a flushing, accurate seek. It
-prints one JSON line: the straight play's frame times, and for each seek
-the times of the frames it gave and those that differ from straight play.
+two clips joined by erasefx (or their sound by erasefxaudio) in sequence
+mode, played straight through and then from each of a list of positions
+after a flushing, accurate seek. It prints one JSON line: the straight
+play's frame times, and for each seek the times of the frames it gave and
+those that differ from straight play.
 
     python3 seek_program.py A B START DURATION FRAMES SEEK...
+    python3 seek_program.py --sound A B START DURATION SAMPLES SEEK...
+
+With --sound it prints, for each seek, the samples it gave (S16LE at the
+clips' rate) and how many differ from straight play's at the same place.
 
 START and DURATION are in ns, SEEK positions too; FRAMES frames are taken
 after each seek. It also plays each clip alone through the same branch and
@@ -59,9 +64,68 @@ def fail_on_error(play):
         sys.exit(f"{error.message}\n{debug}")
 
 
+def sound_pipeline(first, second, start, duration):
+    branch = "decodebin ! audioconvert"
+    return Gst.parse_launch(
+        f"erasefxaudio name=fade sequence=true start={start} duration={duration} "
+        f"! audio/x-raw,format=S16LE ! appsink name=out sync=false "
+        f"filesrc location={first} ! {branch} ! fade.sink_0 "
+        f"filesrc location={second} ! {branch} ! fade.sink_1")
+
+
+def samples(play, count=None):
+    """The samples the appsink gets, from the first one's place: (first
+    sample's index counted from stream time 0, channels, bytes)."""
+    sink = play.get_by_name("out")
+    data, first, channels, rate = b"", None, 1, 1
+    while count is None or len(data) < count * 2 * channels:
+        sample = sink.emit("try-pull-sample", 20 * Gst.SECOND)
+        if sample is None:
+            break
+        structure = sample.get_caps().get_structure(0)
+        channels, rate = structure.get_value("channels"), structure.get_value("rate")
+        buffer = sample.get_buffer()
+        if first is None:
+            time = sample.get_segment().to_stream_time(Gst.Format.TIME, buffer.pts)
+            first = round(time * rate / Gst.SECOND)
+        data += buffer.extract_dup(0, buffer.get_size())
+    if count is not None:
+        data = data[:count * 2 * channels]
+    return first, channels, data
+
+
+def sound_main(first, second, start, duration, count, *seeks):
+    play = sound_pipeline(first, second, start, duration)
+    play.set_state(Gst.State.PLAYING)
+    begin, channels, straight = samples(play)
+    fail_on_error(play)
+    play.set_state(Gst.State.NULL)
+    report = {"straight": {"first": begin, "samples": len(straight) // 2 // channels}, "seeks": {}}
+    for seek in seeks:
+        play = sound_pipeline(first, second, start, duration)
+        play.set_state(Gst.State.PAUSED)
+        play.get_state(Gst.CLOCK_TIME_NONE)
+        if not play.seek_simple(Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE,
+                                int(seek)):
+            sys.exit(f"the seek to {seek} was refused")
+        play.set_state(Gst.State.PLAYING)
+        at, _, taken = samples(play, int(count))
+        fail_on_error(play)
+        play.set_state(Gst.State.NULL)
+        offset = (at - begin) * 2 * channels
+        expected = straight[offset:offset + len(taken)]
+        differ = sum(1 for k in range(0, len(taken), 2) if taken[k:k + 2] != expected[k:k + 2])
+        report["seeks"][seek] = {"first": at, "samples": len(taken) // 2 // channels,
+                                 "differ": differ + (len(taken) - len(expected)) // 2}
+    print(json.dumps(report))
+
+
 def main():
-    first, second, start, duration, count, *seeks = sys.argv[1:]
     Gst.init(None)
+    if sys.argv[1] == "--sound":
+        sound_main(*sys.argv[2:])
+        return
+    first, second, start, duration, count, *seeks = sys.argv[1:]
     play = pipeline(first, second, start, duration)
     play.set_state(Gst.State.PLAYING)
     straight = dict(frames(play))
