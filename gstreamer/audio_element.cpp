@@ -119,6 +119,9 @@ std::string Apply(State& state, guint id, const GValue* value, bool running) {
     case kPropertyStart: {
       const guint64 start = g_value_get_uint64(value);
       std::string why = TimeRefusal("start", start);
+      // In sequence mode `start` also places sink_1, whose segment is set.
+      if (why.empty() && running && state.sequence && start != state.fade.start)
+        why = SequenceStartFixed(start);
       if (why.empty()) state.fade.start = start;
       return why;
     }
@@ -448,6 +451,12 @@ GstCaps* FixateSrcCaps(GstAggregator* aggregator, GstCaps* caps) {
   return ParentAggregatorClass()->fixate_src_caps(aggregator, caps);
 }
 
+// A flush drops the buffer being mixed; its sum goes with it.
+GstFlowReturn Flush(GstAggregator* aggregator) {
+  GST_ERASEFX_AUDIO(aggregator)->state->sum = Sum{};
+  return ParentAggregatorClass()->flush(aggregator);
+}
+
 gboolean Start(GstAggregator* aggregator) {
   GstErasefxAudio* self = GST_ERASEFX_AUDIO(aggregator);
   std::string error;
@@ -514,6 +523,7 @@ void InitClass(gpointer klass, gpointer) {
   GstAggregatorClass* aggregator = GST_AGGREGATOR_CLASS(klass);
   aggregator->start = Start;
   aggregator->aggregate = Aggregate;
+  aggregator->flush = Flush;
   aggregator->fixate_src_caps = FixateSrcCaps;
   aggregator->src_event = SrcEvent;
   aggregator->sink_event = SinkEvent;

@@ -165,6 +165,9 @@ std::string Apply(State& state, guint id, const GValue* value, bool running) {
     case kPropertyStart: {
       const guint64 start = g_value_get_uint64(value);
       std::string why = TimeRefusal("start", start);
+      // In sequence mode `start` also places sink_1, whose segment is set.
+      if (why.empty() && running && state.sequence && start != state.timeline.start)
+        why = SequenceStartFixed(start);
       if (why.empty()) state.timeline.start = start;
       return why;
     }

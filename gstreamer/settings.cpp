@@ -125,6 +125,12 @@ void RefusePad(GstElement* element, const std::string& why) {
   GST_ELEMENT_WARNING(element, CORE, PAD, ("%s", why.c_str()), (nullptr));
 }
 
+std::string SequenceStartFixed(guint64 start) {
+  return "start " + std::to_string(start) +
+         " ns cannot change while a sequence plays (set it before it starts, or "
+         "turn sequence off)";
+}
+
 std::string NotWhileRunning(const char* name, const std::string& value) {
   return std::string(name) + " " + value +
          " cannot change while the pipeline runs (set it before it starts)";

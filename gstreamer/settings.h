@@ -48,6 +48,10 @@ int ChooseInput(const char* name, const bool taken[2], std::string* why);
 // shows it beside its own "could not link", and on the bus.
 void RefusePad(GstElement* element, const std::string& why);
 
+// Said when `start` changes while a sequence plays: it places the second
+// clip too, which is placed once its stream has begun.
+std::string SequenceStartFixed(guint64 start);
+
 // Whether `element` runs (paused or playing), under its object lock.
 inline bool Running(GstElement* element) {
   return GST_STATE(element) > GST_STATE_READY ||

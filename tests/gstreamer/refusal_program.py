@@ -4,7 +4,11 @@ prints one JSON line: the frames that came (all of them, when no change
 stops the pipeline), the warnings and errors on the bus, and what each
 property read back after each change.
 
-    python3 refusal_program.py FRAMES
+    python3 refusal_program.py FRAMES [SETTINGS CHANGES]
+
+SETTINGS are more of the element's settings on its gst-launch line
+("sequence=true"), CHANGES a JSON list of [property, value] pairs to set
+instead of the ones below.
 """
 
 import json
@@ -31,9 +35,12 @@ CHANGES = [
 
 def main():
     count = int(sys.argv[1])
+    settings = sys.argv[2] if len(sys.argv) > 2 else ""
+    changes = json.loads(sys.argv[3]) if len(sys.argv) > 3 else CHANGES
     Gst.init(None)
     play = Gst.parse_launch(
-        f"erasefx name=mix transition=push start=0 duration=1000000000 ! appsink name=out sync=false "
+        f"erasefx name=mix transition=push start=0 duration=1000000000 {settings} "
+        "! appsink name=out sync=false "
         f"videotestsrc pattern=smpte-rp-219 num-buffers={count} ! {CAPS} ! mix.sink_0 "
         f"videotestsrc pattern=gradient num-buffers={count} ! {CAPS} ! mix.sink_1")
     mix, sink = play.get_by_name("mix"), play.get_by_name("out")
@@ -43,7 +50,7 @@ def main():
         if sink.emit("try-pull-sample", 10 * Gst.SECOND) is not None:
             frames += 1
     readback = []
-    for name, value in CHANGES:
+    for name, value in changes:
         mix.set_property(name, value)
         shown = mix.get_property(name)
         readback.append([name, shown.value_nick if hasattr(shown, "value_nick") else shown])

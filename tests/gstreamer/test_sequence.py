@@ -168,6 +168,18 @@ def test_settings_changed_while_playing_are_refused_not_fatal():
                                   ["duration", SECOND], ["start", 40 * MS]]
 
 
+def test_start_is_fixed_while_a_sequence_plays():
+    """In sequence mode `start` also places sink_1: while it plays a new
+    start is refused, and `duration` still changes."""
+    report = program("refusal_program.py", 50, "sequence=true",
+                     json.dumps([["start", 40 * MS], ["duration", 2 * SECOND]]))
+    assert report["frames"] == 50 and report["errors"] == []
+    assert report["warnings"] == [
+        "start 40000000 ns cannot change while a sequence plays (set it before it starts, or "
+        "turn sequence off); start stays 0 ns"]
+    assert report["readback"] == [["start", 0], ["duration", 2 * SECOND]]
+
+
 def pattern(frames, element_pad):
     return ["videotestsrc", f"num-buffers={frames}", "!",
             "video/x-raw,format=I420,width=64,height=48,framerate=25/1", "!", element_pad]
