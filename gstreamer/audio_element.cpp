@@ -347,13 +347,11 @@ void Mix(const Placing& placing, int index, const guint8* in, guint8* out,
   Store(sums, reinterpret_cast<Sample*>(out), size_t(frames) * channels);
 }
 
-int InputIndexOf(GstErasefxAudio* self, GstAudioAggregatorPad* pad) {
-  GST_OBJECT_LOCK(self);
-  const int index = GST_PAD(pad) == self->state->inputs[0]   ? 0
-                    : GST_PAD(pad) == self->state->inputs[1] ? 1
-                                                             : -1;
-  GST_OBJECT_UNLOCK(self);
-  return index;
+// 0 for sink_0, 1 for sink_1: the pads have no other names. Read without
+// the object lock, which some versions of the base class hold here.
+int InputIndexOf(GstAudioAggregatorPad* pad) {
+  const std::string name = GST_OBJECT_NAME(pad);
+  return name == "sink_0" ? 0 : name == "sink_1" ? 1 : -1;
 }
 
 gboolean AggregateOneBuffer(GstAudioAggregator* aggregator,
@@ -362,7 +360,7 @@ gboolean AggregateOneBuffer(GstAudioAggregator* aggregator,
                             guint frames) {
   GstErasefxAudio* self = GST_ERASEFX_AUDIO(aggregator);
   State& state = *self->state;
-  const int index = InputIndexOf(self, pad);
+  const int index = InputIndexOf(pad);
   if (index < 0 || frames == 0) return FALSE;
   const GstAudioInfo& info =
       GST_AUDIO_AGGREGATOR_PAD(GST_AGGREGATOR_SRC_PAD(aggregator))->info;
