@@ -116,7 +116,7 @@ int Run(int argc, char** argv) {
       "clips."};
   app.footer(kColourNote);
   app.require_subcommand(1);
-  app.set_version_flag("--version", "erasefx 1.0.0");
+  app.set_version_flag("--version", std::string("erasefx ") + ERASEFX_VERSION);
 
   CommonOptions common;
   ListOptions list;

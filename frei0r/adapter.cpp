@@ -24,6 +24,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -153,8 +154,26 @@ constexpr bool RowOrderIsIrrelevant(int32_t index) {
   return erasefx::kTransitionTraits[index].rowOrderFree;
 }
 
+// True when the two frames of `bytes` bytes share memory.
+bool Overlap(const uint32_t* a, const uint32_t* b, size_t bytes) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(a);
+  const uintptr_t second = reinterpret_cast<uintptr_t>(b);
+  return first < second + bytes && second < first + bytes;
+}
+
+// An input that is also the output (an editor that mixes in place) is read
+// from a copy: the renderer would otherwise read pixels it has already drawn.
+const uint32_t* ApartFrom(const uint32_t* input, const uint32_t* out,
+                          std::vector<uint8_t>& copy) {
+  if (!Overlap(input, out, copy.size())) return input;
+  std::memcpy(copy.data(), input, copy.size());
+  return reinterpret_cast<const uint32_t*>(copy.data());
+}
+
 // Renders straight on the editor's frames (see RowOrderIsIrrelevant).
-void RenderInPlace(const Instance& self, const Mix& mix, uint32_t* out) {
+void RenderInPlace(Instance& self, Mix mix, uint32_t* out) {
+  mix.from = ApartFrom(mix.from, out, self.from);
+  mix.to = ApartFrom(mix.to, out, self.to);
   auto wrap = [&](const uint32_t* frame) {
     // The renderer only reads its "from" and "to" images.
     return ImageWrap(self.width, self.height,

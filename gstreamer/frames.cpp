@@ -1,5 +1,6 @@
 #include "gstreamer/frames.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -51,6 +52,57 @@ YuvFrame PlanesOf(const GstVideoFrame* frame) {
   return record;
 }
 
+// A plane's bytes as the renderers may touch them: stride x rows from its
+// first byte, the last row's padding included.
+struct Span {
+  uintptr_t begin, end;
+
+  bool Overlaps(const Span& other) const {
+    return begin < other.end && other.begin < end;
+  }
+};
+
+Span WholeRows(const GstVideoFrame* frame, int plane) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(PlaneData(frame, plane));
+  const int stride = PlaneStride(frame, plane);
+  if (stride < 0) return {begin, UINTPTR_MAX};  // never whole: copied instead
+  return {begin, begin + uintptr_t(stride) * uintptr_t(PlaneRows(frame, plane))};
+}
+
+int Planes(const GstVideoFrame* frame) { return GST_VIDEO_FRAME_N_PLANES(frame); }
+
+// The renderers clear and copy whole rows, so each plane must hold stride x
+// rows bytes of its own: inside the memory GStreamer mapped for it (a
+// buffer's own layout may end the last row at the picture's edge), and
+// apart from the frame's other planes.
+bool HoldsWholeRows(const GstVideoFrame* frame) {
+  for (int plane = 0; plane < Planes(frame); ++plane) {
+    // With a video meta each plane is mapped on its own, else the buffer
+    // is mapped whole into the first map.
+    const GstMapInfo& map = frame->map[frame->meta != nullptr ? plane : 0];
+    const uintptr_t mapped = reinterpret_cast<uintptr_t>(map.data);
+    const Span rows = WholeRows(frame, plane);
+    if (rows.begin < mapped || rows.end > mapped + map.size) return false;
+    for (int other = 0; other < plane; ++other)
+      if (rows.Overlaps(WholeRows(frame, other))) return false;
+  }
+  return true;
+}
+
+// True when a plane of `input` shares memory with a plane of `out`: the
+// renderer would read what it has already drawn.
+bool SharesMemory(const GstVideoFrame* input, const GstVideoFrame* out) {
+  for (int a = 0; a < Planes(input); ++a)
+    for (int b = 0; b < Planes(out); ++b)
+      if (WholeRows(input, a).Overlaps(WholeRows(out, b))) return true;
+  return false;
+}
+
+// An input the renderer may read where it lies.
+bool ReadableInPlace(const GstVideoFrame* input, const GstVideoFrame* out) {
+  return input != nullptr && HoldsWholeRows(input) && !SharesMemory(input, out);
+}
+
 bool SameStrides(const GstVideoFrame* a, const GstVideoFrame* b) {
   for (int plane = 0; plane < 3; ++plane)
     if (PlaneStride(a, plane) != PlaneStride(b, plane)) return false;
@@ -58,11 +110,11 @@ bool SameStrides(const GstVideoFrame* a, const GstVideoFrame* b) {
 }
 
 // The renderers address "from" and "to" with the output's strides: an input
-// laid out otherwise (or missing) is copied (or cleared) into `scratch` with
-// the output's layout.
+// laid out otherwise, without whole rows or sharing the output's memory (or
+// missing) is copied (or cleared) into `scratch` with the output's layout.
 YuvFrame PlanarInput(const GstVideoFrame* input, const GstVideoFrame* out,
                      std::vector<uint8_t>& scratch) {
-  if (input != nullptr && SameStrides(input, out)) return PlanesOf(input);
+  if (ReadableInPlace(input, out) && SameStrides(input, out)) return PlanesOf(input);
   YuvFrame record = PlanesOf(out);
   size_t offsets[3], size = 0;
   for (int plane = 0; plane < 3; ++plane) {
@@ -107,9 +159,10 @@ Image Wrap(const cv::Mat& pixels) {
 
 // An input as the packed renderer reads it: rows of exactly 4 x width
 // bytes, bottom row first unless the transition treats all rows alike.
-cv::Mat PackedInput(const GstVideoFrame* input, const cv::Mat& outPixels, bool flip,
+cv::Mat PackedInput(const GstVideoFrame* input, const GstVideoFrame* out,
+                    const cv::Mat& outPixels, bool flip,
                     std::vector<uint8_t>& scratch) {
-  if (input != nullptr && !flip && PixelsOf(input).isContinuous())
+  if (ReadableInPlace(input, out) && !flip && PixelsOf(input).isContinuous())
     return PixelsOf(input);
   scratch.resize(outPixels.total() * 4);
   cv::Mat image(outPixels.rows, outPixels.cols, CV_8UC4, scratch.data());
@@ -142,10 +195,21 @@ void FrameDrawer::DrawPlanar(const Transition& transition, const GstVideoFrame* 
                              const TransParams& params) {
   const YuvFrame fromPlanes = PlanarInput(from, out, scratch_[0]);
   const YuvFrame toPlanes = PlanarInput(to, out, scratch_[1]);
-  YuvFrame outPlanes = PlanesOf(out);
+  // An output without whole rows is drawn in a copy of its layout, and its
+  // samples copied back.
+  const bool direct = HoldsWholeRows(out);
+  YuvFrame outPlanes = direct ? PlanesOf(out) : PlanarInput(out, out, scratch_[2]);
   hosting::DrawByRule(
       hosting::ReproducibleDrawing(transition, RenderFormat::kPlanar),
       [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); });
+  if (direct) return;
+  uint8_t* const drawn[3] = {outPlanes.planeY, outPlanes.planeU, outPlanes.planeV};
+  for (int plane = 0; plane < 3; ++plane) {
+    const size_t stride = size_t(PlaneStride(out, plane));
+    for (int row = 0; row < PlaneRows(out, plane); ++row)
+      std::memcpy(PlaneData(out, plane) + stride * row, drawn[plane] + stride * row,
+                  size_t(PlaneRowBytes(out, plane)));
+  }
 }
 
 void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* from,
@@ -153,9 +217,9 @@ void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* 
                              const TransParams& params) {
   const bool flip = !hosting::PackedRowOrderFree(transition);
   const cv::Mat outPixels = PixelsOf(out);
-  const cv::Mat fromPixels = PackedInput(from, outPixels, flip, scratch_[0]);
-  const cv::Mat toPixels = PackedInput(to, outPixels, flip, scratch_[1]);
-  const bool direct = !flip && outPixels.isContinuous();
+  const cv::Mat fromPixels = PackedInput(from, out, outPixels, flip, scratch_[0]);
+  const cv::Mat toPixels = PackedInput(to, out, outPixels, flip, scratch_[1]);
+  const bool direct = !flip && outPixels.isContinuous() && HoldsWholeRows(out);
   cv::Mat drawn = outPixels;
   if (!direct) {
     scratch_[2].resize(outPixels.total() * 4);

@@ -196,6 +196,8 @@ void RenderPlanar(const py::handle& transition, const py::handle& out,
                             "); the renderers step through all "
                             "three frames with out's strides");
   const TransParams params = Timing(position, duration);
+  RequireSeparate(outView, fromView, "a");
+  RequireSeparate(outView, toView, "b");
   YuvFrame outFrame = FrameRecord(outView, height, width);
   const YuvFrame fromFrame = FrameRecord(fromView, height, width);
   const YuvFrame toFrame = FrameRecord(toView, height, width);
@@ -231,6 +233,8 @@ void RenderPacked(const py::handle& transition, const py::handle& out,
           std::to_string(outView.height) + " x " + std::to_string(outView.width) +
           "; the three images must have one size");
   const TransParams params = Timing(position, duration);
+  RequireSeparate(outView, fromView, "a");
+  RequireSeparate(outView, toView, "b");
   const Image outImage = WrapImage(outView), fromImage = WrapImage(fromView),
               toImage = WrapImage(toView);
   py::gil_scoped_release release;

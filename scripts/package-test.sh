@@ -56,7 +56,7 @@ trap cleanup EXIT
 # The README's steps, as written there.
 echo "== package: build"
 (cd "$root" && cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr &&
-   cmake --build --preset release -j "$(nproc)") > "$work/build.log" 2>&1 ||
+   cmake --build --preset release -j "${ERASEFX_JOBS:-$(nproc)}") > "$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the build for /usr failed"; }
 rm -f "$build"/package/erasefx_*.deb
 (cd "$root" && (cd build/release && cpack -G DEB)) > "$work/cpack.log" 2>&1 ||

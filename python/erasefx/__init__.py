@@ -134,7 +134,8 @@ def render_planar(transition: TransitionKey, out: Planes, a: Planes, b: Planes,
     duration.
 
     out, a and b are (Y, U, V) tuples of 2-D uint8 arrays of a 4:2:0 frame,
-    sharing their row strides (V has U's); rows may be padded.
+    sharing their row strides (V has U's); rows may be padded. out shares
+    no memory with a or b.
     """
     _erasefx.render_planar(transition, out, a, b, position, duration)
 
@@ -145,6 +146,7 @@ def render_packed(transition: TransitionKey, out: numpy.ndarray, a: numpy.ndarra
     duration.
 
     out, a and b are C-contiguous H x W x 4 uint8 arrays of one size in
-    memory-row order: row 0 is the bottom row of the picture.
+    memory-row order: row 0 is the bottom row of the picture. out shares no
+    memory with a or b.
     """
     _erasefx.render_packed(transition, out, a, b, position, duration)

@@ -771,19 +771,33 @@ INSTANTIATE_TEST_SUITE_P(Command, BadInputTest, ::testing::ValuesIn(kBadInputs),
                            return std::string(info.param.name);
                          });
 
-// A record without the renderer asked for is refused, not called.
+// A record without the renderer asked for is refused, not called: the stub
+// library's "Packed only" has no planar renderer, "Planar only" no packed one.
 TEST_F(CommandTest, MissingRendererIsRefused) {
-  std::optional<int32_t> lacking;
-  for (int32_t i = 0; i < Plugin().getTransCount() && !lacking; ++i)
-    if (Record(i).yuvEntry == nullptr) lacking = i;
-  if (!lacking) GTEST_SKIP() << "every record has a planar renderer";
   WriteClip(Path("a.y4m"), 16, 8, 2, 1);
-  const RunResult result = Run(RenderArgs(std::to_string(*lacking), Path("a.y4m"),
-                                          Path("a.y4m"), Path("o.y4m")));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("has no planar (yuv) renderer"), std::string::npos)
-      << result.err;
-  EXPECT_FALSE(fs::exists(Path("o.y4m")));
+  const struct {
+    const char* transition;
+    const char* format;
+    const char* message;
+  } cases[] = {
+      {"Packed only", "yuv", "has no planar (yuv) renderer"},
+      {"Planar only", "rgb", "has no packed (rgb) renderer"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result =
+        Run(RenderArgs(c.transition, Path("a.y4m"), Path("a.y4m"), Path("o.y4m"),
+                       {"--frames", "2", "--format", c.format, "--plugin",
+                        ERASEFX_STUB_LIBRARY_PATH}));
+    EXPECT_EQ(result.exitCode, 1) << c.transition;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Path("o.y4m"))) << c.transition;
+  }
+  // The record that has the renderer draws with it: the "to" clip.
+  const RunResult drawn =
+      Run(RenderArgs("Planar only", Path("a.y4m"), Path("a.y4m"), Path("o.y4m"),
+                     {"--frames", "2", "--plugin", ERASEFX_STUB_LIBRARY_PATH}));
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_EQ(ReadText(Path("o.y4m")), ReadText(Path("a.y4m")));
 }
 
 // --- other containers through ffmpeg --------------------------------------
