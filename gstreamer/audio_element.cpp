@@ -16,9 +16,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "frame/counts.h"
 #include "gstreamer/sequence.h"
 #include "gstreamer/settings.h"
+#include "hosting/counts.h"
 #include "hosting/crossfade.h"
 
 namespace erasefx::gstreamer {
@@ -322,7 +322,7 @@ void Store(const double* sums, Sample* out, size_t count) {
       constexpr double low = double(std::numeric_limits<Sample>::min());
       constexpr double high = double(std::numeric_limits<Sample>::max());
       const double sum = sums[k] < low ? low : sums[k] > high ? high : sums[k];
-      out[k] = static_cast<Sample>(TruncToInt32(sum));
+      out[k] = static_cast<Sample>(hosting::TruncToInt32(sum));
     }
   }
 }

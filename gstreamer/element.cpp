@@ -8,7 +8,6 @@
 #include <gst/video/gstvideoaggregator.h>
 #include <gst/video/video.h>
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>

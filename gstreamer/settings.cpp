@@ -1,6 +1,5 @@
 #include "gstreamer/settings.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace erasefx::gstreamer {
