@@ -315,7 +315,9 @@ void InstallProperties(GObjectClass* object) {
       g_param_spec_boolean(
           "sequence", "Sequence",
           "Two clips one after the other: sink_1's own time 0 plays at "
-          "start, so seeks reach each clip at its own time (no pad offset)",
+          "start, so seeks reach each clip at its own time (no pad offset), "
+          "and the junction is drawn frame by frame as the erasefx command's "
+          "splice draws it",
           FALSE, beforeStart));
 }
 
@@ -515,6 +517,7 @@ struct Snapshot {
   const hosting::Transition* transition = nullptr;
   std::string error;  // why the element cannot draw: a refused setting
   Timeline timeline;
+  bool sequence = false;
 };
 
 Snapshot TakeSnapshot(GstErasefx* self) {
@@ -527,6 +530,7 @@ Snapshot TakeSnapshot(GstErasefx* self) {
   if (snapshot.error.empty() && state.transition == nullptr)
     snapshot.error = state.libraryError;
   snapshot.timeline = state.timeline;
+  snapshot.sequence = state.sequence;
   GST_OBJECT_UNLOCK(self);
   return snapshot;
 }
@@ -576,7 +580,7 @@ GstFlowReturn DrawOutput(GstErasefx* self, const Snapshot& snapshot,
         hosting::RequireRenderer(*snapshot.transition,
                                  FormatOf(GST_VIDEO_FRAME_FORMAT(&out)));
         drawer.Draw(*snapshot.transition, first.picture, second.picture, &out,
-                    moment.position);
+                    moment.position, moment.duration);
         break;
     }
   } catch (const std::exception& failure) {
@@ -602,9 +606,18 @@ GstFlowReturn AggregateFrames(GstVideoAggregator* aggregator, GstBuffer* output)
     return GST_FLOW_ERROR;
   }
   const Frame first = InputFrame(self, 0), second = InputFrame(self, 1);
+  const GstClockTime time = GST_CLOCK_TIME_IS_VALID(streamTime) ? streamTime : 0;
+  const GstVideoInfo& info = aggregator->info;
+  const double framesPerSecond =
+      GST_VIDEO_INFO_FPS_D(&info) > 0
+          ? static_cast<double>(GST_VIDEO_INFO_FPS_N(&info)) /
+                GST_VIDEO_INFO_FPS_D(&info)
+          : 0.0;
+  // A sequence draws its junction frame by frame, as the splice does.
   const Moment moment =
-      MomentAt(snapshot.timeline,
-               GST_CLOCK_TIME_IS_VALID(streamTime) ? streamTime : 0);
+      snapshot.sequence && framesPerSecond > 0
+          ? SequenceMomentAt(snapshot.timeline, time, framesPerSecond)
+          : MomentAt(snapshot.timeline, time);
   // Both clips have ended (each holds its last frame meanwhile), or the
   // second has once the transition is over: nothing more to show.
   if (first.ended && second.ended) return GST_FLOW_EOS;

@@ -65,7 +65,9 @@ def clips(tmp_path_factory):
             ("b.mkv", "testsrc2", "240x136", 30, 4, 660, ["-c:v", "libvpx", "-g", "30",
                                                           "-c:a", "flac"]),
             ("c.mov", "testsrc2", "240x136", 30, 4, 660, ["-c:v", "mpeg4", "-q:v", "4",
-                                                          "-g", "30"])]:
+                                                          "-g", "30"]),
+            ("d.mov", "testsrc2", "320x180", 25, 4, 660, ["-c:v", "mpeg4", "-q:v", "4",
+                                                          "-g", "25"])]:
         run("ffmpeg", "-v", "error", "-y",
             "-f", "lavfi", "-i", f"{video}=size={size}:rate={rate}:duration={seconds}",
             "-f", "lavfi", "-i", f"sine=frequency={tone}:sample_rate=48000:duration={seconds}",
@@ -109,7 +111,49 @@ def test_sound_seeks_give_the_samples_of_straight_play(clips):
         assert taken["samples"] == 24000 and taken["differ"] == 0, seek
 
 
-# ---- the sound against the command's splice --------------------------------
+# ---- the picture and the sound against the command's splice ---------------
+
+def y4m_frames(path, size):
+    """Each frame's `size` bytes of a y4m clip."""
+    data = path.read_bytes()
+    at = data.index(b"\n") + 1
+    frames = []
+    while at < len(data):
+        assert data.startswith(b"FRAME", at)
+        at = data.index(b"\n", at) + 1
+        frames.append(data[at:at + size])
+        at += size
+    return frames
+
+
+@pytest.mark.parametrize("transition, overlap, start, ease", [
+    ("doorway", "1s", 5 * SECOND, "linear"),
+    ("crosszoom", "30f", 4800 * MS, "in-out-sine"),
+])
+def test_the_picture_is_the_splices_frame_for_frame(clips, tmp_path, transition, overlap,
+                                                    start, ease):
+    """a.mov (H.264) then d.mov (MPEG-4), both 320x180 at 25 fps: the
+    element in sequence mode draws every frame of `erasefx splice`, the
+    junction's too, byte for byte."""
+    spliced = tmp_path / "splice.y4m"
+    run(os.environ["ERASEFX_COMMAND"], "splice", clips / "a.mov", clips / "d.mov",
+        "--transition", transition, "--overlap", overlap, "--ease", ease, "-o", spliced)
+    out = tmp_path / "mix.i420"
+    run("gst-launch-1.0", "-q", "erasefx", "name=mix", f"transition={transition}",
+        "sequence=true", f"start={start}", f"duration={6 * SECOND - start}", f"ease={ease}",
+        "!", "video/x-raw,format=I420", "!", "filesink", f"location={out}",
+        "filesrc", f"location={clips / 'a.mov'}", "!", "decodebin", "!", "videoconvert", "!",
+        "mix.sink_0",
+        "filesrc", f"location={clips / 'd.mov'}", "!", "decodebin", "!", "videoconvert", "!",
+        "mix.sink_1")
+    size = 320 * 180 * 3 // 2
+    expected = y4m_frames(spliced, size)
+    drawn = out.read_bytes()
+    assert len(drawn) == len(expected) * size and len(expected) == (6 + 4) * 25 - (
+        6 * SECOND - start) * 25 // SECOND
+    differ = [i for i, frame in enumerate(expected) if drawn[i * size:(i + 1) * size] != frame]
+    assert differ == []
+
 
 def sound_of(path):
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-map", "0:a", "-f", "s16le",
