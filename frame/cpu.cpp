@@ -13,6 +13,8 @@ SimdLevel DetectProcessorLevel() {
   if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
 #endif
   return SimdLevel::kSse2;
+#elif defined(__wasm_simd128__)
+  return SimdLevel::kSimd128;
 #else
   return SimdLevel::kPlain;
 #endif
@@ -27,6 +29,10 @@ SimdLevel ProcessorSimdLevel() {
 
 SimdLevel ClampToProcessor(SimdLevel level) {
   const SimdLevel processor = ProcessorSimdLevel();
+  if (level == processor) return level;
+  if (level == SimdLevel::kSimd128 || processor == SimdLevel::kSimd128) {
+    return SimdLevel::kPlain;  // (the families meet only at plain)
+  }
   return static_cast<int>(level) < static_cast<int>(processor) ? level : processor;
 }
 
@@ -37,6 +43,8 @@ SimdLevel RequestedSimdLevel() {
   if (std::strcmp(text, "plain") == 0) return SimdLevel::kPlain;
   if (std::strcmp(text, "sse2") == 0) return ClampToProcessor(SimdLevel::kSse2);
   if (std::strcmp(text, "avx2") == 0) return ClampToProcessor(SimdLevel::kAvx2);
+  if (std::strcmp(text, "simd128") == 0)
+    return ClampToProcessor(SimdLevel::kSimd128);
   return ProcessorSimdLevel();
 }
 
@@ -45,6 +53,7 @@ const char* SimdLevelName(SimdLevel level) {
     case SimdLevel::kPlain: return "plain";
     case SimdLevel::kSse2: return "sse2";
     case SimdLevel::kAvx2: return "avx2";
+    case SimdLevel::kSimd128: return "simd128";
   }
   return "plain";
 }

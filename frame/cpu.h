@@ -10,17 +10,21 @@ enum class SimdLevel {
   kPlain,  // one sample at a time, any processor
   kSse2,   // 4 float lanes (every x86-64 processor)
   kAvx2,   // 8 float lanes, chosen when the processor has AVX2
+  // WebAssembly's 128-bit vectors, 4 float lanes: a family of its own, so
+  // it is above plain and beside (not above or below) the x86 levels.
+  kSimd128,
 };
 
 // The best level the processor has, ignoring ERASEFX_SIMD.
 SimdLevel ProcessorSimdLevel();
 
 // The processor's level, lowered by the environment variable ERASEFX_SIMD
-// (plain, sse2 or avx2), so tests and benchmarks can hold every path to the
+// (plain, sse2, avx2 or simd128), so tests and benchmarks can hold every path to the
 // same bytes; a level the processor lacks is never chosen.
 SimdLevel RequestedSimdLevel();
 
-// The lower of `level` and the processor's.
+// The lower of `level` and the processor's; plain for a level of another
+// family than the processor's.
 SimdLevel ClampToProcessor(SimdLevel level);
 
 const char* SimdLevelName(SimdLevel level);

@@ -132,9 +132,8 @@ const hosting::Transition* FindTransition(const std::string& name,
   }
   try {
     return &library->Find(name);
-  } catch (const hosting::UsageError&) {
-    *why = "unknown transition \"" + name +
-           "\" (gst-inspect-1.0 erasefx lists the names)";
+  } catch (const hosting::UsageError& refusal) {
+    *why = refusal.what();  // the host layer's wording
     return nullptr;
   }
 }

@@ -101,6 +101,13 @@ timed kdenlive bash "$root/scripts/kdenlive-test.sh"
 # native bytes, installed from its tarball, and its web page in Chromium.
 timed wasm bash "$root/scripts/wasm-test.sh"
 
+# One request, one picture: the command, Python, GStreamer, melt's frei0r
+# and the WebAssembly package draw the same bytes (tests/parity).
+timed parity bash "$root/scripts/parity-test.sh"
+# The npm package through esbuild, Vite, webpack and Rollup into pages that
+# Chromium draws with the native bytes, and tsc --strict on its declarations.
+timed wasm-bundlers bash "$root/scripts/wasm-bundlers.sh"
+
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -196,9 +196,10 @@ def test_the_sound_is_the_splices_sample_for_sample(clips, tmp_path, first, seco
 def test_settings_changed_while_playing_are_refused_not_fatal():
     report = program("refusal_program.py", 50)
     assert report["frames"] == 50 and report["errors"] == []
-    assert report["warnings"] == [
-        'unknown transition "nothing" (gst-inspect-1.0 erasefx lists the names); '
-        "transition stays push",
+    unknown, *others = report["warnings"]
+    assert unknown.startswith('unknown transition "nothing" (one of Erase, ')
+    assert unknown.endswith("; transition stays push")
+    assert others == [
         "renderer packed cannot change while the pipeline runs (set it before it starts); "
         "renderer stays auto",
         "sequence true cannot change while the pipeline runs (set it before it starts); "

@@ -652,6 +652,7 @@ const Entry kEntries[] = {
 constexpr int kCallsPerEntry = 300;
 
 SimdLevel LevelBelow(SimdLevel level) {
+  if (level == SimdLevel::kSimd128) return SimdLevel::kPlain;  // (a family of one)
   return static_cast<SimdLevel>(static_cast<int>(level) - 1);
 }
 
