@@ -29,18 +29,21 @@ bool GpuFrames::Resize(uint32_t cx, uint32_t cy) {
   return true;
 }
 
-bool GpuFrames::ReadBack(
-    int index, gs_texture_t* texture,
-    const std::function<void(const uint8_t* rgba, size_t step)>& fill) {
+bool GpuFrames::Stage(int index, gs_texture_t* texture) {
   if (!texture || gs_texture_get_width(texture) != cx_ ||
       gs_texture_get_height(texture) != cy_ ||
       gs_texture_get_color_format(texture) != GS_RGBA)
     return false;
   gs_stage_texture(stages_[index], texture);
+  return true;
+}
+
+bool GpuFrames::Map(
+    int index, const std::function<void(const uint8_t* rgba, size_t step)>& take) {
   uint8_t* bytes = nullptr;
   uint32_t step = 0;
   if (!gs_stagesurface_map(stages_[index], &bytes, &step)) return false;
-  fill(bytes, step);
+  take(bytes, step);
   gs_stagesurface_unmap(stages_[index]);
   return true;
 }

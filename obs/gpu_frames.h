@@ -25,11 +25,14 @@ class GpuFrames {
   // the GPU refuses them.
   bool Resize(uint32_t cx, uint32_t cy);
 
-  // Reads `texture` back through staging surface `index` (0 or 1) and hands
-  // its R, G, B, A rows, top row first, to `fill`. False when the texture
-  // is not of the frame's size and format or cannot be mapped.
-  bool ReadBack(int index, gs_texture_t* texture,
-                const std::function<void(const uint8_t* rgba, size_t step)>& fill);
+  // Copies `texture` into staging surface `index` (0 or 1); false when it
+  // is not of the frame's size and format. Both scenes are staged before
+  // either is mapped, so the GPU copies the second while the first is read.
+  bool Stage(int index, gs_texture_t* texture);
+  // Hands the R, G, B, A rows (top row first) of staging surface `index` to
+  // `take`; false when it cannot be mapped.
+  bool Map(int index,
+           const std::function<void(const uint8_t* rgba, size_t step)>& take);
 
   // Lets `fill` write the frame's R, G, B, A rows into the texture, then
   // draws it over the frame with blending as OBS set it for transitions.

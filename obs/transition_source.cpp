@@ -130,40 +130,51 @@ obs_properties_t* GetProperties(void* data, void* typeData) {
   return properties;
 }
 
+// The start and the end of a run come from the UI and audio threads: the
+// graphics context (a recursive lock) keeps them apart from the frames.
 void TransitionStart(void* data) {
   auto* self = static_cast<Instance*>(data);
+  obs_enter_graphics();
   self->costs.Clear();
   self->frame = 0;
   self->failed = false;
+  // The surfaces for frames of the canvas's size, made before the first
+  // frame so that it costs no more than the others.
+  obs_video_info video{};
+  if (obs_get_video_info(&video) &&
+      self->gpu.Resize(video.base_width, video.base_height))
+    self->pass.Resize(int(video.base_width), int(video.base_height));
+  obs_leave_graphics();
 }
 
 void TransitionStop(void* data) {
   auto* self = static_cast<Instance*>(data);
-  if (self->costs.frames() == 0) return;
   hosting::RenderFormat format;
   {
     const std::lock_guard<std::mutex> lock(self->mutex);
     format = self->choices.format;
   }
-  blog(LOG_INFO, "[erasefx] %s (%s renderer): %s", self->type->name.c_str(),
-       RendererWord(format),
-       self->costs.Summary(self->pass.width(), self->pass.height()).c_str());
+  obs_enter_graphics();
+  if (self->costs.frames() > 0)
+    blog(LOG_INFO, "[erasefx] %s (%s renderer): %s", self->type->name.c_str(),
+         RendererWord(format),
+         self->costs.Summary(self->pass.width(), self->pass.height()).c_str());
+  self->costs.Clear();
+  obs_leave_graphics();
 }
 
 // Both scenes into the frame pass; false when a texture cannot be read.
 bool ReadScenes(Instance& self, gs_texture_t* a, gs_texture_t* b) {
   gs_texture_t* const textures[2] = {a, b};
+  for (int scene = kSceneA; scene <= kSceneB; ++scene)
+    if (textures[scene] && !self.gpu.Stage(scene, textures[scene])) return false;
   for (int scene = kSceneA; scene <= kSceneB; ++scene) {
-    if (!textures[scene]) {
-      self.pass.ImportBlack(static_cast<Scene>(scene));
-      continue;
-    }
-    const bool read =
-        self.gpu.ReadBack(scene, textures[scene],
-                          [&](const uint8_t* rgba, size_t step) {
-                            self.pass.Import(static_cast<Scene>(scene), rgba, step);
-                          });
-    if (!read) return false;
+    const auto side = static_cast<Scene>(scene);
+    const auto take = [&](const uint8_t* rgba, size_t step) {
+      self.pass.Import(side, rgba, step);
+    };
+    if (!textures[scene]) self.pass.ImportBlack(side);
+    else if (!self.gpu.Map(scene, take)) return false;
   }
   return true;
 }

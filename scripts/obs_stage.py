@@ -1,0 +1,512 @@
+"""The OBS stage: Debian's OBS Studio, headless under Xvfb with a private
+HOME, switches between two scenes of the command's built-in pictures with
+our transitions and records each switch losslessly in RGB; every recorded
+frame must be the first scene, a frame the command draws at the progress
+OBS gave that frame, or the second scene, in that order, with no frame lost.
+Then the plugin's own cost per frame at 1920x1080 for every transition.
+
+    obs_stage.py BUILD WORK
+
+BUILD is the optimised build (its erasefx command and OBS module); WORK is
+left with the recordings, OBS's log and the screenshot of the transition
+list. What was learnt about driving OBS this way is in scripts/obs-headless.md.
+"""
+
+import base64
+import configparser
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy
+import websocket
+
+WIDTH, HEIGHT, FPS = 1280, 720, 30
+BENCH_WIDTH, BENCH_HEIGHT = 1920, 1080
+# Recorded and checked frame by frame; the first two have their own Parts of
+# interest (a straight push, a turn over memory rows), DoorWay and CrossZoom
+# draw on worker threads, CrossZoom from the random generator.
+CHECKED = ["Push", "Turn", "DoorWay", "CrossZoom"]
+# The switch back to the first scene before each run is a cut.
+CUT = "Cut"
+DURATION_MS = 1000
+BENCH_DURATION_MS = 500
+TIME_LIMIT = 240  # seconds for the whole stage
+
+
+class StageError(Exception):
+    pass
+
+
+def readable(record_name):
+    """The transition's name in OBS, as the module writes it."""
+    words = []
+    word = ""
+    previous = " "
+    for c in record_name:
+        if not c.isalnum():
+            if word:
+                words.append(word)
+            word, previous = "", " "
+            continue
+        if word and ((c.isupper() and previous.islower()) or (c.isdigit() and not previous.isdigit())):
+            words.append(word)
+            word = ""
+        word += c.upper() if not word else c
+        previous = c
+    if word:
+        words.append(word)
+    return " ".join(words)
+
+
+def source_id(record_name):
+    return "erasefx_" + "_".join(re.findall(r"[a-z0-9]+", record_name.lower()))
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Stage:
+    def __init__(self, build, work):
+        self.build = Path(build).resolve()
+        self.work = Path(work).resolve()
+        self.erasefx = self.build / "bin" / "erasefx"
+        self.home = self.work / "home"
+        self.config = self.home / ".config"
+        self.processes = []  # (name, Popen), stopped in reverse order
+        self.deadline = time.monotonic() + TIME_LIMIT
+        self.ws = None
+        self.request_id = 0
+        self.events = []
+
+    # --- processes -------------------------------------------------------
+    def start(self, name, args, **kwargs):
+        process = subprocess.Popen(args, start_new_session=True, **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def stop(self, name, process, grace=15):
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(grace)
+            except subprocess.TimeoutExpired:
+                print(f"obs-test: {name} ignored SIGTERM for {grace} s; killing it")
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+    def stop_all(self):
+        if self.ws:
+            self.ws.close()
+            self.ws = None
+        while self.processes:
+            self.stop(*self.processes.pop())
+
+    def remaining(self):
+        left = self.deadline - time.monotonic()
+        if left <= 0:
+            raise StageError(f"the stage ran over its {TIME_LIMIT} s")
+        return left
+
+    def run(self, args, **kwargs):
+        return subprocess.run(args, check=True, timeout=min(120, self.remaining()), **kwargs)
+
+    # --- the user's setup ------------------------------------------------
+    def prepare(self):
+        if self.work.exists():
+            shutil.rmtree(self.work)
+        (self.config / "obs-studio").mkdir(parents=True)
+        # The README's per-user install, as a user runs it.
+        plugins = self.config / "obs-studio" / "plugins" / "erasefx"
+        self.run(["cmake", "--install", str(self.build), "--component", "obs-user-plugin",
+                  "--prefix", str(plugins)], stdout=subprocess.DEVNULL)
+        for needed in ["bin/64bit/erasefx.so", "bin/64bit/liberasefx.so", "data/locale/en-US.ini"]:
+            if not (plugins / needed).exists():
+                raise StageError(f"the per-user install left no {needed}")
+        self.run([str(self.erasefx), "demo", "--pictures", str(self.work),
+                  "--size", f"{WIDTH}x{HEIGHT}"], stdout=subprocess.DEVNULL)
+        self.names = [t["name"] for t in json.loads(
+            self.run([str(self.erasefx), "list", "--json"], capture_output=True, text=True).stdout)["transitions"]]
+        self.port = free_port()
+        self.write_settings()
+
+    def write_ini(self, path, sections):
+        parser = configparser.RawConfigParser()
+        parser.optionxform = str  # OBS's keys are case-sensitive
+        for section, values in sections.items():
+            parser[section] = values
+        path.parent.mkdir(parents=True, exist_ok=True)
+        with open(path, "w") as out:
+            parser.write(out, space_around_delimiters=False)
+
+    def write_settings(self):
+        obs = self.config / "obs-studio"
+        self.write_ini(obs / "global.ini", {
+            "General": {"FirstRun": "false", "LastVersion": "486539266",
+                        "EnableAutoUpdates": "false"},
+            "Basic": {"Profile": "erasefx", "ProfileDir": "erasefx",
+                      "SceneCollection": "erasefx", "SceneCollectionFile": "erasefx"},
+            "BasicWindow": {"geometry": "", "PreviewEnabled": "false"},
+            "OBSWebSocket": {"FirstLoad": "false", "ServerEnabled": "true",
+                             "ServerPort": str(self.port), "AlertsEnabled": "false",
+                             "AuthRequired": "false"},
+        })
+        self.write_ini(obs / "basic" / "profiles" / "erasefx" / "basic.ini", {
+            "General": {"Name": "erasefx"},
+            "Video": {"BaseCX": str(WIDTH), "BaseCY": str(HEIGHT),
+                      "OutputCX": str(WIDTH), "OutputCY": str(HEIGHT),
+                      "FPSType": "0", "FPSCommon": str(FPS),
+                      "ColorFormat": "RGB", "ColorSpace": "sRGB", "ColorRange": "Full",
+                      "ScaleType": "bicubic"},
+            "Output": {"Mode": "Simple"},
+            "SimpleOutput": {"FilePath": str(self.work / "recordings"),
+                             "RecQuality": "Lossless", "RecFormat": "mkv",
+                             "FileNameWithoutSpace": "true"},
+            "Audio": {"SampleRate": "48000", "ChannelSetup": "Stereo"},
+        })
+        (self.work / "recordings").mkdir()
+        # The transitions a user adds with the transitions dock's "+" are kept
+        # in the scene collection; OBS's requests cannot add one.
+        transitions = [{"id": source_id(name), "name": readable(name), "settings": {}}
+                       for name in self.names]
+        collection = {"name": "erasefx", "sources": [], "scene_order": [],
+                      "transitions": transitions, "current_transition": "Fade",
+                      "transition_duration": DURATION_MS}
+        scenes = obs / "basic" / "scenes"
+        scenes.mkdir(parents=True)
+        (scenes / "erasefx.json").write_text(json.dumps(collection, indent=1))
+
+    # --- display and OBS -------------------------------------------------
+    def start_display(self):
+        cookie = self.run(["python3", "-c", "import secrets; print(secrets.token_hex(16))"],
+                          capture_output=True, text=True).stdout.strip()
+        self.xauthority = self.home / ".Xauthority"
+        read, write = os.pipe()
+        self.start("Xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                            "-nolisten", "tcp", "-noreset", "-auth", str(self.xauthority)],
+                   pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise StageError("Xvfb ended before it named its display")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+        self.run(["xauth", "-f", str(self.xauthority), "add", self.display, ".", cookie])
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
+        env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.config),
+                   XDG_DATA_HOME=str(self.home / ".local/share"),
+                   XDG_CACHE_HOME=str(self.home / ".cache"),
+                   DISPLAY=self.display, XAUTHORITY=str(self.xauthority), QT_QPA_PLATFORM="xcb",
+                   LIBGL_ALWAYS_SOFTWARE="1")
+        return env
+
+    def start_obs(self):
+        self.obs_log = open(self.work / "obs-stdout.txt", "w")
+        self.obs = self.start("OBS", ["dbus-run-session", "--", "obs", "--disable-updater",
+                                      "--disable-shutdown-check", "--verbose"],
+                              env=self.environment(), cwd=str(self.home),
+                              stdout=self.obs_log, stderr=subprocess.STDOUT)
+        while True:
+            if self.obs.poll() is not None:
+                raise StageError(f"OBS ended with {self.obs.returncode}: see {self.work}/obs-stdout.txt")
+            try:
+                self.ws = websocket.create_connection(f"ws://127.0.0.1:{self.port}", timeout=10)
+                break
+            except OSError:
+                self.remaining()
+                time.sleep(0.25)
+        hello = json.loads(self.ws.recv())
+        if hello["op"] != 0:
+            raise StageError(f"obs-websocket said {hello} first")
+        self.ws.send(json.dumps({"op": 1, "d": {"rpcVersion": 1}}))
+        if json.loads(self.ws.recv())["op"] != 2:
+            raise StageError("obs-websocket did not identify us")
+
+    def request(self, kind, data=None, timeout=30):
+        self.request_id += 1
+        rid = str(self.request_id)
+        self.ws.send(json.dumps({"op": 6, "d": {"requestType": kind, "requestId": rid,
+                                                "requestData": data or {}}}))
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.remaining()
+            message = json.loads(self.ws.recv())
+            if message["op"] == 5:
+                self.events.append((time.monotonic(), message["d"]))
+            elif message["op"] == 7 and message["d"]["requestId"] == rid:
+                status = message["d"]["requestStatus"]
+                if not status["result"]:
+                    raise StageError(f"{kind} {data}: {status.get('comment', status)}")
+                return message["d"].get("responseData", {})
+        raise StageError(f"{kind}: no answer in {timeout} s")
+
+    def wait_event(self, kind, test=lambda d: True, timeout=20):
+        end = time.monotonic() + timeout
+        while True:
+            for i, (_, event) in enumerate(self.events):
+                if event["eventType"] == kind and test(event.get("eventData", {})):
+                    del self.events[: i + 1]
+                    return event.get("eventData", {})
+            if time.monotonic() > end:
+                raise StageError(f"no {kind} event in {timeout} s")
+            self.ws.settimeout(max(0.1, end - time.monotonic()))
+            try:
+                message = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                continue
+            if message["op"] == 5:
+                self.events.append((time.monotonic(), message["d"]))
+
+    # --- the scenes and the switches ----------------------------------------
+    def build_scenes(self):
+        listed = [t["transitionName"] for t in self.request("GetSceneTransitionList")["transitions"]]
+        for name in self.names:
+            if readable(name) not in listed:
+                raise StageError(f"OBS does not list the transition {readable(name)} (it lists {listed})")
+        for scene, picture in (("A", "from.png"), ("B", "to.png")):
+            self.request("CreateScene", {"sceneName": scene})
+            self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} picture",
+                                         "inputKind": "image_source",
+                                         "inputSettings": {"file": str(self.work / picture)}})
+        self.switch_to("A", CUT)
+        time.sleep(1.0)
+
+    def switch_to(self, scene, transition, duration_ms=DURATION_MS, settle=0.3):
+        self.request("SetCurrentSceneTransition", {"transitionName": transition})
+        if transition != CUT:
+            self.request("SetCurrentSceneTransitionDuration", {"transitionDuration": duration_ms})
+        self.events.clear()
+        self.request("SetCurrentProgramScene", {"sceneName": scene})
+        if transition != CUT:
+            self.wait_event("SceneTransitionVideoEnded", timeout=10)
+        time.sleep(settle)
+
+    def record_switch(self, transition):
+        """One recording: a moment of A, the switch to B, a moment of B."""
+        self.switch_to("A", CUT)
+        self.events.clear()
+        self.request("StartRecord")
+        self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED")
+        time.sleep(0.5)
+        # OBS's counts of frames rendered and lagged by rendering, from just
+        # before the switch to just after the transition's end.
+        before = self.request("GetStats")
+        self.switch_to("B", readable(transition), settle=0)
+        after = self.request("GetStats")
+        time.sleep(0.3)
+        path = self.request("StopRecord")["outputPath"]
+        self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STOPPED")
+        lagged = after["renderSkippedFrames"] - before["renderSkippedFrames"]
+        return Path(path), lagged, after["renderTotalFrames"] - before["renderTotalFrames"]
+
+    def screenshot_transitions(self):
+        """The transitions dock's list opened, as the README shows it."""
+        env = self.environment()
+        shot = self.work / "obs-transitions.png"
+        window = subprocess.run(["xdotool", "search", "--sync", "--limit", "1", "--name", "OBS 29"],
+                                env=env, capture_output=True, text=True, timeout=10).stdout.split()
+        if window:
+            subprocess.run(["xdotool", "windowsize", window[0], "1600", "900"], env=env, timeout=10)
+        time.sleep(1.0)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080",
+                        "-i", self.display, "-frames:v", "1", str(shot)], env=env, check=True, timeout=30)
+        return shot
+
+    def quit_obs(self):
+        self.ws.close()
+        self.ws = None
+        name, process = self.processes.pop()
+        self.stop(name, process, grace=30)
+        self.obs_log.close()
+
+
+# --- checking the recordings ------------------------------------------------
+def read_frames(path):
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True, timeout=120).stdout
+    size = WIDTH * HEIGHT * 3
+    if len(raw) % size:
+        raise StageError(f"{path}: {len(raw)} bytes is not a whole number of {WIDTH}x{HEIGHT} frames")
+    return numpy.frombuffer(raw, numpy.uint8).reshape(-1, HEIGHT, WIDTH, 3)
+
+
+PPM_HEADER = re.compile(rb"P6\s+(\d+)\s+(\d+)\s+255\s")
+
+
+def read_ppm(path):
+    data = path.read_bytes()
+    header = PPM_HEADER.match(data)
+    if not header:
+        raise StageError(f"{path} is not an 8-bit binary PPM")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():header.end() + width * height * 3]
+    return numpy.frombuffer(pixels, numpy.uint8).reshape(height, width, 3)
+
+
+FRAME_LINE = re.compile(r"\[erasefx\] (.+?) frame (\d+): t=(\S+) at=(\S+) ease=(\S+) "
+                        r"direction=(\S+) renderer=(\S+)")
+COST_LINE = re.compile(r"\[erasefx\] (.+?) \((\w+) renderer\): (\d+) frames at (\d+)x(\d+): "
+                       r"read-back ([\d.]+) ms, draw ([\d.]+) ms, upload ([\d.]+) ms .*?"
+                       r"([\d.]+) ms in all; slowest frame ([\d.]+) ms")
+
+
+def log_lines(stage):
+    logs = sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))
+    if not logs:
+        raise StageError("OBS wrote no log")
+    return logs[-1].read_text(errors="replace").splitlines()
+
+
+def frame_runs(lines):
+    """Each run of a transition's frames, in order: (name, [(at, swapped)...])."""
+    runs = []
+    for line in lines:
+        match = FRAME_LINE.search(line)
+        if not match:
+            continue
+        name, number = match.group(1), int(match.group(2))
+        if number == 0:
+            runs.append((name, []))
+        if not runs or runs[-1][0] != name:
+            raise StageError(f"a frame line out of order: {line}")
+        runs[-1][1].append((match.group(4), match.group(5), match.group(6), match.group(7)))
+    return runs
+
+
+def check_recording(stage, record_name, path, frames_logged, from_picture, to_picture):
+    frames = read_frames(path)
+    expected_cache = {}
+
+    def expected(index):
+        if index not in expected_cache:
+            at, ease, direction, renderer = frames_logged[index]
+            out = stage.work / "expected.ppm"
+            pictures = (from_picture, to_picture) if direction == "forward" else (to_picture, from_picture)
+            stage.run([str(stage.erasefx), "render", record_name, "--from", str(pictures[0]),
+                       "--to", str(pictures[1]), "--at", at, "--ease", ease,
+                       "--format", "rgb" if renderer == "packed" else "yuv", "-o", str(out)],
+                      stdout=subprocess.DEVNULL)
+            expected_cache[index] = read_ppm(out)
+        return expected_cache[index]
+
+    first, second = read_ppm_png(stage, from_picture), read_ppm_png(stage, to_picture)
+    # What the recording must show: the first scene, each drawn frame in
+    # order, the second scene, each for one frame or more (a frame OBS could
+    # not render in time is its last frame again, and OBS counts it as
+    # lagged). Pictures that follow each other and are the same (the first
+    # drawn frame is often the first scene) are one step.
+    steps = []  # (picture, what)
+    for picture, what in ([(first, "the first scene")]
+                          + [(expected(i), f"drawn frame {i}") for i in range(len(frames_logged))]
+                          + [(second, "the second scene")]):
+        if not steps or not numpy.array_equal(steps[-1][0], picture):
+            steps.append((picture, what))
+    step, shown = 0, [0] * len(steps)
+    for number, frame in enumerate(frames):
+        if not numpy.array_equal(frame, steps[step][0]):
+            if step + 1 < len(steps) and numpy.array_equal(frame, steps[step + 1][0]):
+                step += 1
+            else:
+                ahead = steps[step + 1] if step + 1 < len(steps) else steps[step]
+                worst = int(numpy.abs(frame.astype(int) - ahead[0].astype(int)).max())
+                raise StageError(
+                    f"{path.name}: recorded frame {number} is neither {steps[step][1]} nor "
+                    f"{ahead[1]} (largest difference from it {worst})")
+        shown[step] += 1
+    if step != len(steps) - 1:
+        raise StageError(f"{path.name}: the recording ends at {steps[step][1]}, not the second scene")
+    repeats = sum(count - 1 for count in shown[1:-1])
+    return shown[0], len(frames_logged), repeats, shown[-1]
+
+
+def read_ppm_png(stage, picture):
+    """A picture as the RGB bytes the command reads from it."""
+    out = stage.work / (picture.stem + ".ppm")
+    if not out.exists():
+        stage.run(["ffmpeg", "-loglevel", "error", "-y", "-i", str(picture), "-pix_fmt", "rgb24", str(out)])
+    return read_ppm(out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: obs_stage.py BUILD WORK")
+    stage = Stage(sys.argv[1], sys.argv[2])
+    started = time.monotonic()
+    try:
+        stage.prepare()
+        stage.start_display()
+        stage.start_obs()
+        version = stage.request("GetVersion")
+        print(f"== obs {version['obsVersion']}, obs-websocket {version['obsWebSocketVersion']} "
+              f"on {stage.display}, port {stage.port} (loopback client)")
+        stage.build_scenes()
+        shot = stage.screenshot_transitions()
+        recordings = []
+        for name in CHECKED:
+            path, lagged, total = stage.record_switch(name)
+            print(f"   {readable(name)}: recorded {path.name}; OBS rendered {total} frames, "
+                  f"{lagged} lagged by rendering")
+            recordings.append((name, path, lagged))
+        # The plugin's own cost per frame at 1920x1080, every transition.
+        stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
+                                           "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
+        for scene_item in ("A", "B"):
+            item = stage.request("GetSceneItemId", {"sceneName": scene_item,
+                                                    "sourceName": f"{scene_item} picture"})["sceneItemId"]
+            stage.request("SetSceneItemTransform", {"sceneName": scene_item, "sceneItemId": item,
+                                                    "sceneItemTransform": {"scaleX": 1.5, "scaleY": 1.5}})
+        for name in stage.names:
+            stage.switch_to("A", CUT)
+            stage.switch_to("B", readable(name), BENCH_DURATION_MS)
+        stage.quit_obs()
+        lines = log_lines(stage)
+        shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
+        runs = frame_runs(lines)
+        for name, path, lagged in recordings:
+            logged = [frames for run_name, frames in runs if run_name == readable(name)]
+            if not logged:
+                raise StageError(f"the plugin logged no frames of {readable(name)}")
+            before, matched, repeats, after = check_recording(
+                stage, name, path, logged[0], stage.work / "from.png", stage.work / "to.png")
+            print(f"   {readable(name)}: {before} frames of A, {matched} drawn frames equal to "
+                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B")
+        for name, path, lagged in recordings:
+            # CrossZoom draws its blur on one thread (so that its random
+            # draws are the command's), over 15 ms a frame at 1280x720 on
+            # this machine's llvmpipe: its lag is reported, not refused.
+            if lagged and name != "CrossZoom":
+                raise StageError(f"{readable(name)}: OBS lagged {lagged} frames by rendering during the transition")
+        print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
+        costs = [COST_LINE.search(line) for line in lines]
+        big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
+        for m in big:
+            print(f"     {m.group(1):15} {m.group(6):>6} {m.group(7):>6} {m.group(8):>6} = {m.group(9):>6}, {m.group(10)}")
+        if len(big) != len(stage.names):
+            raise StageError(f"the plugin logged the cost of {len(big)} transitions at "
+                             f"{BENCH_WIDTH}x{BENCH_HEIGHT}, not {len(stage.names)}")
+        print(f"== obs stage passed in {time.monotonic() - started:.0f} s; screenshot {shot}")
+    except (StageError, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
+        print(f"obs-test: {error}", file=sys.stderr)
+        print(f"obs-test: OBS's log and output are in {stage.work}", file=sys.stderr)
+        sys.exit(1)
+    finally:
+        stage.stop_all()
+
+
+if __name__ == "__main__":
+    main()
