@@ -10,10 +10,12 @@ void FrameCosts::Add(Part part, int64_t nanoseconds) {
   frame_ += nanoseconds;
 }
 
-void FrameCosts::EndFrame() {
-  slowest_ = std::max(slowest_, frame_);
+int64_t FrameCosts::EndFrame() {
+  const int64_t frame = frame_;
+  slowest_ = std::max(slowest_, frame);
   frame_ = 0;
   ++frames_;
+  return frame;
 }
 
 std::string FrameCosts::Summary(int width, int height) const {

@@ -14,8 +14,8 @@ enum class Part { kReadBack = 0, kDraw = 1, kUpload = 2 };
 class FrameCosts {
  public:
   void Add(Part part, int64_t nanoseconds);
-  // Ends a frame: its total counts towards the slowest frame.
-  void EndFrame();
+  // Ends a frame: its total counts towards the slowest frame. Returns it.
+  int64_t EndFrame();
   int64_t frames() const { return frames_; }
   void Clear() { *this = FrameCosts(); }
 

@@ -189,6 +189,7 @@ void DrawFrame(void* data, gs_texture_t* a, gs_texture_t* b, float t, uint32_t c
   }
   const FrameStep step = StepAt(choices, t);
   const char* problem = nullptr;
+  int64_t cost = 0;
   try {
     if (!self->gpu.Resize(cx, cy)) {
       problem = "the GPU refused the frame's surfaces";
@@ -208,7 +209,7 @@ void DrawFrame(void* data, gs_texture_t* a, gs_texture_t* b, float t, uint32_t c
             }))
           problem = "the frame's texture could not be mapped";
         self->costs.Add(Part::kUpload, Since(start));
-        self->costs.EndFrame();
+        cost = self->costs.EndFrame();
       }
     }
   } catch (const std::exception& error) {
@@ -229,11 +230,12 @@ void DrawFrame(void* data, gs_texture_t* a, gs_texture_t* b, float t, uint32_t c
   // `erasefx render NAME --from A --to B --at AT --ease EASE` (A and B
   // swapped when backward) draws the same bytes. Shown with --verbose.
   blog(LOG_DEBUG,
-       "[erasefx] %s frame %lld: t=%.9g at=%.17g ease=%s direction=%s renderer=%s",
+       "[erasefx] %s frame %lld: t=%.9g at=%.17g ease=%s direction=%s renderer=%s "
+       "(%.2f ms)",
        self->type->name.c_str(), static_cast<long long>(self->frame++), double(t),
        AtFraction(choices, double(t)), EaseWord(choices.ease).c_str(),
        choices.direction == Direction::kBackward ? kBackward : kForward,
-       RendererWord(choices.format));
+       RendererWord(choices.format), double(cost) / 1e6);
 }
 
 void VideoRender(void* data, gs_effect_t* effect) {

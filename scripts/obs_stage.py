@@ -320,11 +320,22 @@ class Stage:
         shot = self.work / "obs-transitions.png"
         window = subprocess.run(["xdotool", "search", "--sync", "--limit", "1", "--name", "OBS 29"],
                                 env=env, capture_output=True, text=True, timeout=10).stdout.split()
-        if window:
-            subprocess.run(["xdotool", "windowsize", window[0], "1600", "900"], env=env, timeout=10)
+        if not window:
+            raise StageError("OBS's main window is not on the display")
+        subprocess.run(["xdotool", "windowmove", window[0], "0", "0", "windowsize", window[0],
+                        "1600", "900"], env=env, timeout=10, check=True)
         time.sleep(1.0)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080",
-                        "-i", self.display, "-frames:v", "1", str(shot)], env=env, check=True, timeout=30)
+        self.request("SetCurrentSceneTransition", {"transitionName": "Push"})
+        time.sleep(0.5)
+        # The dock's list box, where OBS 29 lays it out in a 1600x900 window.
+        subprocess.run(["xdotool", "mousemove", "--window", window[0], "1170", "703", "click", "1"],
+                       env=env, timeout=10, check=True)
+        time.sleep(1.0)
+        # The dock with its list (the README's picture), and the whole screen.
+        for out, crop in ((shot, ["-vf", "crop=300:600:1030:290"]), (self.work / "obs-screen.png", [])):
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080",
+                            "-i", self.display, "-frames:v", "1", *crop, str(out)],
+                           env=env, check=True, timeout=30)
         return shot
 
     def quit_obs(self):
@@ -455,7 +466,6 @@ def main():
         print(f"== obs {version['obsVersion']}, obs-websocket {version['obsWebSocketVersion']} "
               f"on {stage.display}, port {stage.port} (loopback client)")
         stage.build_scenes()
-        shot = stage.screenshot_transitions()
         recordings = []
         for name in CHECKED:
             path, lagged, total = stage.record_switch(name)
@@ -473,6 +483,7 @@ def main():
         for name in stage.names:
             stage.switch_to("A", CUT)
             stage.switch_to("B", readable(name), BENCH_DURATION_MS)
+        shot = stage.screenshot_transitions()
         stage.quit_obs()
         lines = log_lines(stage)
         shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
