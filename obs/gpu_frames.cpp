@@ -11,6 +11,8 @@ void GpuFrames::Release() {
   }
   if (texture_) gs_texture_destroy(texture_);
   texture_ = nullptr;
+  if (point_) gs_samplerstate_destroy(point_);
+  point_ = nullptr;
   cx_ = cy_ = 0;
 }
 
@@ -20,7 +22,12 @@ bool GpuFrames::Resize(uint32_t cx, uint32_t cy) {
   for (gs_stagesurf_t*& stage : stages_)
     stage = gs_stagesurface_create(cx, cy, GS_RGBA);
   texture_ = gs_texture_create(cx, cy, GS_RGBA, 1, nullptr, GS_DYNAMIC);
-  if (!stages_[0] || !stages_[1] || !texture_) {
+  gs_sampler_info point{};
+  point.filter = GS_FILTER_POINT;
+  point.address_u = point.address_v = point.address_w = GS_ADDRESS_CLAMP;
+  point.max_anisotropy = 1;
+  point_ = gs_samplerstate_create(&point);
+  if (!stages_[0] || !stages_[1] || !texture_ || !point_) {
     Release();
     return false;
   }
@@ -61,11 +68,16 @@ bool GpuFrames::UploadAndDraw(
 
 void GpuFrames::DrawTexture(gs_texture_t* texture) const {
   // Our bytes are the picture's own sRGB-coded values: sampled and written
-  // as they are, with no decoding or encoding between.
+  // as they are, with no decoding or encoding between. Each pixel takes its
+  // one texel: a linear filter mixes in a neighbour wherever the rasteriser
+  // places a pixel's centre a hair off its texel's (llvmpipe does, with
+  // 8-bit weights), and a sharp edge then moves by one.
   const bool previous = gs_framebuffer_srgb_enabled();
   gs_enable_framebuffer_srgb(false);
   gs_effect_t* effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
-  gs_effect_set_texture(gs_effect_get_param_by_name(effect, "image"), texture);
+  gs_eparam_t* image = gs_effect_get_param_by_name(effect, "image");
+  gs_effect_set_texture(image, texture);
+  if (point_) gs_effect_set_next_sampler(image, point_);
   while (gs_effect_loop(effect, "Draw"))
     gs_draw_sprite(texture, 0, gs_texture_get_width(texture),
                    gs_texture_get_height(texture));

@@ -45,6 +45,7 @@ class GpuFrames {
   uint32_t cx_ = 0, cy_ = 0;
   gs_stagesurf_t* stages_[2] = {nullptr, nullptr};
   gs_texture_t* texture_ = nullptr;
+  gs_samplerstate_t* point_ = nullptr;
 };
 
 }  // namespace erasefx::obs

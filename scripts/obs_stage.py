@@ -37,6 +37,7 @@ CHECKED = ["Push", "Turn", "DoorWay", "CrossZoom"]
 # The switch back to the first scene before each run is a cut.
 CUT = "Cut"
 DURATION_MS = 1000
+ATTEMPTS = 3
 BENCH_DURATION_MS = 500
 TIME_LIMIT = 240  # seconds for the whole stage
 
@@ -299,10 +300,21 @@ class Stage:
     def record_switch(self, transition):
         """One recording: a moment of A, the switch to B, a moment of B."""
         self.switch_to("A", CUT)
-        self.events.clear()
-        self.request("StartRecord")
-        self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED")
-        time.sleep(0.5)
+        # OBS 29's lossless output, started again after a recording with
+        # lagged frames, may stop at once ("non monotonically increasing
+        # dts"); a second start works.
+        for start in range(3):
+            self.events.clear()
+            self.request("StartRecord")
+            self.wait_event("RecordStateChanged",
+                            lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED")
+            time.sleep(0.5)
+            if self.request("GetRecordStatus")["outputActive"]:
+                break
+            print("   (the recording stopped by itself; starting it again)")
+            time.sleep(0.5)
+        else:
+            raise StageError("the recording stopped by itself three times (see OBS's log)")
         # OBS's counts of frames rendered and lagged by rendering, from just
         # before the switch to just after the transition's end.
         before = self.request("GetStats")
@@ -311,6 +323,9 @@ class Stage:
         time.sleep(0.3)
         path = self.request("StopRecord")["outputPath"]
         self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STOPPED")
+        # A recording started at once after one stopped may get the last
+        # one's timestamps and stop with "non monotonically increasing dts".
+        time.sleep(1.0)
         lagged = after["renderSkippedFrames"] - before["renderSkippedFrames"]
         return Path(path), lagged, after["renderTotalFrames"] - before["renderTotalFrames"]
 
@@ -468,10 +483,15 @@ def main():
         stage.build_scenes()
         recordings = []
         for name in CHECKED:
-            path, lagged, total = stage.record_switch(name)
-            print(f"   {readable(name)}: recorded {path.name}; OBS rendered {total} frames, "
-                  f"{lagged} lagged by rendering")
-            recordings.append((name, path, lagged))
+            # The machine may be shared: a switch that lagged is recorded
+            # again, up to ATTEMPTS times; every recording is checked.
+            for attempt in range(ATTEMPTS):
+                path, lagged, total = stage.record_switch(name)
+                print(f"   {readable(name)}: recorded {path.name}; OBS rendered {total} frames, "
+                      f"{lagged} lagged by rendering")
+                recordings.append((name, path, lagged, attempt))
+                if not lagged:
+                    break
         # The plugin's own cost per frame at 1920x1080, every transition.
         stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
                                            "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
@@ -488,15 +508,17 @@ def main():
         lines = log_lines(stage)
         shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
         runs = frame_runs(lines)
-        for name, path, lagged in recordings:
+        for name, path, lagged, attempt in recordings:
             logged = [frames for run_name, frames in runs if run_name == readable(name)]
-            if not logged:
-                raise StageError(f"the plugin logged no frames of {readable(name)}")
+            if len(logged) <= attempt:
+                raise StageError(f"the plugin logged no frames of {readable(name)} for {path.name}")
             before, matched, repeats, after = check_recording(
-                stage, name, path, logged[0], stage.work / "from.png", stage.work / "to.png")
+                stage, name, path, logged[attempt], stage.work / "from.png", stage.work / "to.png")
             print(f"   {readable(name)}: {before} frames of A, {matched} drawn frames equal to "
                   f"`erasefx render --at` ({repeats} repeated), {after} frames of B")
-        for name, path, lagged in recordings:
+        for name, path, lagged, attempt in recordings:
+            if attempt + 1 < ATTEMPTS and lagged:
+                continue  # recorded again
             # CrossZoom draws its blur on one thread (so that its random
             # draws are the command's), over 15 ms a frame at 1280x720 on
             # this machine's llvmpipe: its lag is reported, not refused.
