@@ -347,10 +347,12 @@ class Stage:
                        env=env, timeout=10, check=True)
         time.sleep(1.0)
         # The dock with its list (the README's picture), and the whole screen.
-        for out, crop in ((shot, ["-vf", "crop=300:600:1030:290"]), (self.work / "obs-screen.png", [])):
+        for out, crop in ((shot, ["-vf", "crop=300:600:1030:280"]), (self.work / "obs-screen.png", [])):
             subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080",
                             "-i", self.display, "-frames:v", "1", *crop, str(out)],
                            env=env, check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=10)
+        time.sleep(0.5)
         return shot
 
     def quit_obs(self):
@@ -481,6 +483,7 @@ def main():
         print(f"== obs {version['obsVersion']}, obs-websocket {version['obsWebSocketVersion']} "
               f"on {stage.display}, port {stage.port} (loopback client)")
         stage.build_scenes()
+        shot = stage.screenshot_transitions()
         recordings = []
         for name in CHECKED:
             # The machine may be shared: a switch that lagged is recorded
@@ -503,7 +506,6 @@ def main():
         for name in stage.names:
             stage.switch_to("A", CUT)
             stage.switch_to("B", readable(name), BENCH_DURATION_MS)
-        shot = stage.screenshot_transitions()
         stage.quit_obs()
         lines = log_lines(stage)
         shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")

@@ -86,6 +86,12 @@ xmls=$(grep -c '^/usr/share/kdenlive/transitions/erasefx_.*\.xml$' "$work/conten
 expect /usr/lib/python3/dist-packages/erasefx/__init__.py
 element=0
 if grep -q '/gstreamer-1.0/$' "$work/contents"; then element=1; fi
+obs=0
+if grep -q '/obs-plugins/$' "$work/contents"; then
+  obs=1
+  expect /usr/lib/x86_64-linux-gnu/obs-plugins/erasefx.so
+  expect /usr/share/obs/obs-plugins/erasefx/locale/en-US.ini
+fi
 
 # The folders installing makes: those of the package that are not there yet.
 if known; then
@@ -179,6 +185,18 @@ for file in /usr/share/kdenlive/transitions/erasefx_*.xml; do
   grep -q -- "- $tag\$" "$work/transitions" ||
     fail "melt does not offer $tag, which $file names"
 done
+
+# OBS loads every module of its system folder; ours finds the host
+# libraries and the plug-in in /usr/lib, two folders up.
+if [ "$obs" = 1 ]; then
+  echo "== package: OBS's module"
+  module=/usr/lib/x86_64-linux-gnu/obs-plugins/erasefx.so
+  missing=$(as_user ldd "$module" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$module lacks libraries: $missing"
+  [ -e "$(dirname "$module")/../../liberasefx.so" ] || fail "$module cannot reach /usr/lib/liberasefx.so"
+  as_user ldd "$module" | grep -q '=> /usr/lib/libTarn_ImageProc.so' ||
+    fail "$module does not take the host libraries from /usr/lib"
+fi
 
 echo "== package: apt-get remove"
 apt_get remove erasefx > "$work/remove.log" 2>&1 ||
