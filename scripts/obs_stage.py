@@ -6,10 +6,13 @@ OBS gave that frame, or the second scene, in that order, with no frame lost.
 Then the plugin's own cost per frame at 1920x1080 for every transition.
 
     obs_stage.py BUILD WORK
+    obs_stage.py --installed WORK
 
 BUILD is the optimised build (its erasefx command and OBS module); WORK is
 left with the recordings, OBS's log and the screenshot of the transition
-list. What was learnt about driving OBS this way is in scripts/obs-headless.md.
+list. With --installed (the Debian package's test), OBS must load the
+module from its system folder, with nothing in the per-user one, and draw
+one switch with Push. What was learnt about driving OBS this way is in scripts/obs-headless.md.
 """
 
 import base64
@@ -38,6 +41,10 @@ CHECKED = ["Push", "Turn", "DoorWay", "CrossZoom"]
 CUT = "Cut"
 DURATION_MS = 1000
 ATTEMPTS = 3
+# CrossZoom draws its blur on one thread (so that its random draws are the
+# command's), over 15 ms a frame at 1280x720 on this machine's llvmpipe: its
+# lag is reported, not refused, and it is recorded once.
+LAG_REPORTED = {"CrossZoom"}
 BENCH_DURATION_MS = 500
 TIME_LIMIT = 240  # seconds for the whole stage
 
@@ -79,9 +86,9 @@ def free_port():
 
 class Stage:
     def __init__(self, build, work):
-        self.build = Path(build).resolve()
+        self.build = Path(build).resolve() if build else None
         self.work = Path(work).resolve()
-        self.erasefx = self.build / "bin" / "erasefx"
+        self.erasefx = self.build / "bin" / "erasefx" if build else Path("/usr/bin/erasefx")
         self.home = self.work / "home"
         self.config = self.home / ".config"
         self.processes = []  # (name, Popen), stopped in reverse order
@@ -127,6 +134,11 @@ class Stage:
         if self.work.exists():
             shutil.rmtree(self.work)
         (self.config / "obs-studio").mkdir(parents=True)
+        if self.build is None:  # the system's module, and no user's
+            self.names = ["Push"]
+            self.port = free_port()
+            self.write_settings()
+            return
         # The README's per-user install, as a user runs it.
         plugins = self.config / "obs-studio" / "plugins" / "erasefx"
         self.run(["cmake", "--install", str(self.build), "--component", "obs-user-plugin",
@@ -189,23 +201,32 @@ class Stage:
 
     # --- display and OBS -------------------------------------------------
     def start_display(self):
-        cookie = self.run(["python3", "-c", "import secrets; print(secrets.token_hex(16))"],
-                          capture_output=True, text=True).stdout.strip()
+        """Xvfb on a free display that only holders of our cookie may use."""
+        cookie = os.urandom(16).hex()
         self.xauthority = self.home / ".Xauthority"
-        read, write = os.pipe()
-        self.start("Xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                            "-nolisten", "tcp", "-noreset", "-auth", str(self.xauthority)],
-                   pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise StageError("Xvfb ended before it named its display")
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
-        self.run(["xauth", "-f", str(self.xauthority), "add", self.display, ".", cookie])
+        self.xauthority.touch(mode=0o600)
+        for number in range(90, 190):
+            if Path(f"/tmp/.X{number}-lock").exists() or Path(f"/tmp/.X11-unix/X{number}").exists():
+                continue
+            self.display = f":{number}"
+            self.run(["xauth", "-f", str(self.xauthority), "add", self.display, ".", cookie])
+            server = self.start("Xvfb", ["Xvfb", self.display, "-screen", "0", "1920x1080x24",
+                                         "-nolisten", "tcp", "-noreset", "-auth", str(self.xauthority)],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            while server.poll() is None and not Path(f"/tmp/.X11-unix/X{number}").exists():
+                self.remaining()
+                time.sleep(0.05)
+            if server.poll() is None:
+                break
+            self.processes.pop()  # taken by another server meanwhile
+        else:
+            raise StageError("no free X display from :90 to :189")
+        # A client without the cookie is turned away.
+        stranger = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, timeout=10,
+                                  env={"PATH": os.environ["PATH"], "DISPLAY": self.display,
+                                       "XAUTHORITY": "/nonexistent"})
+        if stranger.returncode == 0:
+            raise StageError(f"Xvfb {self.display} lets clients in without the cookie")
 
     def environment(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
@@ -470,9 +491,49 @@ def read_ppm_png(stage, picture):
     return read_ppm(out)
 
 
+def check_installed(stage):
+    """OBS with the package's module alone: it lists Push and draws with it."""
+    stage.prepare()
+    stage.start_display()
+    stage.start_obs()
+    listed = [t["transitionName"] for t in stage.request("GetSceneTransitionList")["transitions"]]
+    if "Push" not in listed:
+        raise StageError(f"OBS does not list Push from the system's module (it lists {listed})")
+    for scene in ("A", "B"):
+        stage.request("CreateScene", {"sceneName": scene})
+        stage.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} colour",
+                                      "inputKind": "color_source_v3",
+                                      "inputSettings": {"color": 0xFF0000FF if scene == "A" else 0xFFFF0000}})
+    stage.switch_to("A", CUT)
+    stage.switch_to("B", "Push")
+    stage.quit_obs()
+    lines = log_lines(stage)
+    # The module in OBS's system folder finds the plug-in two folders up
+    # (OBS names that folder "/usr//lib/...").
+    loaded = [line for line in lines
+              if (m := re.search(r"\[erasefx\] 16 transitions of (\S+)", line))
+              and "/obs-plugins/" in m.group(1) and os.path.normpath(m.group(1)) == "/usr/lib/liberasefx.so"]
+    drawn = [m for m in map(COST_LINE.search, lines) if m and m.group(1) == "Push"]
+    if not loaded or not drawn:
+        raise StageError("OBS's log does not show the system's module loaded and drawing Push")
+    print(f"   {loaded[0].split('] ', 1)[1]}")
+    print(f"   Push drew {drawn[0].group(3)} frames at {drawn[0].group(4)}x{drawn[0].group(5)}")
+
+
 def main():
     if len(sys.argv) != 3:
-        sys.exit("usage: obs_stage.py BUILD WORK")
+        sys.exit("usage: obs_stage.py BUILD WORK | obs_stage.py --installed WORK")
+    if sys.argv[1] == "--installed":
+        stage = Stage(None, sys.argv[2])
+        try:
+            check_installed(stage)
+        except (StageError, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
+            print(f"obs-test: {error}", file=sys.stderr)
+            print(f"obs-test: OBS's log and output are in {stage.work}", file=sys.stderr)
+            sys.exit(1)
+        finally:
+            stage.stop_all()
+        return
     stage = Stage(sys.argv[1], sys.argv[2])
     started = time.monotonic()
     try:
@@ -493,7 +554,7 @@ def main():
                 print(f"   {readable(name)}: recorded {path.name}; OBS rendered {total} frames, "
                       f"{lagged} lagged by rendering")
                 recordings.append((name, path, lagged, attempt))
-                if not lagged:
+                if not lagged or name in LAG_REPORTED:
                     break
         # The plugin's own cost per frame at 1920x1080, every transition.
         stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
@@ -519,12 +580,9 @@ def main():
             print(f"   {readable(name)}: {before} frames of A, {matched} drawn frames equal to "
                   f"`erasefx render --at` ({repeats} repeated), {after} frames of B")
         for name, path, lagged, attempt in recordings:
-            if attempt + 1 < ATTEMPTS and lagged:
+            if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
                 continue  # recorded again
-            # CrossZoom draws its blur on one thread (so that its random
-            # draws are the command's), over 15 ms a frame at 1280x720 on
-            # this machine's llvmpipe: its lag is reported, not refused.
-            if lagged and name != "CrossZoom":
+            if lagged and name not in LAG_REPORTED:
                 raise StageError(f"{readable(name)}: OBS lagged {lagged} frames by rendering during the transition")
         print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
         costs = [COST_LINE.search(line) for line in lines]

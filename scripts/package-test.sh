@@ -194,8 +194,17 @@ if [ "$obs" = 1 ]; then
   missing=$(as_user ldd "$module" | grep 'not found' || true)
   [ -z "$missing" ] || fail "$module lacks libraries: $missing"
   [ -e "$(dirname "$module")/../../liberasefx.so" ] || fail "$module cannot reach /usr/lib/liberasefx.so"
-  as_user ldd "$module" | grep -q '=> /usr/lib/libTarn_ImageProc.so' ||
-    fail "$module does not take the host libraries from /usr/lib"
+  for library in libTarn_ImageProc.so libQorLogger.so; do
+    found=$(as_user ldd "$module" | sed -n "s|^\s*$library => \(\S*\) .*|\1|p")
+    [ -n "$found" ] && [ "$(readlink -f "$found")" = /usr/lib/$library ] ||
+      fail "$module does not take $library from /usr/lib (ldd: ${found:-nothing})"
+  done
+  # OBS itself, headless with a HOME of its own and no user's plugin: it
+  # loads the module from its system folder and switches scenes with Push.
+  if command -v obs > /dev/null; then
+    /usr/bin/python3 "$root/scripts/obs_stage.py" --installed "$work/obs" ||
+      fail "OBS did not use the installed module"
+  fi
 fi
 
 echo "== package: apt-get remove"
