@@ -40,6 +40,7 @@ CHECKED = ["Push", "Turn", "DoorWay", "CrossZoom"]
 # The switch back to the first scene before each run is a cut.
 CUT = "Cut"
 DURATION_MS = 1000
+TONES = {"A": 440, "B": 880}  # Hz, each scene's sound
 ATTEMPTS = 3
 # CrossZoom draws its blur on one thread (so that its random draws are the
 # command's), over 15 ms a frame at 1280x720 on this machine's llvmpipe: its
@@ -305,6 +306,15 @@ class Stage:
             self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} picture",
                                          "inputKind": "image_source",
                                          "inputSettings": {"file": str(self.work / picture)}})
+            # Each scene's sound: a steady tone of its own, looped.
+            tone = self.work / f"tone-{scene}.wav"
+            self.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      f"sine=frequency={TONES[scene]}:sample_rate=48000:duration=4",
+                      "-af", "volume=0.5", "-ac", "2", str(tone)])
+            self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} tone",
+                                         "inputKind": "ffmpeg_source",
+                                         "inputSettings": {"local_file": str(tone), "is_local_file": True,
+                                                           "looping": True}})
         self.switch_to("A", CUT)
         time.sleep(1.0)
 
@@ -483,6 +493,35 @@ def check_recording(stage, record_name, path, frames_logged, from_picture, to_pi
     return shown[0], len(frames_logged), repeats, shown[-1]
 
 
+def check_sound(path):
+    """The scenes' tones in the recording, window by window (a frame's
+    time): the first scene's alone, then a linear cross-fade over the
+    transition's second, as OBS's Fade does (the two amplitudes add up to
+    one tone's), then the second's alone."""
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "f32le", "-ac", "1",
+                          "-ar", "48000", "-"], check=True, capture_output=True, timeout=60).stdout
+    samples = numpy.frombuffer(raw, numpy.float32)
+    size = 48000 // FPS
+    times = numpy.arange(size) / 48000
+    waves = [numpy.exp(-2j * numpy.pi * TONES[scene] * times) for scene in ("A", "B")]
+    levels = numpy.array([[2 * abs(numpy.dot(samples[i:i + size], wave)) / size for wave in waves]
+                          for i in range(0, len(samples) - size, size)])
+    if len(levels) < 10:
+        raise StageError(f"{path.name}: no sound recorded")
+    full = levels[:5, 0].mean()
+    a, b = levels[:, 0] / full, levels[:, 1] / full
+    if not (a[:5].min() > 0.9 and b[:5].max() < 0.1 and a[-5:].max() < 0.1 and b[-5:].min() > 0.9):
+        raise StageError(f"{path.name}: the sound does not go from the first scene's tone to the second's")
+    start = int(numpy.argmax(b > 0.05))
+    end = int(numpy.argmax((a < 0.05) & (numpy.arange(len(a)) > start)))
+    seconds = (end - start) / FPS
+    worst = float(numpy.abs(a + b - 1)[start:end + 1].max())
+    if not (0.8 <= seconds <= 1.2) or worst > 0.1:
+        raise StageError(f"{path.name}: the sound cross-fades over {seconds:.2f} s with the tones "
+                         f"adding up to within {worst:.2f} of one, not over the transition's 1 s")
+    return seconds, worst
+
+
 def read_ppm_png(stage, picture):
     """A picture as the RGB bytes the command reads from it."""
     out = stage.work / (picture.stem + ".ppm")
@@ -577,8 +616,10 @@ def main():
                 raise StageError(f"the plugin logged no frames of {readable(name)} for {path.name}")
             before, matched, repeats, after = check_recording(
                 stage, name, path, logged[attempt], stage.work / "from.png", stage.work / "to.png")
+            seconds, worst = check_sound(path)
             print(f"   {readable(name)}: {before} frames of A, {matched} drawn frames equal to "
-                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B")
+                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B; the tones "
+                  f"cross-fade over {seconds:.2f} s, adding up to one within {worst:.2f}")
         for name, path, lagged, attempt in recordings:
             if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
                 continue  # recorded again
