@@ -15,8 +15,8 @@ module from its system folder, with nothing in the per-user one, and draw
 one switch with Push. What was learnt about driving OBS this way is in scripts/obs-headless.md.
 """
 
-import base64
 import configparser
+import datetime
 import json
 import os
 import re
@@ -36,7 +36,10 @@ BENCH_WIDTH, BENCH_HEIGHT = 1920, 1080
 # Recorded and checked frame by frame; the first two have their own Parts of
 # interest (a straight push, a turn over memory rows), DoorWay and CrossZoom
 # draw on worker threads, CrossZoom from the random generator.
-CHECKED = ["Push", "Turn", "DoorWay", "CrossZoom"]
+CHECKED = [("Push", {}), ("Turn", {}), ("DoorWay", {}), ("CrossZoom", {}),
+           # the other choices: eased, backward, the planar renderer
+           ("Turn", {"ease": "in-out-sine", "direction": "backward", "renderer": "planar"})]
+DEFAULTS = {"ease": "linear", "direction": "forward", "renderer": "packed"}
 # The switch back to the first scene before each run is a cut.
 CUT = "Cut"
 DURATION_MS = 1000
@@ -306,59 +309,70 @@ class Stage:
             self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} picture",
                                          "inputKind": "image_source",
                                          "inputSettings": {"file": str(self.work / picture)}})
-            # Each scene's sound: a steady tone of its own, looped.
+            # Each scene's sound: a steady tone of its own, long enough for
+            # the whole stage (a looped file makes OBS's audio timestamps jump
+            # at each loop, and its sound drop out).
             tone = self.work / f"tone-{scene}.wav"
             self.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      f"sine=frequency={TONES[scene]}:sample_rate=48000:duration=4",
+                      f"sine=frequency={TONES[scene]}:sample_rate=48000:duration=120",
                       "-af", "volume=0.5", "-ac", "2", str(tone)])
             self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} tone",
                                          "inputKind": "ffmpeg_source",
-                                         "inputSettings": {"local_file": str(tone), "is_local_file": True,
-                                                           "looping": True}})
+                                         "inputSettings": {"local_file": str(tone), "is_local_file": True}})
         self.switch_to("A", CUT)
         time.sleep(1.0)
 
-    def switch_to(self, scene, transition, duration_ms=DURATION_MS, settle=0.3):
+    def switch_to(self, scene, transition, duration_ms=DURATION_MS, settle=0.3, settings=None):
         self.request("SetCurrentSceneTransition", {"transitionName": transition})
+        # OBS's UI thread takes the transition up a moment later; its duration
+        # and settings go to whichever transition is current.
+        for _ in range(100):
+            if self.request("GetCurrentSceneTransition")["transitionName"] == transition:
+                break
+            time.sleep(0.02)
+        else:
+            raise StageError(f"OBS did not make {transition} the current transition")
         if transition != CUT:
             self.request("SetCurrentSceneTransitionDuration", {"transitionDuration": duration_ms})
+            self.request("SetCurrentSceneTransitionSettings",
+                         {"transitionSettings": {**DEFAULTS, **(settings or {})}, "overlay": False})
         self.events.clear()
+        now = datetime.datetime.now()
+        self.switched_at = now.hour * 3600 + now.minute * 60 + now.second + now.microsecond / 1e6
         self.request("SetCurrentProgramScene", {"sceneName": scene})
         if transition != CUT:
             self.wait_event("SceneTransitionVideoEnded", timeout=10)
         time.sleep(settle)
 
-    def record_switch(self, transition):
-        """One recording: a moment of A, the switch to B, a moment of B."""
-        self.switch_to("A", CUT)
+    def start_recording(self):
         # OBS 29's lossless output, started again after a recording with
         # lagged frames, may stop at once ("non monotonically increasing
-        # dts"); a second start works.
-        for start in range(3):
-            self.events.clear()
-            self.request("StartRecord")
-            self.wait_event("RecordStateChanged",
-                            lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED")
-            time.sleep(0.5)
-            if self.request("GetRecordStatus")["outputActive"]:
-                break
-            print("   (the recording stopped by itself; starting it again)")
-            time.sleep(0.5)
-        else:
-            raise StageError("the recording stopped by itself three times (see OBS's log)")
-        # OBS's counts of frames rendered and lagged by rendering, from just
-        # before the switch to just after the transition's end.
-        before = self.request("GetStats")
-        self.switch_to("B", readable(transition), settle=0)
-        after = self.request("GetStats")
-        time.sleep(0.3)
+        # dts") or crash in its encoding thread: the stage records once.
+        self.events.clear()
+        self.request("StartRecord")
+        self.wait_event("RecordStateChanged",
+                        lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED")
+        time.sleep(0.5)
+        if not self.request("GetRecordStatus")["outputActive"]:
+            raise StageError("the recording stopped by itself (see OBS's log)")
+
+    def stop_recording(self):
         path = self.request("StopRecord")["outputPath"]
         self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STOPPED")
-        # A recording started at once after one stopped may get the last
-        # one's timestamps and stop with "non monotonically increasing dts".
-        time.sleep(1.0)
+        return Path(path)
+
+    def record_switch(self, transition, settings):
+        """A cut to A, a moment of A, the switch to B, a moment of B; OBS's
+        counts of frames rendered and lagged by rendering, from just before
+        the switch to just after the transition's end."""
+        self.switch_to("A", CUT, settle=0.5)
+        before = self.request("GetStats")
+        self.switch_to("B", readable(transition), settle=0, settings=settings)
+        after = self.request("GetStats")
+        self.switch_started = self.switched_at
+        time.sleep(0.3)
         lagged = after["renderSkippedFrames"] - before["renderSkippedFrames"]
-        return Path(path), lagged, after["renderTotalFrames"] - before["renderTotalFrames"]
+        return lagged, after["renderTotalFrames"] - before["renderTotalFrames"]
 
     def screenshot_transitions(self):
         """The transitions dock's list opened, as the README shows it."""
@@ -395,15 +409,6 @@ class Stage:
 
 
 # --- checking the recordings ------------------------------------------------
-def read_frames(path):
-    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True, timeout=120).stdout
-    size = WIDTH * HEIGHT * 3
-    if len(raw) % size:
-        raise StageError(f"{path}: {len(raw)} bytes is not a whole number of {WIDTH}x{HEIGHT} frames")
-    return numpy.frombuffer(raw, numpy.uint8).reshape(-1, HEIGHT, WIDTH, 3)
-
-
 PPM_HEADER = re.compile(rb"P6\s+(\d+)\s+(\d+)\s+255\s")
 
 
@@ -431,8 +436,15 @@ def log_lines(stage):
     return logs[-1].read_text(errors="replace").splitlines()
 
 
+def seconds_of_day(stamp):
+    hours, minutes, seconds = stamp.split(":")
+    return int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+
+
 def frame_runs(lines):
-    """Each run of a transition's frames, in order: (name, [(at, swapped)...])."""
+    """Each run of a transition's frames, in order: (name, when its first
+    frame was drawn in seconds of the day, [(at, ease, direction,
+    renderer)...]). OBS's log lines start with the local time."""
     runs = []
     for line in lines:
         match = FRAME_LINE.search(line)
@@ -440,64 +452,98 @@ def frame_runs(lines):
             continue
         name, number = match.group(1), int(match.group(2))
         if number == 0:
-            runs.append((name, []))
+            runs.append((name, seconds_of_day(line[:12]), []))
         if not runs or runs[-1][0] != name:
             raise StageError(f"a frame line out of order: {line}")
-        runs[-1][1].append((match.group(4), match.group(5), match.group(6), match.group(7)))
+        runs[-1][2].append((match.group(4), match.group(5), match.group(6), match.group(7)))
     return runs
 
 
-def check_recording(stage, record_name, path, frames_logged, from_picture, to_picture):
-    frames = read_frames(path)
-    expected_cache = {}
+def recorded_frames(path):
+    """The recording's frames as RGB pictures, one at a time."""
+    size = WIDTH * HEIGHT * 3
+    decoder = subprocess.Popen(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "rawvideo",
+                                "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
+    try:
+        while True:
+            data = decoder.stdout.read(size)
+            if not data:
+                break
+            if len(data) != size:
+                raise StageError(f"{path.name}: a frame of {len(data)} bytes, not {WIDTH}x{HEIGHT} RGB")
+            yield numpy.frombuffer(data, numpy.uint8).reshape(HEIGHT, WIDTH, 3)
+    finally:
+        decoder.stdout.close()
+        if decoder.wait(60) != 0:
+            raise StageError(f"ffmpeg could not decode {path.name}")
 
-    def expected(index):
-        if index not in expected_cache:
-            at, ease, direction, renderer = frames_logged[index]
+
+def check_recording(stage, path, switches, logged, from_picture, to_picture):
+    """Walks the recording: for each switch the first scene, each frame the
+    plugin drew in order, the second scene, each for one frame or more (a
+    frame OBS could not render in time is its last frame again, and OBS
+    counts it as lagged). Pictures that follow each other and are the same
+    (the first drawn frame is often the first scene) are one step. Returns,
+    per switch, the frames of A, the drawn frames, the repeats, the frames
+    of B."""
+    first, second = read_ppm_png(stage, from_picture), read_ppm_png(stage, to_picture)
+    cache = {}
+
+    def expected(switch, index):
+        if (switch, index) not in cache:
+            at, ease, direction, renderer = logged[switch][index]
             out = stage.work / "expected.ppm"
             pictures = (from_picture, to_picture) if direction == "forward" else (to_picture, from_picture)
-            stage.run([str(stage.erasefx), "render", record_name, "--from", str(pictures[0]),
+            stage.run([str(stage.erasefx), "render", switches[switch][0], "--from", str(pictures[0]),
                        "--to", str(pictures[1]), "--at", at, "--ease", ease,
                        "--format", "rgb" if renderer == "packed" else "yuv", "-o", str(out)],
                       stdout=subprocess.DEVNULL)
-            expected_cache[index] = read_ppm(out)
-        return expected_cache[index]
+            cache[(switch, index)] = read_ppm(out)
+        return cache[(switch, index)]
 
-    first, second = read_ppm_png(stage, from_picture), read_ppm_png(stage, to_picture)
-    # What the recording must show: the first scene, each drawn frame in
-    # order, the second scene, each for one frame or more (a frame OBS could
-    # not render in time is its last frame again, and OBS counts it as
-    # lagged). Pictures that follow each other and are the same (the first
-    # drawn frame is often the first scene) are one step.
-    steps = []  # (picture, what)
-    for picture, what in ([(first, "the first scene")]
-                          + [(expected(i), f"drawn frame {i}") for i in range(len(frames_logged))]
-                          + [(second, "the second scene")]):
-        if not steps or not numpy.array_equal(steps[-1][0], picture):
-            steps.append((picture, what))
+    steps = []  # (picture, switch, what: "A", drawn index, "B")
+    for switch, frames in enumerate(logged):
+        for picture, what in ([(first, "A")] + [(expected(switch, i), i) for i in range(len(frames))]
+                              + [(second, "B")]):
+            if not steps or not numpy.array_equal(steps[-1][0], picture):
+                steps.append((picture, switch, what))
+            elif what in ("A", "B") and steps[-1][1] == switch:
+                steps[-1] = (picture, switch, what)  # a drawn frame that is the scene itself
+
+    def name(step):
+        picture, switch, what = steps[step]
+        scene = {"A": "the first scene", "B": "the second scene"}
+        return f"{scene.get(what, f'drawn frame {what}')} of switch {switch + 1}"
+
     step, shown = 0, [0] * len(steps)
-    for number, frame in enumerate(frames):
+    for number, frame in enumerate(recorded_frames(path)):
         if not numpy.array_equal(frame, steps[step][0]):
             if step + 1 < len(steps) and numpy.array_equal(frame, steps[step + 1][0]):
                 step += 1
             else:
-                ahead = steps[step + 1] if step + 1 < len(steps) else steps[step]
-                worst = int(numpy.abs(frame.astype(int) - ahead[0].astype(int)).max())
-                raise StageError(
-                    f"{path.name}: recorded frame {number} is neither {steps[step][1]} nor "
-                    f"{ahead[1]} (largest difference from it {worst})")
+                ahead = min(step + 1, len(steps) - 1)
+                worst = int(numpy.abs(frame.astype(int) - steps[ahead][0].astype(int)).max())
+                raise StageError(f"{path.name}: recorded frame {number} is neither {name(step)} nor "
+                                 f"{name(ahead)} (largest difference from it {worst})")
         shown[step] += 1
     if step != len(steps) - 1:
-        raise StageError(f"{path.name}: the recording ends at {steps[step][1]}, not the second scene")
-    repeats = sum(count - 1 for count in shown[1:-1])
-    return shown[0], len(frames_logged), repeats, shown[-1]
+        raise StageError(f"{path.name}: the recording ends at {name(step)}")
+    summary = []
+    for switch, frames in enumerate(logged):
+        counts = [(what, count) for (_, s, what), count in zip(steps, shown) if s == switch]
+        before = sum(c for what, c in counts if what == "A")
+        after = sum(c for what, c in counts if what == "B")
+        drawn = [c for what, c in counts if what not in ("A", "B")]
+        summary.append((before, len(frames), sum(drawn) - len(drawn), after))
+    return summary
 
 
-def check_sound(path):
-    """The scenes' tones in the recording, window by window (a frame's
-    time): the first scene's alone, then a linear cross-fade over the
-    transition's second, as OBS's Fade does (the two amplitudes add up to
-    one tone's), then the second's alone."""
+def check_sound(path, switches):
+    """The scenes' tones in the recording, a frame's time at a time: at
+    each switch the first scene's tone cross-fades linearly into the
+    second's over the transition's second, as OBS's Fade does (the two
+    amplitudes add up to one tone's); the cuts back are abrupt. Returns
+    each cross-fade's length and how far the sum strayed from one."""
     raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "f32le", "-ac", "1",
                           "-ar", "48000", "-"], check=True, capture_output=True, timeout=60).stdout
     samples = numpy.frombuffer(raw, numpy.float32)
@@ -510,16 +556,40 @@ def check_sound(path):
         raise StageError(f"{path.name}: no sound recorded")
     full = levels[:5, 0].mean()
     a, b = levels[:, 0] / full, levels[:, 1] / full
-    if not (a[:5].min() > 0.9 and b[:5].max() < 0.1 and a[-5:].max() < 0.1 and b[-5:].min() > 0.9):
-        raise StageError(f"{path.name}: the sound does not go from the first scene's tone to the second's")
-    start = int(numpy.argmax(b > 0.05))
-    end = int(numpy.argmax((a < 0.05) & (numpy.arange(len(a)) > start)))
-    seconds = (end - start) / FPS
-    worst = float(numpy.abs(a + b - 1)[start:end + 1].max())
-    if not (0.8 <= seconds <= 1.2) or worst > 0.1:
-        raise StageError(f"{path.name}: the sound cross-fades over {seconds:.2f} s with the tones "
-                         f"adding up to within {worst:.2f} of one, not over the transition's 1 s")
-    return seconds, worst
+    # A media source's sound may drop out for a while on a loaded machine
+    # (OBS then logs "Audio timestamp ... exceeded TS_SMOOTHING_THRESHOLD"):
+    # a fade with a gap in it is reported as such and not judged.
+    fades, state, start = [], "A", 0
+    for i in range(len(a)):
+        if state == "A" and b[i] > 0.05:
+            state, start = "fading", i
+        elif state == "fading" and a[i] < 0.05:
+            seconds = (i - start) / FPS
+            # Inside the fade (its first and last windows hold a part of it,
+            # and the second scene's media source starts its tone there): the
+            # first tone falls on a straight line and the two add up to one,
+            # in nine windows of ten (a media source hiccups now and then).
+            inside = numpy.arange(start + 2, i - 1)
+            gappy = len(inside) < 10 or numpy.mean((a + b)[inside] < 0.5) > 0.1
+            if gappy or b[i:i + 3].min() < 0.9:
+                fades.append(None)  # a gap, not the second tone alone at its end
+            else:
+                line = numpy.polyval(numpy.polyfit(inside, a[inside], 1), inside)
+                worst = float(numpy.percentile(numpy.abs(a + b - 1)[inside], 90))
+                bent = float(numpy.percentile(numpy.abs(a[inside] - line), 90))
+                if not (0.8 <= seconds <= 1.2) or worst > 0.05 or bent > 0.05:
+                    raise StageError(f"{path.name}: the sound of fade {len(fades) + 1} cross-fades over "
+                                     f"{seconds:.2f} s, the tones adding up to one within {worst:.2f} "
+                                     f"and the first falling within {bent:.2f} of a line (in nine windows "
+                                     f"of ten): not a linear fade over the transition's 1 s")
+                fades.append((seconds, worst))
+            state = "B"
+        elif state == "B" and a[i] > 0.9:
+            state = "A"
+    judged = [fade for fade in fades if fade]
+    if not judged:
+        raise StageError(f"{path.name}: no cross-fade of the sound without a gap in it")
+    return fades + [None] * (switches - len(fades))
 
 
 def read_ppm_png(stage, picture):
@@ -584,20 +654,32 @@ def main():
               f"on {stage.display}, port {stage.port} (loopback client)")
         stage.build_scenes()
         shot = stage.screenshot_transitions()
-        recordings = []
-        for name in CHECKED:
-            # The machine may be shared: a switch that lagged is recorded
-            # again, up to ATTEMPTS times; every recording is checked.
+        # (record name, what, settings, lagged, attempt, when it was asked for)
+        switches = []
+        stage.start_recording()
+        for name, settings in CHECKED:
+            # The machine may be shared: a switch that lagged is made
+            # again, up to ATTEMPTS times; every switch is checked.
             for attempt in range(ATTEMPTS):
-                path, lagged, total = stage.record_switch(name)
-                print(f"   {readable(name)}: recorded {path.name}; OBS rendered {total} frames, "
-                      f"{lagged} lagged by rendering")
-                recordings.append((name, path, lagged, attempt))
+                lagged, total = stage.record_switch(name, settings)
+                run = stage.switch_started
+                what = readable(name) + (f" {settings}" if settings else "")
+                print(f"   {what}: OBS rendered {total} frames, {lagged} lagged by rendering")
+                switches.append((name, what, settings, lagged, attempt, run))
                 if not lagged or name in LAG_REPORTED:
                     break
+        recording = stage.stop_recording()
         # The plugin's own cost per frame at 1920x1080, every transition.
-        stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
-                                           "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
+        # (the output is still winding down for a moment after it stopped)
+        for wait in range(50):
+            try:
+                stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
+                                                   "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
+                break
+            except StageError:
+                if wait == 49:
+                    raise
+                time.sleep(0.1)
         for scene_item in ("A", "B"):
             item = stage.request("GetSceneItemId", {"sceneName": scene_item,
                                                     "sourceName": f"{scene_item} picture"})["sceneItemId"]
@@ -610,21 +692,34 @@ def main():
         lines = log_lines(stage)
         shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
         runs = frame_runs(lines)
-        for name, path, lagged, attempt in recordings:
-            logged = [frames for run_name, frames in runs if run_name == readable(name)]
-            if len(logged) <= attempt:
-                raise StageError(f"the plugin logged no frames of {readable(name)} for {path.name}")
-            before, matched, repeats, after = check_recording(
-                stage, name, path, logged[attempt], stage.work / "from.png", stage.work / "to.png")
-            seconds, worst = check_sound(path)
-            print(f"   {readable(name)}: {before} frames of A, {matched} drawn frames equal to "
-                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B; the tones "
-                  f"cross-fade over {seconds:.2f} s, adding up to one within {worst:.2f}")
-        for name, path, lagged, attempt in recordings:
+        logged = []
+        for name, what, settings, lagged, attempt, asked_at in switches:
+            # The switch's run is the first of its transition after it was
+            # asked for (choosing a transition may draw a stray frame of it
+            # at progress 0 first: the scene shown).
+            after = [frames for run_name, start, frames in runs
+                     if run_name == readable(name) and start >= asked_at - 0.01]
+            if not after:
+                raise StageError(f"the plugin logged no frames of {what}")
+            asked = {**DEFAULTS, **settings}
+            drew = {dict(zip(("ease", "direction", "renderer"), frame[1:])) == asked
+                    for frame in after[0]}
+            if drew != {True}:
+                raise StageError(f"{what}: the plugin drew with other settings than {asked}")
+            logged.append(after[0])
+        shown = check_recording(stage, recording, switches, logged,
+                                stage.work / "from.png", stage.work / "to.png")
+        fades = check_sound(recording, len(switches))
+        for (name, what, *_), (before, drawn, repeats, after), fade in zip(switches, shown, fades):
+            sound = (f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}"
+                     if fade else "the sound dropped out (OBS's media source)")
+            print(f"   {what}: {before} frames of A, {drawn} drawn frames equal to "
+                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B; {sound}")
+        for name, what, settings, lagged, attempt, run in switches:
             if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
-                continue  # recorded again
+                continue  # made again
             if lagged and name not in LAG_REPORTED:
-                raise StageError(f"{readable(name)}: OBS lagged {lagged} frames by rendering during the transition")
+                raise StageError(f"{what}: OBS lagged {lagged} frames by rendering during the transition")
         print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
         costs = [COST_LINE.search(line) for line in lines]
         big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
