@@ -357,6 +357,9 @@ class Stage:
             raise StageError("the recording stopped by itself (see OBS's log)")
 
     def stop_recording(self):
+        # Stopped after a calm while: OBS 29's output crashed now and then
+        # when stopped just after frames had lagged.
+        time.sleep(1.5)
         path = self.request("StopRecord")["outputPath"]
         self.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STOPPED")
         return Path(path)
@@ -629,6 +632,94 @@ def check_installed(stage):
     print(f"   Push drew {drawn[0].group(3)} frames at {drawn[0].group(4)}x{drawn[0].group(5)}")
 
 
+def run_stage(stage, started):
+    """The whole stage on one OBS; raises StageError, or obs-websocket's
+    error when OBS itself died."""
+    stage.prepare()
+    stage.start_display()
+    stage.start_obs()
+    version = stage.request("GetVersion")
+    print(f"== obs {version['obsVersion']}, obs-websocket {version['obsWebSocketVersion']} "
+          f"on {stage.display}, port {stage.port} (loopback client)")
+    stage.build_scenes()
+    shot = stage.screenshot_transitions()
+    # (record name, what, settings, lagged, attempt, when it was asked for)
+    switches = []
+    stage.start_recording()
+    for name, settings in CHECKED:
+        # The machine may be shared: a switch that lagged is made
+        # again, up to ATTEMPTS times; every switch is checked.
+        for attempt in range(ATTEMPTS):
+            lagged, total = stage.record_switch(name, settings)
+            run = stage.switch_started
+            what = readable(name) + (f" {settings}" if settings else "")
+            print(f"   {what}: OBS rendered {total} frames, {lagged} lagged by rendering")
+            switches.append((name, what, settings, lagged, attempt, run))
+            if not lagged or name in LAG_REPORTED:
+                break
+    recording = stage.stop_recording()
+    # The plugin's own cost per frame at 1920x1080, every transition.
+    # (the output is still winding down for a moment after it stopped)
+    for wait in range(50):
+        try:
+            stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
+                                               "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
+            break
+        except StageError:
+            if wait == 49:
+                raise
+            time.sleep(0.1)
+    for scene_item in ("A", "B"):
+        item = stage.request("GetSceneItemId", {"sceneName": scene_item,
+                                                "sourceName": f"{scene_item} picture"})["sceneItemId"]
+        stage.request("SetSceneItemTransform", {"sceneName": scene_item, "sceneItemId": item,
+                                                "sceneItemTransform": {"scaleX": 1.5, "scaleY": 1.5}})
+    for name in stage.names:
+        stage.switch_to("A", CUT)
+        stage.switch_to("B", readable(name), BENCH_DURATION_MS)
+    stage.quit_obs()
+    lines = log_lines(stage)
+    shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
+    runs = frame_runs(lines)
+    logged = []
+    for name, what, settings, lagged, attempt, asked_at in switches:
+        # The switch's run is the first of its transition after it was
+        # asked for (choosing a transition may draw a stray frame of it
+        # at progress 0 first: the scene shown).
+        after = [frames for run_name, start, frames in runs
+                 if run_name == readable(name) and start >= asked_at - 0.01]
+        if not after:
+            raise StageError(f"the plugin logged no frames of {what}")
+        asked = {**DEFAULTS, **settings}
+        drew = {dict(zip(("ease", "direction", "renderer"), frame[1:])) == asked
+                for frame in after[0]}
+        if drew != {True}:
+            raise StageError(f"{what}: the plugin drew with other settings than {asked}")
+        logged.append(after[0])
+    shown = check_recording(stage, recording, switches, logged,
+                            stage.work / "from.png", stage.work / "to.png")
+    fades = check_sound(recording, len(switches))
+    for (name, what, *_), (before, drawn, repeats, after), fade in zip(switches, shown, fades):
+        sound = (f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}"
+                 if fade else "the sound dropped out (OBS's media source)")
+        print(f"   {what}: {before} frames of A, {drawn} drawn frames equal to "
+              f"`erasefx render --at` ({repeats} more frames alike), {after} frames of B; {sound}")
+    for name, what, settings, lagged, attempt, run in switches:
+        if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
+            continue  # made again
+        if lagged and name not in LAG_REPORTED:
+            raise StageError(f"{what}: OBS lagged {lagged} frames by rendering during the transition")
+    print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
+    costs = [COST_LINE.search(line) for line in lines]
+    big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
+    for m in big:
+        print(f"     {m.group(1):15} {m.group(6):>6} {m.group(7):>6} {m.group(8):>6} = {m.group(9):>6}, {m.group(10)}")
+    if len(big) != len(stage.names):
+        raise StageError(f"the plugin logged the cost of {len(big)} transitions at "
+                         f"{BENCH_WIDTH}x{BENCH_HEIGHT}, not {len(stage.names)}")
+    print(f"== obs stage passed in {time.monotonic() - started:.0f} s; screenshot {shot}")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: obs_stage.py BUILD WORK | obs_stage.py --installed WORK")
@@ -643,98 +734,28 @@ def main():
         finally:
             stage.stop_all()
         return
-    stage = Stage(sys.argv[1], sys.argv[2])
+    # OBS 29 now and then crashes in its lossless output's thread when a
+    # recording with many lagged frames stops (a loaded machine): the stage
+    # runs once more on a fresh OBS then.
     started = time.monotonic()
-    try:
-        stage.prepare()
-        stage.start_display()
-        stage.start_obs()
-        version = stage.request("GetVersion")
-        print(f"== obs {version['obsVersion']}, obs-websocket {version['obsWebSocketVersion']} "
-              f"on {stage.display}, port {stage.port} (loopback client)")
-        stage.build_scenes()
-        shot = stage.screenshot_transitions()
-        # (record name, what, settings, lagged, attempt, when it was asked for)
-        switches = []
-        stage.start_recording()
-        for name, settings in CHECKED:
-            # The machine may be shared: a switch that lagged is made
-            # again, up to ATTEMPTS times; every switch is checked.
-            for attempt in range(ATTEMPTS):
-                lagged, total = stage.record_switch(name, settings)
-                run = stage.switch_started
-                what = readable(name) + (f" {settings}" if settings else "")
-                print(f"   {what}: OBS rendered {total} frames, {lagged} lagged by rendering")
-                switches.append((name, what, settings, lagged, attempt, run))
-                if not lagged or name in LAG_REPORTED:
-                    break
-        recording = stage.stop_recording()
-        # The plugin's own cost per frame at 1920x1080, every transition.
-        # (the output is still winding down for a moment after it stopped)
-        for wait in range(50):
-            try:
-                stage.request("SetVideoSettings", {"baseWidth": BENCH_WIDTH, "baseHeight": BENCH_HEIGHT,
-                                                   "outputWidth": BENCH_WIDTH, "outputHeight": BENCH_HEIGHT})
-                break
-            except StageError:
-                if wait == 49:
-                    raise
-                time.sleep(0.1)
-        for scene_item in ("A", "B"):
-            item = stage.request("GetSceneItemId", {"sceneName": scene_item,
-                                                    "sourceName": f"{scene_item} picture"})["sceneItemId"]
-            stage.request("SetSceneItemTransform", {"sceneName": scene_item, "sceneItemId": item,
-                                                    "sceneItemTransform": {"scaleX": 1.5, "scaleY": 1.5}})
-        for name in stage.names:
-            stage.switch_to("A", CUT)
-            stage.switch_to("B", readable(name), BENCH_DURATION_MS)
-        stage.quit_obs()
-        lines = log_lines(stage)
-        shutil.copy(sorted((stage.config / "obs-studio" / "logs").glob("*.txt"))[-1], stage.work / "obs-log.txt")
-        runs = frame_runs(lines)
-        logged = []
-        for name, what, settings, lagged, attempt, asked_at in switches:
-            # The switch's run is the first of its transition after it was
-            # asked for (choosing a transition may draw a stray frame of it
-            # at progress 0 first: the scene shown).
-            after = [frames for run_name, start, frames in runs
-                     if run_name == readable(name) and start >= asked_at - 0.01]
-            if not after:
-                raise StageError(f"the plugin logged no frames of {what}")
-            asked = {**DEFAULTS, **settings}
-            drew = {dict(zip(("ease", "direction", "renderer"), frame[1:])) == asked
-                    for frame in after[0]}
-            if drew != {True}:
-                raise StageError(f"{what}: the plugin drew with other settings than {asked}")
-            logged.append(after[0])
-        shown = check_recording(stage, recording, switches, logged,
-                                stage.work / "from.png", stage.work / "to.png")
-        fades = check_sound(recording, len(switches))
-        for (name, what, *_), (before, drawn, repeats, after), fade in zip(switches, shown, fades):
-            sound = (f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}"
-                     if fade else "the sound dropped out (OBS's media source)")
-            print(f"   {what}: {before} frames of A, {drawn} drawn frames equal to "
-                  f"`erasefx render --at` ({repeats} repeated), {after} frames of B; {sound}")
-        for name, what, settings, lagged, attempt, run in switches:
-            if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
-                continue  # made again
-            if lagged and name not in LAG_REPORTED:
-                raise StageError(f"{what}: OBS lagged {lagged} frames by rendering during the transition")
-        print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
-        costs = [COST_LINE.search(line) for line in lines]
-        big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
-        for m in big:
-            print(f"     {m.group(1):15} {m.group(6):>6} {m.group(7):>6} {m.group(8):>6} = {m.group(9):>6}, {m.group(10)}")
-        if len(big) != len(stage.names):
-            raise StageError(f"the plugin logged the cost of {len(big)} transitions at "
-                             f"{BENCH_WIDTH}x{BENCH_HEIGHT}, not {len(stage.names)}")
-        print(f"== obs stage passed in {time.monotonic() - started:.0f} s; screenshot {shot}")
-    except (StageError, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
-        print(f"obs-test: {error}", file=sys.stderr)
-        print(f"obs-test: OBS's log and output are in {stage.work}", file=sys.stderr)
-        sys.exit(1)
-    finally:
-        stage.stop_all()
+    for session in range(2):
+        stage = Stage(sys.argv[1], sys.argv[2])
+        try:
+            run_stage(stage, started)
+            return
+        except websocket.WebSocketException as error:
+            crashed = stage.obs.poll() is not None if getattr(stage, "obs", None) else False
+            if not crashed or session == 1:
+                print(f"obs-test: obs-websocket: {error}", file=sys.stderr)
+                sys.exit(1)
+            print(f"   (OBS ended by itself, {stage.obs.returncode}: see the kernel's log; "
+                  f"once more on a fresh OBS)")
+        except (StageError, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
+            print(f"obs-test: {error}", file=sys.stderr)
+            print(f"obs-test: OBS's log and output are in {stage.work}", file=sys.stderr)
+            sys.exit(1)
+        finally:
+            stage.stop_all()
 
 
 if __name__ == "__main__":
