@@ -1,6 +1,7 @@
-"""The README's GStreamer pipelines, run as written in a scratch folder, one
-after the other as a user types them (the windowed one with fakesink for
-autovideosink, since the tests have no display), then its Python program
+"""The GStreamer guide's pipelines (docs/gstreamer.md), run as written in
+a scratch folder, one after the other as a user types them (the windowed
+one with fakesink for autovideosink, since the tests have no display), then
+its Python program
 (with fakesink for autovideosink and autoaudiosink), and what they wrote."""
 
 import os
@@ -12,15 +13,12 @@ from pathlib import Path
 import numpy
 import pytest
 
-README = Path(__file__).resolve().parents[2] / "README.md"
+GUIDE = Path(__file__).resolve().parents[2] / "docs" / "gstreamer.md"
 TIMEOUT = 300
 
 
 def section_blocks(language="sh"):
-    text = README.read_text()
-    start = text.index("## In GStreamer pipelines")
-    end = text.index("\n## ", start + 1)
-    return re.findall(rf"```{language}\n(.*?)```", text[start:end], re.S)
+    return re.findall(rf"```{language}\n(.*?)```", GUIDE.read_text(), re.S)
 
 
 @pytest.fixture(scope="module")
