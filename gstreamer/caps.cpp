@@ -74,4 +74,13 @@ std::string Mismatch(const GstVideoInfo& first, const GstVideoInfo& second) {
   return "";
 }
 
+std::string UntimedRate(const GstVideoInfo& info, int index) {
+  if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0) return "";
+  return "sink_" + std::to_string(index) + " has a variable frame rate (" +
+         RateText(info) +
+         "), and the transition is drawn frame by frame at a fixed rate "
+         "(videorate and a caps filter such as video/x-raw,framerate=25/1 "
+         "before it give it one)";
+}
+
 }  // namespace erasefx::gstreamer

@@ -26,4 +26,9 @@ GstCaps* Narrowed(GstCaps* caps, GstCaps* by);
 // values, or "" when they can.
 std::string Mismatch(const GstVideoInfo& first, const GstVideoInfo& second);
 
+// Why input sink_<index> cannot be drawn at its rate, or "" when it can: a
+// variable rate (framerate 0/1) gives the output no frame duration to time
+// the transition by, so it is refused with the way to a fixed rate.
+std::string UntimedRate(const GstVideoInfo& info, int index);
+
 }  // namespace erasefx::gstreamer

@@ -468,6 +468,16 @@ GstFlowReturn UpdateSrcCaps(GstAggregator* aggregator, GstCaps* downstream,
   const bool haveFirst = InputInfo(self, 0, &first);
   const bool haveSecond = InputInfo(self, 1, &second);
   if (!haveFirst && !haveSecond) return GST_AGGREGATOR_FLOW_NEED_DATA;
+  // Refused before any caps are formed: an output at 0/1 would leave the
+  // base class without a frame duration (and print its own assertions).
+  for (int index = 0; index < 2; ++index) {
+    if (!(index == 0 ? haveFirst : haveSecond)) continue;
+    const std::string untimed = UntimedRate(index == 0 ? first : second, index);
+    if (!untimed.empty()) {
+      GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("%s", untimed.c_str()), (nullptr));
+      return GST_FLOW_NOT_NEGOTIATED;
+    }
+  }
   if (haveFirst && haveSecond) {
     const std::string mismatch = Mismatch(first, second);
     if (!mismatch.empty()) {
