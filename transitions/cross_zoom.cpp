@@ -41,6 +41,10 @@ struct CrossZoomSchedule {
   static constexpr int32_t kTileSize = 32;
   static constexpr int32_t kLumaStrip = 512;
   static constexpr int32_t kChromaStrip = 256;
+  // The luma pass draws the picture in bands of this many rows (a multiple
+  // of kTileSize and even, so that a band holds whole chroma rows' deciding
+  // pixels), holding only one band's draws.
+  static constexpr int32_t kLumaBand = 256;
 };
 
 constexpr int32_t kJitterRun = CrossZoomSchedule::kJitterRun;
@@ -93,18 +97,12 @@ bool RowDecidesChroma(int32_t y, int32_t height) {
   return y % 2 == 1 || y == height - 1;
 }
 
-// The planar picture's samples: either the frames' bytes or, when the call
-// could hold them, the three planes faded once (the same results, with one
-// read per sample instead of two and a fade).
+// The planar picture's samples, as the frames' bytes (the row-by-row path).
 struct PlanarSources {
   ZoomPlanes luma, chroma;
-  ZoomFadedPlanes fadedLuma, fadedChroma;
-  std::unique_ptr<float[]> faded;
-
-  bool IsFaded() const { return faded != nullptr; }
 };
 
-PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
+PlanarSources SourcesOf(const PlanarFrames& f) {
   PlanarSources s;
   s.luma.to[0] = f.toY.data;
   s.luma.from[0] = f.fromY.data;
@@ -116,24 +114,6 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
   s.chroma.from[1] = f.fromV.data;
   s.chroma.stride = f.strideU;
   s.chroma.shift = 1;
-  const size_t lumaFloats =
-      static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-  const size_t chromaFloats =
-      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
-  s.faded.reset(new (std::nothrow) float[lumaFloats + 2 * chromaFloats]);
-  if (!s.IsFaded()) return s;  // drawn from the bytes instead
-  float* fadedY = s.faded.get();
-  float* fadedUV = fadedY + lumaFloats;  // U and V interleaved
-  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
-                fadedY);
-  ZoomFadePlanePair(call, f.toU.data, f.fromU.data, f.toV.data, f.fromV.data,
-                    f.strideU, f.chromaWidth, f.chromaHeight, fadedUV);
-  s.fadedLuma.faded = fadedY;
-  s.fadedLuma.width = f.width;
-  s.fadedChroma.count = 2;
-  s.fadedChroma.faded = fadedUV;
-  s.fadedChroma.width = f.chromaWidth;
-  s.fadedChroma.shift = 1;
   return s;
 }
 
@@ -141,17 +121,10 @@ PlanarSources SourcesOf(const PlanarFrames& f, const ZoomBlurCall& call) {
 void DrawRun(const ZoomBlurCall& call, PlanarSources* s, bool chroma,
              uint8_t* const* out, int32_t y, int32_t firstX, int32_t step,
              int32_t count, const uint8_t* jitter) {
-  if (s->IsFaded()) {
-    ZoomFadedPlanes& planes = chroma ? s->fadedChroma : s->fadedLuma;
-    planes.out[0] = out[0];
-    planes.out[1] = out[1];
-    ZoomBlurFadedRun(call, planes, y, firstX, step, count, jitter);
-  } else {
-    ZoomPlanes& planes = chroma ? s->chroma : s->luma;
-    planes.out[0] = out[0];
-    planes.out[1] = out[1];
-    ZoomBlurPlanarRun(call, planes, y, firstX, step, count, jitter);
-  }
+  ZoomPlanes& planes = chroma ? s->chroma : s->luma;
+  planes.out[0] = out[0];
+  planes.out[1] = out[1];
+  ZoomBlurPlanarRun(call, planes, y, firstX, step, count, jitter);
 }
 
 // The chroma of the deciding pixels of the run [x0, x1) of row y, x0 even.
@@ -277,10 +250,10 @@ struct TileOrder {
   static constexpr int32_t kTileWidth = CrossZoomSchedule::kTileSize;
 };
 
-// Luma tiles in luma super-strips; chroma tiles (in chroma samples) in
-// chroma super-strips.
-TileOrder LumaOrder(const PlanarFrames& f) {
-  return TileOrder{f.width, f.height, CrossZoomSchedule::kLumaStrip,
+// Luma tiles of a band of `rows` rows in luma super-strips; chroma tiles
+// (in chroma samples) of the whole picture in chroma super-strips.
+TileOrder LumaBandOrder(const PlanarFrames& f, int32_t rows) {
+  return TileOrder{f.width, rows, CrossZoomSchedule::kLumaStrip,
                    CrossZoomSchedule::kTileSize, TileOrder::kTileWidth};
 }
 TileOrder ChromaOrder(const PlanarFrames& f) {
@@ -288,26 +261,74 @@ TileOrder ChromaOrder(const PlanarFrames& f) {
                    CrossZoomSchedule::kTileSize, TileOrder::kTileWidth};
 }
 
-// Every pixel's draw in pixel order, row by row, held for the two passes:
-// the luma pass reads each pixel's, the chroma pass each chroma sample's
-// deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)).
-bool DrawTileJitter(const PlanarFrames& f, uint8_t* lumaDraws,
-                    uint8_t* chromaDraws) {
-  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[f.width]);
-  std::unique_ptr<uint8_t[]> decided(new (std::nothrow) uint8_t[f.chromaWidth]);
-  if (row == nullptr || decided == nullptr) return false;
-  const TileOrder luma = LumaOrder(f);
-  const TileOrder chroma = ChromaOrder(f);
-  for (int32_t y = 0; y < f.height; ++y) {
-    DrawJitter(row.get(), f.width);
-    luma.Scatter(row.get(), y, lumaDraws);
+// What the tiled path holds for a call, all taken before the first draw (so
+// that a picture too large for it is drawn row by row with the same draws):
+//   faded        the luma plane faded, then (reused) the two chroma planes
+//                interleaved: max(W H, 2 CW CH) floats, 4 bytes a pixel;
+//   chromaDraws  every chroma sample's deciding draw, CW CH bytes, a quarter
+//                byte a pixel;
+//   bandDraws    one luma band's draws, W x kLumaBand bytes;
+//   row, decided one row's draws and its deciding ones.
+// In all max(4 W H, 8 CW CH) + CW CH + W (min(H, kLumaBand) + 1) + CW bytes:
+// 4.25 bytes a pixel and a band's 256 rows, where holding every plane
+// faded and every draw at once took 7.25 bytes a pixel.
+struct TiledScratch {
+  std::unique_ptr<float[]> faded;
+  std::unique_ptr<uint8_t[]> chromaDraws, bandDraws, row, decided;
+
+  bool Take(const PlanarFrames& f) {
+    const size_t pixels =
+        static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+    const size_t chromaSamples =
+        static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
+    const size_t bandRows = static_cast<size_t>(
+        std::min<int32_t>(f.height, CrossZoomSchedule::kLumaBand));
+    faded.reset(new (std::nothrow) float[std::max(pixels, 2 * chromaSamples)]);
+    chromaDraws.reset(new (std::nothrow) uint8_t[chromaSamples]);
+    bandDraws.reset(new (std::nothrow)
+                        uint8_t[static_cast<size_t>(f.width) * bandRows]);
+    row.reset(new (std::nothrow) uint8_t[f.width]);
+    decided.reset(new (std::nothrow) uint8_t[f.chromaWidth]);
+    return faded && chromaDraws && bandDraws && row && decided;
+  }
+};
+
+// The draws of rows firstRow to firstRow + rows - 1, in pixel order: each
+// pixel's to `bandDraws` in the band's tile order, each chroma sample's
+// deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)), to
+// `chromaDraws` in the chroma tile order.
+void DrawBandJitter(const PlanarFrames& f, const TileOrder& band,
+                    const TileOrder& chroma, int32_t firstRow, TiledScratch* s) {
+  uint8_t* row = s->row.get();
+  uint8_t* decided = s->decided.get();
+  for (int32_t y = firstRow; y < firstRow + band.height; ++y) {
+    DrawJitter(row, f.width);
+    band.Scatter(row, y - firstRow, s->bandDraws.get());
     if (RowDecidesChroma(y, f.height)) {
-      OddBytes(row.get(), f.width / 2, decided.get());
+      OddBytes(row, f.width / 2, decided);
       if (f.width % 2 == 1) decided[f.chromaWidth - 1] = row[f.width - 1];
-      chroma.Scatter(decided.get(), y / 2, chromaDraws);
+      chroma.Scatter(decided, y / 2, s->chromaDraws.get());
     }
   }
-  return true;
+}
+
+// The luma of a band of rows from its faded plane, tile by tile.
+void DrawLumaBand(const PlanarFrames& f, const ZoomBlurCall& call,
+                  const ZoomFadedPlanes& luma, const TileOrder& band,
+                  int32_t firstRow, const uint8_t* bandDraws) {
+  band.ForEachTile([&](const TileOrder::Tile& tile) {
+    const int32_t y0 = firstRow + tile.y0;
+    ZoomRuns runs;
+    runs.firstY = y0;
+    runs.rows = tile.rows;
+    runs.firstX = tile.x0;
+    runs.count = tile.columns;
+    runs.jitter = bandDraws + tile.held;
+    runs.jitterStride = tile.columns;
+    runs.out[0] = f.outY.Row(y0) + tile.x0;
+    runs.outStride = f.strideY;
+    ZoomBlurFadedRuns(call, luma, runs);
+  });
 }
 
 // The chroma samples cx0 to cx0 + columns - 1 of chroma rows firstCy to
@@ -347,45 +368,45 @@ void DrawChromaRuns(const PlanarFrames& f, const ZoomBlurCall& call,
   }
 }
 
-bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
-                     const PlanarSources& s) {
-  const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-  const size_t chromaSamples =
-      static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
-  std::unique_ptr<uint8_t[]> draws(new (std::nothrow)
-                                       uint8_t[pixels + chromaSamples]);
-  if (draws == nullptr) return false;
-  uint8_t* lumaDraws = draws.get();
-  uint8_t* chromaDraws = lumaDraws + pixels;
-  if (!DrawTileJitter(f, lumaDraws, chromaDraws)) return false;
-  const TileOrder luma = LumaOrder(f);
-  using Tile = TileOrder::Tile;
-  luma.ForEachTile([&](const Tile& tile) {
-    const int32_t x0 = tile.x0, columns = tile.columns, y0 = tile.y0;
-    ZoomRuns runs;
-    runs.firstY = y0;
-    runs.rows = tile.rows;
-    runs.firstX = x0;
-    runs.count = columns;
-    runs.jitter = lumaDraws + tile.held;
-    runs.jitterStride = columns;
-    runs.out[0] = f.outY.Row(y0) + x0;
-    runs.outStride = f.strideY;
-    ZoomBlurFadedRuns(call, s.fadedLuma, runs);
-  });
+// The luma pass band by band (each band's draws made just before it), then
+// the chroma pass from the draws it kept. False, with nothing drawn, when
+// the scratch cannot be had.
+bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call) {
+  TiledScratch s;
+  if (!s.Take(f)) return false;
+  ZoomFadedPlanes luma;
+  luma.faded = s.faded.get();
+  luma.width = f.width;
+  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
+                s.faded.get());
   const TileOrder chroma = ChromaOrder(f);
+  for (int32_t firstRow = 0; firstRow < f.height;
+       firstRow += CrossZoomSchedule::kLumaBand) {
+    const TileOrder band = LumaBandOrder(f, std::min(CrossZoomSchedule::kLumaBand,
+                                                     f.height - firstRow));
+    DrawBandJitter(f, band, chroma, firstRow, &s);
+    DrawLumaBand(f, call, luma, band, firstRow, s.bandDraws.get());
+  }
+  ZoomFadedPlanes chromaPlanes;
+  chromaPlanes.count = 2;
+  chromaPlanes.faded = s.faded.get();  // U and V interleaved, over the luma
+  chromaPlanes.width = f.chromaWidth;
+  chromaPlanes.shift = 1;
+  ZoomFadePlanePair(call, f.toU.data, f.fromU.data, f.toV.data, f.fromV.data,
+                    f.strideU, f.chromaWidth, f.chromaHeight, s.faded.get());
+  const uint8_t* chromaDraws = s.chromaDraws.get();
   // Chroma rows cy below H / 2 are decided on the odd rows 2 cy + 1; at an
   // odd height the last one is decided on the last row.
   const int32_t oddRows = f.height / 2;
-  chroma.ForEachTile([&](const Tile& tile) {
+  chroma.ForEachTile([&](const TileOrder::Tile& tile) {
     const int32_t cx0 = tile.x0, columns = tile.columns, cy0 = tile.y0,
                   rows = tile.rows;
     const uint8_t* jitter = chromaDraws + tile.held;
     const int32_t odd = std::min(cy0 + rows, oddRows) - cy0;
-    DrawChromaRuns(f, call, s.fadedChroma, jitter, columns, cx0, columns, cy0, odd,
+    DrawChromaRuns(f, call, chromaPlanes, jitter, columns, cx0, columns, cy0, odd,
                    2 * cy0 + 1, 2);
     if (odd < rows) {  // the last chroma row, at an odd height
-      DrawChromaRuns(f, call, s.fadedChroma, jitter + odd * columns, columns, cx0,
+      DrawChromaRuns(f, call, chromaPlanes, jitter + odd * columns, columns, cx0,
                      columns, cy0 + odd, 1, f.height - 1, 1);
     }
   });
@@ -471,8 +492,8 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   // (The packed kernels clamp every sample; only the planar ones use this.)
   call.inside = ZoomSamplesInside(call);
   ClearPlanar(frames);
-  PlanarSources sources = SourcesOf(frames, call);
-  if (sources.IsFaded() && DrawPlanarTiles(frames, call, sources)) return;
+  if (DrawPlanarTiles(frames, call)) return;
+  PlanarSources sources = SourcesOf(frames);
   for (int32_t y = 0; y < frames.height; ++y) {
     DrawPlanarRow(frames, call, &sources, y);
   }
