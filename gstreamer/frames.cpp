@@ -1,5 +1,6 @@
 #include "gstreamer/frames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -218,6 +219,46 @@ uint8_t* PackedInput(const GstVideoFrame* input, const GstVideoFrame* out, bool 
   return scratch.data();
 }
 
+// The renderer's packed picture drawn in `frame`'s own memory (bottom row
+// first, rows of 4 x width bytes) turned upright in place, each pair of
+// bands of rows, one from the top and one from the bottom, through a copy
+// of the two: the same bytes hosting::FromPacked gives from a copy of the
+// whole frame, with two bands' memory instead of a frame's.
+void TurnUprightInPlace(GstVideoFrame* frame, std::vector<uint8_t>& bands) {
+  constexpr int kBandRows = 64;
+  const size_t rowBytes = hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(frame));
+  const int height = GST_VIDEO_FRAME_HEIGHT(frame);
+  uint8_t* data = PlaneData(frame, 0);
+  bands.resize(rowBytes * size_t(2 * std::min(kBandRows, height)));
+  const hosting::MutablePixelRows whole = MutableRowsOf(frame);
+  // Rows [first, first + count) in upright order from `packed`, count rows
+  // bottom row first.
+  auto upright = [&](const uint8_t* packed, int first, int count) {
+    hosting::MutablePixelRows rows = whole;
+    rows.data = data + rowBytes * size_t(first);
+    rows.height = count;
+    hosting::FromPacked(packed, rowBytes, rows);
+  };
+  for (int top = 0, bottom = height; top < bottom;) {
+    const int count = std::min(kBandRows, (bottom - top) / 2);
+    if (count == 0) {  // the middle row, or what is left of a band
+      std::memcpy(bands.data(), data + rowBytes * size_t(top),
+                  rowBytes * size_t(bottom - top));
+      upright(bands.data(), top, bottom - top);
+      return;
+    }
+    uint8_t* topCopy = bands.data();
+    uint8_t* bottomCopy = topCopy + rowBytes * size_t(count);
+    std::memcpy(topCopy, data + rowBytes * size_t(top), rowBytes * size_t(count));
+    std::memcpy(bottomCopy, data + rowBytes * size_t(bottom - count),
+                rowBytes * size_t(count));
+    upright(bottomCopy, top, count);
+    upright(topCopy, bottom - count, count);
+    top += count;
+    bottom -= count;
+  }
+}
+
 }  // namespace
 
 RenderFormat FormatOf(GstVideoFormat format) {
@@ -259,7 +300,12 @@ void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* 
   const bool flip = !hosting::PackedRowOrderFree(transition);
   uint8_t* fromPixels = PackedInput(from, out, flip, scratch_[0]);
   uint8_t* toPixels = PackedInput(to, out, flip, scratch_[1]);
-  const bool direct = !flip && Continuous(out) && HoldsWholeRows(out);
+  // Drawn in the output's own memory whenever its rows are continuous and
+  // its own (an input that shares them has been copied above, if the
+  // transition does not turn it anyway): then the element holds, besides
+  // the frames GStreamer hands it, at most the two inputs' copies (when the
+  // picture is turned or laid out otherwise) and two bands of rows.
+  const bool direct = Continuous(out) && HoldsWholeRows(out);
   const size_t rowBytes = hosting::PackedRowBytes(GST_VIDEO_FRAME_WIDTH(out));
   uint8_t* drawn = PlaneData(out, 0);
   if (!direct) {
@@ -275,6 +321,10 @@ void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* 
           transition.packed(outImage.get(), fromImage.get(), toImage.get(), &params);
         },
         hosting::OpenCvDrawing());
+  }
+  if (flip && direct) {
+    TurnUprightInPlace(out, scratch_[2]);
+    return;
   }
   if (flip) {
     hosting::FromPacked(drawn, rowBytes, MutableRowsOf(out));

@@ -40,8 +40,12 @@ class FrameDrawer {
                   const GstVideoFrame* to, GstVideoFrame* out,
                   const TransParams& params);
 
-  // Copies of inputs laid out as the renderer needs them, kept from frame to
-  // frame so that no frame allocates.
+  // Copies of inputs laid out as the renderer needs them (0 and 1), and of
+  // an output drawn apart or of the two bands of rows it is turned upright
+  // through (2), kept from frame to frame so that no frame allocates. At
+  // most two frames' copies and a third for an output GStreamer lays out
+  // otherwise; none for a transition that treats all rows alike on frames
+  // of continuous rows.
   std::vector<uint8_t> scratch_[3];
 };
 
