@@ -1,7 +1,7 @@
 // CrossZoom. Per pixel: one jitter draw, then J samples on the segment from
 // the pixel to 30 % of the way to the blur centre, each a cross-fade of the
 // two frames, weighted (o - o^2) * 4 by its offset o along the line. The
-// draws of a run of pixels (the planar renderer: of the whole picture) are
+// draws of a run of pixels (the planar renderer: of a band of rows) are
 // made first, in pixel order, then the run's pixels are drawn together.
 //
 // Its plain reading, pixel by pixel: tests/reference/cross_zoom_reference.cpp.
