@@ -2,6 +2,7 @@
 // does: an output that is one of its inputs (one buffer mapped twice), and
 // I420 buffers laid out by a video meta so that each plane ends at its last
 // row's last sample. Each is drawn as on separate frames of the usual layout.
+// A packed output turned upright in place is the one turned from a copy.
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gstreamer/frames.h"
+#include "hosting/drawing.h"
 #include "hosting/plugin_host.h"
 #include "tests/support/plugin.h"
 
@@ -175,6 +177,58 @@ TEST_P(Drawer, PlanesThatEndAtTheLastSampleAreDrawnWithinThem) {
     for (GstBuffer* buffer : buffers) gst_buffer_unref(buffer);
     EXPECT_EQ(drawn, DrawnApart(t, info, 0.4));
   }
+}
+
+// A packed output of continuous rows is drawn in place and turned upright
+// there, band by band; one whose rows are padded is drawn apart and turned
+// whole. Both must give the same picture, at heights that end inside a
+// band, at one band pair, and at a middle row left alone.
+GstBuffer* PaddedPackedBuffer(const GstVideoInfo& info, int padding) {
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+  gint strides[GST_VIDEO_MAX_PLANES] = {GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) +
+                                        padding};
+  const int height = GST_VIDEO_INFO_HEIGHT(&info);
+  GstBuffer* buffer =
+      gst_buffer_new_allocate(nullptr, gsize(strides[0]) * height, nullptr);
+  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE,
+                                 GST_VIDEO_INFO_FORMAT(&info),
+                                 GST_VIDEO_INFO_WIDTH(&info), height, 1, offsets,
+                                 strides);
+  return buffer;
+}
+
+TEST(PackedDrawer, AnOutputTurnedInPlaceEqualsOneTurnedApart) {
+  for (const GstVideoFormat format : {GST_VIDEO_FORMAT_BGRA, GST_VIDEO_FORMAT_RGBA})
+    for (const int height : {1, 2, 3, 63, 128, 129, 257}) {
+      GstVideoInfo info;
+      gst_video_info_set_format(&info, format, 9, height);
+      for (const hosting::Transition& t : Library().transitions()) {
+        if (hosting::PackedRowOrderFree(t)) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << t.name << " " << gst_video_format_to_string(format) << " 9x"
+                     << height);
+        GstBuffer* buffers[4] = {NewBuffer(info, false), NewBuffer(info, false),
+                                 NewBuffer(info, false),
+                                 PaddedPackedBuffer(info, 12)};
+        std::vector<uint8_t> inPlace, apart;
+        {
+          Mapped from(info, buffers[0], GST_MAP_READWRITE),
+              to(info, buffers[1], GST_MAP_READWRITE),
+              continuous(info, buffers[2], GST_MAP_READWRITE),
+              padded(info, buffers[3], GST_MAP_READWRITE);
+          ASSERT_TRUE(from.ok && to.ok && continuous.ok && padded.ok);
+          FillPattern(&from.frame, 1);
+          FillPattern(&to.frame, 2);
+          gstreamer::FrameDrawer drawer;
+          drawer.Draw(t, &from.frame, &to.frame, &continuous.frame, 0.4);
+          drawer.Draw(t, &from.frame, &to.frame, &padded.frame, 0.4);
+          inPlace = UsedBytes(&continuous.frame);
+          apart = UsedBytes(&padded.frame);
+        }
+        for (GstBuffer* buffer : buffers) gst_buffer_unref(buffer);
+        EXPECT_EQ(inPlace, apart);
+      }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
