@@ -7,6 +7,8 @@
 #                                stack aligned to 32 bytes for spilled AVX
 #                                registers, and the SSE2 kernels give the
 #                                same bytes.
+#   kernels/arm/*_neon.cpp       on 64-bit ARM (every such processor has
+#                                Advanced SIMD; no flag is needed).
 # Each vector file kernels/x86/<name>.cpp defines Use<Name>(KernelTable*),
 # which puts its kernels into the table; the generated
 # kernels/vector_kernels.h calls those of the files built.
@@ -33,6 +35,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x64)$")
   list(SORT erasefx_avx2)
   set(erasefx_vector_sources ${erasefx_sse2} ${erasefx_avx2})
 endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  file(GLOB erasefx_neon CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kernels/arm/*_neon.cpp)
+  list(SORT erasefx_neon)
+  list(APPEND erasefx_vector_sources ${erasefx_neon})
+endif()
 list(APPEND ERASEFX_KERNEL_SOURCES ${erasefx_vector_sources})
 
 # zoom_blur_avx2 -> UseZoomBlurAvx2
@@ -51,12 +58,15 @@ endfunction()
 set(ERASEFX_VECTOR_DECLARATIONS "")
 set(erasefx_sse2_calls "")
 set(erasefx_avx2_calls "")
+set(erasefx_neon_calls "")
 foreach(source IN LISTS erasefx_vector_sources)
   get_filename_component(stem ${source} NAME_WE)
   erasefx_use_function(${stem} function)
   string(APPEND ERASEFX_VECTOR_DECLARATIONS "void ${function}(KernelTable* table);\n")
   if(stem MATCHES "_sse2$")
     string(APPEND erasefx_sse2_calls "    ${function}(table);\n")
+  elseif(stem MATCHES "_neon$")
+    string(APPEND erasefx_neon_calls "    ${function}(table);\n")
   else()
     string(APPEND erasefx_avx2_calls "    ${function}(table);\n")
   endif()
@@ -71,6 +81,11 @@ if(erasefx_avx2_calls)
   string(APPEND ERASEFX_VECTOR_CALLS
          "  if (static_cast<int>(level) >= static_cast<int>(SimdLevel::kAvx2)) {\n"
          "${erasefx_avx2_calls}  }\n")
+endif()
+if(erasefx_neon_calls)
+  string(APPEND ERASEFX_VECTOR_CALLS
+         "  if (level == SimdLevel::kNeon) {\n"
+         "${erasefx_neon_calls}  }\n")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vector_kernels.h.in
                ${ERASEFX_GENERATED_DIR}/kernels/vector_kernels.h @ONLY)

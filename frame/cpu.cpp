@@ -13,9 +13,29 @@ SimdLevel DetectProcessorLevel() {
   if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
 #endif
   return SimdLevel::kSse2;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  return SimdLevel::kNeon;  // Advanced SIMD is part of the architecture
 #else
   return SimdLevel::kPlain;
 #endif
+}
+
+// Where a level stands: its processor family and its step on that family's
+// ladder. Plain belongs to every family.
+enum class Family { kAny, kX86, kArm };
+struct Step {
+  Family family;
+  int rung;
+};
+
+Step StepOf(SimdLevel level) {
+  switch (level) {
+    case SimdLevel::kPlain: return {Family::kAny, 0};
+    case SimdLevel::kSse2: return {Family::kX86, 1};
+    case SimdLevel::kAvx2: return {Family::kX86, 2};
+    case SimdLevel::kNeon: return {Family::kArm, 1};
+  }
+  return {Family::kAny, 0};
 }
 
 }  // namespace
@@ -27,7 +47,10 @@ SimdLevel ProcessorSimdLevel() {
 
 SimdLevel ClampToProcessor(SimdLevel level) {
   const SimdLevel processor = ProcessorSimdLevel();
-  return static_cast<int>(level) < static_cast<int>(processor) ? level : processor;
+  const Step asked = StepOf(level);
+  const Step has = StepOf(processor);
+  if (asked.family != Family::kAny && asked.family != has.family) return processor;
+  return asked.rung < has.rung ? level : processor;
 }
 
 // ERASEFX_SIMD, or the processor's level when it is unset or unknown.
@@ -37,6 +60,7 @@ SimdLevel RequestedSimdLevel() {
   if (std::strcmp(text, "plain") == 0) return SimdLevel::kPlain;
   if (std::strcmp(text, "sse2") == 0) return ClampToProcessor(SimdLevel::kSse2);
   if (std::strcmp(text, "avx2") == 0) return ClampToProcessor(SimdLevel::kAvx2);
+  if (std::strcmp(text, "neon") == 0) return ClampToProcessor(SimdLevel::kNeon);
   return ProcessorSimdLevel();
 }
 
@@ -45,6 +69,7 @@ const char* SimdLevelName(SimdLevel level) {
     case SimdLevel::kPlain: return "plain";
     case SimdLevel::kSse2: return "sse2";
     case SimdLevel::kAvx2: return "avx2";
+    case SimdLevel::kNeon: return "neon";
   }
   return "plain";
 }

@@ -8,13 +8,12 @@
 
 namespace erasefx::testing {
 
-// plain, then every higher level up to the processor's own.
+// plain, then every higher level of the processor's family up to its own.
 inline std::vector<SimdLevel> AvailableSimdLevels() {
   std::vector<SimdLevel> levels;
-  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
-    if (static_cast<int>(level) <= static_cast<int>(ProcessorSimdLevel())) {
-      levels.push_back(level);
-    }
+  for (SimdLevel level :
+       {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kNeon}) {
+    if (ClampToProcessor(level) == level) levels.push_back(level);
   }
   return levels;
 }
