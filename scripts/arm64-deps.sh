@@ -5,7 +5,8 @@
 # need, down to the C library) into one folder tree, once per OpenCV
 # version:
 #   build/arm64-deps/opencv-<version>/root
-# points build/arm64-deps/root at it (the arm64 preset's libraries, and the
+# with the libraries' shlibs lines in its file shlibs (for the arm64
+# Debian package's Depends), points build/arm64-deps/root at it (the arm64 preset's libraries, and the
 # root qemu-user runs the programs in) and prints that folder. Later runs
 # find it there and fetch nothing.
 #
@@ -74,11 +75,23 @@ apt-get "${apt_options[@]}" install -y --download-only --no-install-recommends \
 # --- one tree ---------------------------------------------------------------------
 rm -rf "$tree"
 mkdir -p "$tree"
+: > "$tree/shlibs"
 for deb in "$apt_dir/cache/archives/"*_arm64.deb "$apt_dir/cache/archives/"*_all.deb; do
   [ -f "$deb" ] || continue
   package=$(dpkg-deb -f "$deb" Package)
   printf '%s\n' "${left_out[@]}" | grep -qx "$package" && continue
   dpkg-deb -x "$deb" "$tree"
+  # What a package made from this tree depends on for each library, as the
+  # library's package says (its shlibs file: "name version dependency").
+  dpkg-deb --info "$deb" shlibs >> "$tree/shlibs" 2> /dev/null || true
+  # A library described by a symbols file alone ("libc.so.6 libc6 #MINVER#")
+  # gets a line of the same form, needing the package's upstream version.
+  upstream_version=$(dpkg-deb -f "$deb" Version | sed 's/^[0-9]*://; s/-[^-]*$//')
+  dpkg-deb --info "$deb" symbols 2> /dev/null |
+    awk -v version="$upstream_version" '/^[^ #|*]/ {
+      at = index($1, ".so.")
+      if (at) print substr($1, 1, at - 1), substr($1, at + 4), $2, "(>= " version ")"
+    }' >> "$tree/shlibs" || true
 done
 # Links that name an absolute path would leave the tree once qemu-user
 # reads it as the root: each is made relative.
