@@ -43,8 +43,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${erasefx_arm64_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${erasefx_arm64_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${erasefx_arm64_link}")
 
-# Test programs (and gtest_discover_tests) run through qemu-user.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/arm64-run.sh)
+# Test programs (and gtest_discover_tests) run through qemu-user, in the
+# tree this build links against.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env "ERASEFX_ARM64_ROOT=${ERASEFX_ARM64_ROOT}"
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/arm64-run.sh)
 
 # pkg-config reads the tree's arm64 .pc files, never the machine's own.
 set(ENV{PKG_CONFIG_LIBDIR}

@@ -9,6 +9,7 @@
 #      end-to-end tests (the command under qemu, Debian's ffmpeg beside it)
 #      and the frei0r adapter's. Left out: melt's tests, as this machine's
 #      melt cannot load aarch64 plugins;
+#      The README's example then runs as written;
 #   2. the renderer-hash battery (tests/platform) at each ARM level, beside
 #      Linux x86-64's (build/release), Windows' (build/windows, when the
 #      Windows stage has run) and the WebAssembly module's (build/wasm, when
@@ -43,6 +44,19 @@ export ERASEFX_ARM64_ROOT=$arm64_root
 
 echo "== the test suite under qemu-user"
 (cd "$root" && ctest --preset arm64 -j "$jobs") || status=1
+
+echo "== the README's example, as written"
+example=$(awk '/^## 64-bit ARM/ { inside = 1; next } /^## / { inside = 0 }
+               inside && /^```sh/ { block = 1; next } block && /^```/ { block = 0 }
+               inside && block' "$root/README.md")
+if [ -z "$example" ]; then
+  fail "no example under the README's 64-bit ARM heading"
+elif output=$(cd "$root" && bash -euo pipefail -c "$example" 2>&1) &&
+     grep -q '16 transitions' <<< "$output"; then
+  pass "$(head -1 <<< "$example")"
+else
+  fail "the README's example:"$'\n'"$output"
+fi
 
 echo "== the same bytes on aarch64, x86-64, Windows and WebAssembly"
 if [ ! -x "$linux/bin/erasefx_renderer_hashes" ]; then
