@@ -66,8 +66,10 @@ fi
 cmake --build "$linux" -j "$jobs" --target erasefx_renderer_hashes > /dev/null
 "$linux/bin/erasefx_renderer_hashes" > "$build/hashes-linux.txt" &
 linux_pid=$!
-# Both ARM levels at once: each is one thread under qemu.
-"$run" "$build/bin/erasefx_renderer_hashes" > "$build/hashes-arm64.txt" &
+# Both ARM levels at once: each is one thread under qemu. The neon level on
+# an emulated Cortex-A53, a core of the first 64-bit ARM generation
+# (ARMv8.0), so that no instruction of a later one slips in.
+QEMU_CPU=cortex-a53 "$run" "$build/bin/erasefx_renderer_hashes" > "$build/hashes-arm64.txt" &
 best_pid=$!
 ERASEFX_SIMD=plain "$run" "$build/bin/erasefx_renderer_hashes" > "$build/hashes-arm64-plain.txt"
 wait "$best_pid" || fail "the aarch64 battery did not finish"
@@ -75,7 +77,7 @@ wait "$linux_pid" || fail "the x86-64 battery did not finish"
 
 cases=$(grep -c ': ' "$build/hashes-linux.txt" || true)
 if [ "$cases" -gt 0 ] && cmp -s "$build/hashes-linux.txt" "$build/hashes-arm64.txt"; then
-  pass "aarch64 (neon) and Linux x86-64: $cases cases, the same hashes"
+  pass "aarch64 (neon, Cortex-A53) and Linux x86-64: $cases cases, the same hashes"
 else
   fail "aarch64 draws other bytes than Linux x86-64 ($cases cases):"
   diff "$build/hashes-linux.txt" "$build/hashes-arm64.txt" | head -40 || true
