@@ -6,6 +6,11 @@ libraries it needs, and installs the CMake component python_wheel into the
 package folder: the module, the plug-in library and the host libraries,
 side by side. The Python files come from python/erasefx. Everything this
 writes stays in the build folder, setuptools' own files included.
+
+`pip install -e .` (an editable install) leaves the source tree as it is:
+the native part, the plug-in and the host libraries go side by side into
+build/python-editable/erasefx, where erasefx/__init__.py looks for them when
+the package folder has no native module of its own.
 """
 import os
 import re
@@ -20,6 +25,8 @@ from setuptools.command.build_ext import build_ext
 ROOT = Path(__file__).resolve().parent
 CMAKE_BUILD = Path(os.environ.get("ERASEFX_CMAKE_BUILD_DIR") or ROOT / "build" / "python")
 SETUPTOOLS_BUILD = CMAKE_BUILD / "setuptools"
+# (the folder erasefx/__init__.py looks in: keep the two in step)
+EDITABLE = ROOT / "build" / "python-editable"
 
 
 def project_version():
@@ -45,6 +52,8 @@ class CMakeBuild(build_ext):
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         cmake("--build", CMAKE_BUILD, "--target", "erasefx_python", "--parallel", jobs)
         module = Path(self.get_ext_fullpath(extension.name))
+        if getattr(self, "editable_mode", False):
+            module = EDITABLE / "erasefx" / module.name
         cmake("--install", CMAKE_BUILD, "--component", "python_wheel",
               "--prefix", module.parent.parent)
         if not module.exists():
@@ -52,6 +61,10 @@ class CMakeBuild(build_ext):
                      f"configured for another Python than {sys.executable} "
                      f"(whose modules end in {sysconfig.get_config_var('EXT_SUFFIX')}) "
                      f"or without the module (a sanitizer build)")
+
+    def copy_extensions_to_source(self):
+        """An editable install copies nothing into python/erasefx: the
+        package finds its native part in build/python-editable."""
 
 
 SETUPTOOLS_BUILD.mkdir(parents=True, exist_ok=True)

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "cli/demo.h"
@@ -25,6 +26,7 @@
 #include "hosting/errors.h"
 #include "hosting/plugin_host.h"
 #include "hosting/timing.h"
+#include "hosting/vocabulary.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
@@ -66,9 +68,12 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
     keptOnItsThread = keptOnItsThread || rule.serialWorkers;
   }
   // Frames are drawn side by side, so OpenCV's workers are set once for the
-  // run rather than frame by frame.
+  // run rather than frame by frame; more of them than cores would only
+  // crowd each other (and the parallel library says so on standard error).
+  const int cores =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (keptOnItsThread) cv::setNumThreads(1);
-  else if (common.threads > 0) cv::setNumThreads(common.threads);
+  else if (common.threads > 0) cv::setNumThreads(std::min(common.threads, cores));
   return DrawingPlan{WorkerCount(common), drawsRandom};
 }
 
@@ -77,7 +82,13 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
 void DrawFrame(const DrawingPlan& plan, const std::function<void()>& draw) {
   DrawingRule rule;
   rule.threadPerFrame = plan.threadPerFrame;  // workers were set by PlanDrawing
-  DrawByRule(rule, draw);
+  try {
+    DrawByRule(rule, draw);
+  } catch (const std::system_error& error) {
+    throw Failure(
+        "cannot start a thread to draw a frame: " + error.code().message() +
+        " (the system's limit on threads is reached)");
+  }
 }
 
 // The clip header for what we write: the rate and aspect of the first input
@@ -110,23 +121,25 @@ std::string RateText(const std::string& rate) {
   return text;
 }
 
+// y4m's "0:0" says nothing of the pixels' shape.
+bool KnownAspect(const std::string& aspect) {
+  return !aspect.empty() && aspect != "0:0";
+}
+
 // The output takes the first clip's pixel shape: a second clip of another
-// is shown stretched, and said.
+// is shown stretched unless --fit places it, and said.
 void NoteAspectChange(const FrameSource& first, const FrameSource& second) {
   const std::string& a = first.stream().aspect;
   const std::string& b = second.stream().aspect;
-  // y4m's "0:0" and a bare "1:1" default say nothing of the file.
-  const auto known = [](const std::string& aspect) {
-    return !aspect.empty() && aspect != "0:0";
-  };
-  if (!first.IsClip() || !second.IsClip() || !known(a) || !known(b) ||
+  if (!first.IsClip() || !second.IsClip() || !KnownAspect(a) || !KnownAspect(b) ||
       SameRate(a, b))
     return;
   // A pixel aspect "w:h" as a number, as y4m writes a rate.
   const bool wider = FramesPerSecond(b) > FramesPerSecond(a);
   Note(second.name() + " has pixels of aspect " + b + ", " + first.name() + " of " +
        a + "; the output takes " + first.name() + "'s, so " + second.name() +
-       " shows " + (wider ? "narrower" : "wider") + " than it was made");
+       " shows " + (wider ? "narrower" : "wider") +
+       " than it was made; --fit places it by its shape on screen");
 }
 
 // Brings the second input to the first's size, frame rate and colour when
@@ -138,7 +151,16 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
   const Y4mStream& b = second->stream();
   const bool bothClips = first.IsClip() && second->IsClip();
   Conversion conversion;
+  conversion.aspect = KnownAspect(a.aspect) ? a.aspect : "1:1";
   std::vector<std::string> done;
+  // --fit places a clip by its shape on screen: pixels of another shape
+  // are a difference to convert even at the same size.
+  const bool otherPixels = bothClips && KnownAspect(a.aspect) &&
+                           KnownAspect(b.aspect) && !SameRate(a.aspect, b.aspect);
+  if (media.fit && otherPixels && a.width == b.width && a.height == b.height)
+    done.push_back("scaled by its shape on screen (pixel aspect " + b.aspect +
+                   ") to pixels of " + a.aspect + " and padded to " +
+                   SizeText(a.width, a.height));
   if (a.width != b.width || a.height != b.height) {
     if (!media.fit)
       throw Failure("the inputs differ in size: " + first.name() + " is " +
@@ -151,9 +173,12 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
       second = FrameSource::OpenFitted(secondPath, a.width, a.height);
       return;
     }
-    done.push_back("scaled and padded to " + SizeText(a.width, a.height));
+    done.push_back("scaled and padded to " + SizeText(a.width, a.height) +
+                   (otherPixels ? " by its shape on screen (pixel aspect " +
+                                      b.aspect + ", the output's " + a.aspect + ")"
+                                : ""));
   }
-  NoteAspectChange(first, *second);
+  if (!media.fit) NoteAspectChange(first, *second);
   if (bothClips && !SameRate(a.rate, b.rate)) {
     if (!media.fps)
       throw Failure("the inputs differ in frame rate: " + first.name() + " is " +
@@ -178,8 +203,9 @@ void MatchInputs(const FrameSource& first, std::unique_ptr<FrameSource>& second,
                    conversion.colour.Text());
   }
   if (done.empty()) return;
-  // The scaler does the size and the colour together.
-  if (a.width != b.width || a.height != b.height || conversion.colour.Known()) {
+  // The scaler does the size, the pixel shape and the colour together.
+  if (a.width != b.width || a.height != b.height || conversion.colour.Known() ||
+      (media.fit && otherPixels)) {
     conversion.width = a.width;
     conversion.height = a.height;
   }
@@ -204,42 +230,168 @@ void ChooseColour(const std::vector<FrameSource*>& inputs) {
 }
 
 // An output that is one of the inputs, by any path or link, would be
-// destroyed while it is read.
+// destroyed while it is read; so would a file given as standard output
+// (-o - 1<>a.y4m, or >>a.y4m).
 void RefuseOutputOverInput(const std::string& out,
                            const std::vector<std::string>& inputs) {
   struct stat output;
-  if (out == "-" || stat(out.c_str(), &output) != 0) return;
+  const bool toStdout = out == "-";
+  if (toStdout ? fstat(1, &output) != 0 || !S_ISREG(output.st_mode)
+               : stat(out.c_str(), &output) != 0)
+    return;
+  const std::string shown = toStdout ? "on standard output" : out;
   for (const std::string& input : inputs) {
     struct stat in;
     // Standard input may be the very file (erasefx splice - b.y4m -o a.y4m < a.y4m).
     const bool found =
         input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
     if (found && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-      throw UsageError("the output " + out + " is the input " +
+      throw UsageError("the output " + shown + " is the input " +
                        (input == "-" ? "on standard input" : input) +
-                       "; choose another name for -o");
+                       (toStdout ? "; send standard output elsewhere"
+                                 : "; choose another name for -o"));
   }
 }
 
 // ffmpeg output options that would cut or replace the streams the command
 // writes itself: refused, naming what does the job instead.
-const char* const kOwnedArguments[] = {"-t",       "-ss",       "-to",
-                                       "-sseof",   "-frames",   "-vframes",
-                                       "-r",       "-vf",       "-af",
-                                       "-filter",  "-lavfi",    "-filter_complex",
-                                       "-map",     "-f",        "-vn",
-                                       "-fs",      "-shortest", "-itsoffset",
-                                       "-aframes", "-s",        "-pix_fmt"};
+const char* const kOwnedArguments[] = {"-t",
+                                       "-ss",
+                                       "-to",
+                                       "-sseof",
+                                       "-frames",
+                                       "-vframes",
+                                       "-r",
+                                       "-fpsmax",
+                                       "-vsync",
+                                       "-fps_mode",
+                                       "-vf",
+                                       "-af",
+                                       "-filter",
+                                       "-lavfi",
+                                       "-filter_complex",
+                                       "-map",
+                                       "-f",
+                                       "-vn",
+                                       "-fs",
+                                       "-shortest",
+                                       "-itsoffset",
+                                       "-aframes",
+                                       "-s",
+                                       "-pix_fmt",
+                                       "-aspect",
+                                       "-c:v",
+                                       "-vcodec",
+                                       "-codec:v",
+                                       "-c",
+                                       "-codec",
+                                       "-map_metadata",
+                                       "-map_chapters",
+                                       "-timecode",
+                                       "-top"};
 
-void RefuseOwnedArgument(const std::string& argument) {
-  const std::string name = argument.substr(0, argument.find(':'));
-  for (const char* owned : kOwnedArguments)
-    if (name == owned)
+// The encoder options passed on, each taking one value: rates and quality,
+// the encoder's own settings, the sound's codec and format, the container's
+// flags and tags. `any` options take a stream (-b:v, -b:a); the others are
+// given as listed.
+struct PassedOption {
+  const char* name;
+  bool any;
+};
+const PassedOption kPassedOptions[] = {{"-b", true},
+                                       {"-maxrate", true},
+                                       {"-minrate", true},
+                                       {"-bufsize", true},
+                                       {"-q", true},
+                                       {"-qscale", true},
+                                       {"-profile", true},
+                                       {"-tag", true},
+                                       {"-g", false},
+                                       {"-keyint_min", false},
+                                       {"-bf", false},
+                                       {"-refs", false},
+                                       {"-level", false},
+                                       {"-tune", false},
+                                       {"-x264-params", false},
+                                       {"-x265-params", false},
+                                       {"-x264opts", false},
+                                       {"-qmin", false},
+                                       {"-qmax", false},
+                                       {"-qp", false},
+                                       {"-cq", false},
+                                       {"-deadline", false},
+                                       {"-cpu-used", false},
+                                       {"-row-mt", false},
+                                       {"-lossless", false},
+                                       {"-slices", false},
+                                       {"-sc_threshold", false},
+                                       {"-threads", false},
+                                       {"-c:a", false},
+                                       {"-codec:a", false},
+                                       {"-acodec", false},
+                                       {"-ar", false},
+                                       {"-ac", false},
+                                       {"-aq", false},
+                                       {"-movflags", false},
+                                       {"-metadata", false},
+                                       {"-brand", false},
+                                       {"-write_tmcd", false},
+                                       {"-cues_to_front", false}};
+
+bool IsPassed(const std::string& argument) {
+  const size_t colon = argument.find(':');
+  const std::string name = argument.substr(0, colon);
+  const std::string stream =
+      colon == std::string::npos ? "" : argument.substr(colon + 1);
+  for (const PassedOption& option : kPassedOptions) {
+    if (argument == option.name) return true;
+    if (option.any && name == option.name && (stream == "v" || stream == "a"))
+      return true;
+  }
+  return false;
+}
+
+std::string PassedList() {
+  std::string list;
+  for (const PassedOption& option : kPassedOptions)
+    list += (list.empty() ? "" : " ") + std::string(option.name) +
+            (option.any ? "[:v|:a]" : "");
+  return list;
+}
+
+// Only encoder options pass, each with its value; an option that would add
+// an output, or change the rate, time or streams erasefx writes, is refused.
+std::vector<std::string> PassedArguments(const std::vector<std::string>& arguments,
+                                         bool& noSound) {
+  std::vector<std::string> passed;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-an") {
+      noSound = true;  // honoured: no sound is written
+      continue;
+    }
+    const std::string name = argument.substr(0, argument.find(':'));
+    for (const char* owned : kOwnedArguments)
+      if (!IsPassed(argument) && (name == owned || argument == owned))
+        throw UsageError(
+            "--ffmpeg-output-args " + argument +
+            " would change the streams erasefx writes itself (their "
+            "length, rate, size, codec, filters or mapping); cut the "
+            "clips with --offset or an edit list's in and out points, "
+            "convert with --fit or --fps, choose the encoder with --codec");
+    if (argument.empty() || argument[0] != '-')
       throw UsageError("--ffmpeg-output-args " + argument +
-                       " would change the streams erasefx writes itself (their "
-                       "length, rate, size, filters or mapping); cut the clips with "
-                       "--offset or an edit list's in and out points, and convert "
-                       "with --fit or --fps");
+                       " is not an option: erasefx writes one output, -o, and "
+                       "passes only encoder options on");
+    if (!IsPassed(argument))
+      throw UsageError("--ffmpeg-output-args " + argument +
+                       " is not an encoder option erasefx passes on (these are: " +
+                       PassedList() + ")");
+    if (i + 1 == arguments.size())
+      throw UsageError("--ffmpeg-output-args " + argument + " needs a value");
+    passed.insert(passed.end(), {argument, arguments[++i]});
+  }
+  return passed;
 }
 
 // The encoders whose --crf runs from 0 to 51; an encoded output with no
@@ -276,15 +428,8 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
   settings.codec = media.codec;
   settings.crf = media.crf;
   settings.preset = media.preset;
-  // -an is honoured: no sound is written.
-  for (const std::string& argument : SplitArguments(media.ffmpegOutputArgs)) {
-    if (argument == "-an") {
-      settings.noSound = true;
-      continue;
-    }
-    RefuseOwnedArgument(argument);
-    settings.extraArguments.push_back(argument);
-  }
+  settings.extraArguments =
+      PassedArguments(SplitArguments(media.ffmpegOutputArgs), settings.noSound);
   settings.colour = colour;
   // The range is always said: the codes are in one or the other.
   settings.colour.range = colour.IsFullRange() ? "pc" : "tv";
@@ -502,8 +647,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     throw UsageError(
         "render needs exactly one of --at FRACTION, --frames N and --time T");
   if (options.at && !(*options.at >= 0 && *options.at <= 1))
-    throw UsageError("--at needs a fraction from 0 to 1, not " +
-                     std::to_string(*options.at));
+    throw UsageError(FractionRefusal("--at", *options.at));
   if (!options.at && FrameSink::IsSingleStill(options.out))
     throw UsageError(
         "--frames " + std::to_string(options.frames) +
@@ -621,9 +765,13 @@ namespace {
 // for all. Returns the index of that first clip.
 size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
                  const MediaOptions& media) {
+  // Decoders start when their clip is next: every clip but the first stops
+  // its decoder once its header is known, so at most two run at once, at
+  // a junction or while the clips are opened, whatever their number.
   for (size_t i = 0; i < clips.size(); ++i) {
     clips[i].path = list.clips[i];
     clips[i].source = FrameSource::Open(list.clips[i]);
+    if (i > 0) clips[i].source->Park();
   }
   size_t lead = 0;
   while (lead < clips.size() && !clips[lead].source->IsClip()) ++lead;
@@ -631,8 +779,10 @@ size_t OpenClips(std::vector<SpliceClip>& clips, const EditList& list,
     throw UsageError("splice needs at least one clip that is not a still picture");
   std::vector<FrameSource*> inputs;
   for (size_t i = 0; i < clips.size(); ++i) {
-    if (i != lead)
+    if (i != lead) {
       MatchInputs(*clips[lead].source, clips[i].source, clips[i].path, media);
+      if (i > 0) clips[i].source->Park();  // when converted, it was opened anew
+    }
     inputs.push_back(clips[i].source.get());
   }
   ChooseColour(inputs);
@@ -648,14 +798,85 @@ std::vector<Junction> JunctionsOf(const EditList& list,
     junction.transition = transitions[j];
     junction.ease = ParseEase(list.eases[j]);
     junction.overlap =
-        ParseFrames(list.overlaps[j], framesPerSecond, true, "--overlap");
+        ParseFrames(list.overlaps[j], framesPerSecond, true, list.overlapNames[j]);
     if (junction.overlap < 2)
-      throw UsageError("--overlap must be at least 2 frames");
-    junction.offsetText = list.offsets[j];
+      throw UsageError(list.overlapNames[j] + " must be at least 2 frames, not " +
+                       list.overlaps[j]);
+    junction.offsetText = list.offsetNames[j] + " " + list.offsets[j];
     if (!list.offsets[j].empty())
-      junction.start = OffsetFrame(list.offsets[j], framesPerSecond);
+      junction.start =
+          ParseFrames(list.offsets[j], framesPerSecond, false, list.offsetNames[j]);
   }
   return junctions;
+}
+
+// The frames a clip is known to hold before it is read: counted from a y4m
+// file's size or stored in the container exactly, or estimated from its
+// duration, which may fall one frame short. -1 when not known.
+int64_t KnownFrames(const SpliceClip& clip, bool& estimated) {
+  const ClipFacts& facts = clip.source->facts();
+  estimated = !facts.framesCounted && !facts.framesExact;
+  // A y4m file whose size is no whole number of frames (one cut inside a
+  // frame) is known only once read: its reading says what went wrong.
+  const bool y4m = clip.path == "-" || LowerExtension(clip.path) == ".y4m";
+  if (!clip.source->IsClip() || (y4m && !facts.framesCounted)) return -1;
+  return facts.frames;
+}
+
+// A clip's in and out points, checked against the clip itself: out after
+// in, both within its length where that is known.
+void CheckCut(const SpliceClip& clip, const EditList& list, size_t i) {
+  const auto frameText = [](int64_t frame) {
+    return " (frame " + std::to_string(frame) + ")";
+  };
+  if (clip.out && *clip.out <= clip.in)
+    throw UsageError(list.outNames[i] + " " + list.outs[i] + frameText(*clip.out) +
+                     " is not after " +
+                     (list.ins[i].empty() ? std::string("the clip's start")
+                                          : list.inNames[i] + " " + list.ins[i] +
+                                                frameText(clip.in)) +
+                     " of " + clip.source->name());
+  bool estimated = false;
+  const int64_t frames = KnownFrames(clip, estimated);
+  if (frames < 0) return;
+  const int64_t last = frames + (estimated ? 1 : 0);
+  const std::string length = " of " + clip.source->name() + ", which has " +
+                             std::to_string(frames) + (estimated ? " (about)" : "") +
+                             " frames";
+  if (!list.ins[i].empty() && clip.in >= last)
+    throw UsageError(list.inNames[i] + " " + list.ins[i] + frameText(clip.in) +
+                     " is past the end" + length);
+  if (clip.out && *clip.out > last)
+    throw UsageError(list.outNames[i] + " " + list.outs[i] + frameText(*clip.out) +
+                     " is past the end" + length);
+}
+
+// Every clip whose length is known holds its transitions' frames: a
+// transition longer than its clips is refused before any frame is read
+// and before memory is taken for it, however long it is.
+void CheckLengths(const std::vector<SpliceClip>& clips,
+                  const std::vector<Junction>& junctions) {
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const SpliceClip& clip = clips[i];
+    bool estimated = false;
+    int64_t end = KnownFrames(clip, estimated);
+    if (end >= 0 && estimated) ++end;
+    if (clip.out) end = end < 0 ? *clip.out : std::min(end, *clip.out);
+    if (end < 0) continue;
+    const int64_t available = std::max<int64_t>(end - clip.in, 0);
+    const int64_t behind = i > 0 ? junctions[i - 1].overlap : 0;
+    const bool last = i == junctions.size();
+    const int64_t ahead = last ? 0 : junctions[i].overlap;
+    if (!last && junctions[i].start) continue;  // said with the offset's words
+    const int64_t needed = behind + ahead;
+    if (available >= needed) continue;
+    const int64_t overlap = available < behind || last ? behind : ahead;
+    throw Failure(clip.name + " has " + std::to_string(available) +
+                  " frames, fewer than the overlap of " + std::to_string(overlap) +
+                  (needed > overlap
+                       ? " (its two transitions need " + std::to_string(needed) + ")"
+                       : ""));
+  }
 }
 
 // Each clip's in and out points; a still lasts --still-duration, by default
@@ -666,9 +887,10 @@ void PlaceClips(std::vector<SpliceClip>& clips, const EditList& list,
   for (size_t i = 0; i < clips.size(); ++i) {
     SpliceClip& clip = clips[i];
     if (!list.ins[i].empty())
-      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, "\"in\"");
+      clip.in = ParseFrames(list.ins[i], framesPerSecond, false, list.inNames[i]);
     if (!list.outs[i].empty())
-      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, "\"out\"");
+      clip.out = ParseFrames(list.outs[i], framesPerSecond, false, list.outNames[i]);
+    CheckCut(clip, list, i);
     const int64_t transitionFrames =
         (i > 0 ? junctions[i - 1].overlap : 0) +
         (i < junctions.size() ? junctions[i].overlap : 0);
@@ -697,7 +919,7 @@ void PlaceTransitionsOfCountedClips(const std::vector<SpliceClip>& clips,
       junction.start = end - clip.in - junction.overlap;
     if (junction.start && clip.in + *junction.start + junction.overlap > end)
       throw UsageError(
-          "--offset " + junction.offsetText + " starts the transition at frame " +
+          junction.offsetText + " starts the transition at frame " +
           std::to_string(*junction.start) + " of " + clip.name + ", which needs " +
           std::to_string(*junction.start + junction.overlap) +
           " frames for an overlap of " + std::to_string(junction.overlap) +
@@ -734,12 +956,15 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
     FrameSink::CheckPattern(options.out);
   CheckOutputName(options.out);
   RefuseOutputOverInput(options.out, list.clips);
-  for (const std::string& ease : list.eases) ParseEase(ease);
+  for (size_t j = 0; j < list.eases.size(); ++j)
+    NamedValue(list.easeNames[j], [&] { return ParseEase(list.eases[j]); });
 
   const PluginLibrary plugin = LoadPlugin(common);
   std::vector<const Transition*> transitions;
-  for (const std::string& name : list.transitions) {
-    transitions.push_back(&plugin.Find(name));
+  for (size_t j = 0; j < list.transitions.size(); ++j) {
+    transitions.push_back(NamedValue(list.transitionNames[j], [&] {
+      return &plugin.Find(list.transitions[j]);
+    }));
     RequireRenderer(*transitions.back(), options.format);
   }
 
@@ -755,6 +980,7 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   std::vector<Junction> junctions = JunctionsOf(list, transitions, framesPerSecond);
   PlaceClips(clips, list, junctions, framesPerSecond, options.stillDuration);
   PlaceTransitionsOfCountedClips(clips, junctions);
+  CheckLengths(clips, junctions);
 
   bool anySound = false;
   for (const SpliceClip& clip : clips) anySound = anySound || clip.facts.audio;

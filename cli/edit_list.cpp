@@ -1,5 +1,6 @@
 #include "cli/edit_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -40,10 +41,46 @@ std::string JsonText(const nlohmann::json& value, const std::string& where) {
   throw UsageError(where + " must be a string or a number");
 }
 
+// An entry of the list: an object whose keys are all known, read value by
+// value. `place` is the entry's place in the list ("clips[0]").
+class Entry {
+ public:
+  Entry(const nlohmann::json& json, std::string path, std::string place,
+        const char* what, std::vector<std::string> keys)
+      : json_(json), path_(std::move(path)), place_(std::move(place)) {
+    if (!json_.is_object())
+      throw UsageError(Place() + " must be an object (" + what + ")");
+    std::string known;
+    for (const std::string& key : keys)
+      known += (known.empty() ? "" : ", ") + ("\"" + key + "\"");
+    for (const auto& item : json_.items())
+      if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
+        throw UsageError(Name(item.key()) + " is not a key of " + what +
+                         " (it takes " + known + ")");
+  }
+  // "list.json: clips[0]", the entry's name in messages.
+  std::string Place() const {
+    return place_.empty() ? path_ : path_ + ": " + place_;
+  }
+  // "list.json: clips[0].out", the value's name in messages.
+  std::string Name(const std::string& key) const {
+    return path_ + ": " + place_ + (place_.empty() ? "" : ".") + key;
+  }
+  std::string Text(const std::string& key, const std::string& fallback) const {
+    return json_.contains(key) ? JsonText(json_[key], Name(key)) : fallback;
+  }
+
+ private:
+  const nlohmann::json& json_;
+  std::string path_;
+  std::string place_;
+};
+
 // {"clips": [{"file": "a.mp4", "in": "1s", "out": "4s"}, ...],
 //  "junctions": [{"transition": "Erase", "duration": "1s", "ease": "linear",
 //                 "offset": "2.5s"}, ...]}
-// Files are found relative to the edit list's folder.
+// Files are found relative to the edit list's folder. Every key is known
+// or refused: a misspelt one would otherwise be dropped without a word.
 EditList ReadEditList(const std::string& path, const SpliceOptions& options) {
   std::ifstream file(path);
   if (!file) throw Failure("cannot read " + path + ": " + ErrnoText(errno));
@@ -56,49 +93,63 @@ EditList ReadEditList(const std::string& path, const SpliceOptions& options) {
   const std::string folder = path.rfind('/') == std::string::npos
                                  ? ""
                                  : path.substr(0, path.rfind('/') + 1);
-  if (!document.is_object() || !document["clips"].is_array() ||
+  const Entry top(document, path, "", "an edit list", {"clips", "junctions"});
+  if (!document.contains("clips") || !document["clips"].is_array() ||
       document["clips"].size() < 2)
     throw UsageError(path + " needs \"clips\": a list of at least two clips");
   EditList list;
-  const auto field = [&](const nlohmann::json& entry, const char* name,
-                         const std::string& where, const std::string& fallback) {
-    if (!entry.is_object()) throw UsageError(where + " must be an object");
-    return entry.contains(name) ? JsonText(entry[name], where + " \"" + name + "\"")
-                                : fallback;
-  };
   size_t index = 0;
-  for (const nlohmann::json& clip : document["clips"]) {
-    const std::string where = path + ": clip " + std::to_string(++index);
-    std::string name = field(clip, "file", where, "");
-    if (name.empty()) throw UsageError(where + " needs a \"file\"");
+  for (const nlohmann::json& json : document["clips"]) {
+    const Entry clip(json, path, "clips[" + std::to_string(index++) + "]", "a clip",
+                     {"file", "in", "out"});
+    const std::string name = clip.Text("file", "");
+    if (name.empty()) throw UsageError(clip.Name("file") + " is missing");
+    if (name.find('\0') != std::string::npos)
+      throw UsageError(clip.Name("file") +
+                       " holds a NUL character, which no file name can");
     list.clips.push_back(name == "-" || name[0] == '/' ? name : folder + name);
-    list.ins.push_back(field(clip, "in", where, ""));
-    list.outs.push_back(field(clip, "out", where, ""));
+    list.ins.push_back(clip.Text("in", ""));
+    list.outs.push_back(clip.Text("out", ""));
+    list.inNames.push_back(clip.Name("in"));
+    list.outNames.push_back(clip.Name("out"));
   }
   const size_t junctions = list.clips.size() - 1;
-  const nlohmann::json& given = document.contains("junctions")
-                                    ? document["junctions"]
-                                    : nlohmann::json::array();
+  const nlohmann::json none = nlohmann::json::array();
+  const nlohmann::json& given =
+      document.contains("junctions") ? document["junctions"] : none;
   if (!given.is_array() || (given.size() != junctions && given.size() > 1))
-    throw UsageError(path +
-                     " needs \"junctions\": one for all, or one per junction (" +
-                     std::to_string(junctions) + ")");
+    throw UsageError(
+        path + ": \"junctions\" needs one junction for all, or one per junction (" +
+        std::to_string(junctions) + ")");
   const std::vector<std::string> transitions =
       PerJunction(options.transitions, junctions, "--transition", "");
   const std::vector<std::string> overlaps =
       PerJunction(options.overlaps, junctions, "--overlap", "");
   const std::vector<std::string> eases =
       PerJunction(options.eases, junctions, "--ease", "linear");
+  const nlohmann::json empty = nlohmann::json::object();
   for (size_t j = 0; j < junctions; ++j) {
-    const nlohmann::json entry =
-        given.empty() ? nlohmann::json::object() : given[given.size() == 1 ? 0 : j];
-    const std::string where = path + ": junction " + std::to_string(j + 1);
-    list.transitions.push_back(field(entry, "transition", where, transitions[j]));
-    list.overlaps.push_back(field(entry, "duration", where, overlaps[j]));
-    list.eases.push_back(field(entry, "ease", where, eases[j]));
-    list.offsets.push_back(field(entry, "offset", where, ""));
+    const size_t at = given.size() == 1 ? 0 : j;
+    const Entry junction(given.empty() ? empty : given[at], path,
+                         "junctions[" + std::to_string(at) + "]", "a junction",
+                         {"transition", "duration", "ease", "offset"});
+    list.transitions.push_back(junction.Text("transition", transitions[j]));
+    list.overlaps.push_back(junction.Text("duration", overlaps[j]));
+    list.eases.push_back(junction.Text("ease", eases[j]));
+    list.offsets.push_back(junction.Text("offset", ""));
+    const bool listed = !given.empty();
+    list.overlapNames.push_back(listed && given[at].contains("duration")
+                                    ? junction.Name("duration")
+                                    : "--overlap");
+    list.offsetNames.push_back(junction.Name("offset"));
+    list.transitionNames.push_back(listed && given[at].contains("transition")
+                                       ? junction.Name("transition")
+                                       : "");
+    list.easeNames.push_back(
+        listed && given[at].contains("ease") ? junction.Name("ease") : "");
     if (list.transitions.back().empty() || list.overlaps.back().empty())
-      throw UsageError(where +
+      throw UsageError((listed ? junction.Place()
+                               : path + ": junction " + std::to_string(j + 1)) +
                        " needs a \"transition\" and a \"duration\" (or give "
                        "--transition and --overlap)");
   }
@@ -128,6 +179,12 @@ EditList EditListOf(const SpliceOptions& options) {
   list.overlaps = PerJunction(options.overlaps, junctions, "--overlap", "");
   list.offsets = PerJunction(options.offsets, junctions, "--offset", "");
   list.eases = PerJunction(options.eases, junctions, "--ease", "linear");
+  list.inNames.assign(list.clips.size(), "\"in\"");
+  list.outNames.assign(list.clips.size(), "\"out\"");
+  list.overlapNames.assign(junctions, "--overlap");
+  list.offsetNames.assign(junctions, "--offset");
+  list.transitionNames.assign(junctions, "");
+  list.easeNames.assign(junctions, "");
   return list;
 }
 

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "cli/subprocess.h"
 #include "hosting/errors.h"
 #include "hosting/timing.h"
+#include "hosting/vocabulary.h"
 #include "qor_logger.h"
 
 namespace erasefx::cli {
@@ -35,13 +37,16 @@ void KeepFrameMemory() {
 #endif
 }
 
+// Frames are drawn at most this many at once: far more than any machine has
+// cores, and each worker holds up to two frames in flight.
+constexpr long long kMostThreads = 1024;
+
 constexpr const char* kColourNote =
     "Colour: pictures and untagged or SD clips are converted to and from YUV 4:2:0 "
     "as\n"
-    "BT.601, limited range (Y 16-235, U and V 16-240); clips tagged BT.709 (HD) use "
-    "the\n"
-    "BT.709 matrix. Packed renderers get 4-byte pixels in the byte order B, G, R, "
-    "A\n"
+    "BT.601, limited range (Y 16-235, U and V 16-240), each chroma sample from the\n"
+    "average colour of its 2x2 block; clips tagged BT.709 (HD) use the BT.709\n"
+    "matrix. Packed renderers get 4-byte pixels in the byte order B, G, R, A\n"
     "(alpha 255), stored bottom row first; pictures on disk are upright. Encoded "
     "outputs\n"
     "keep the inputs' colour tags.\n"
@@ -70,10 +75,16 @@ void AddCommonOptions(CLI::App& command, CommonOptions& common) {
                   "Frames drawn at once, and OpenCV's workers (default: every core)")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            return std::atoi(text.c_str()) >= 1 ? std::string()
-                                                : std::string("must be at least 1");
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            const bool whole = !text.empty() && *end == '\0' && errno == 0;
+            return whole && value >= 1 && value <= kMostThreads
+                       ? std::string()
+                       : "must be a whole number from 1 to " +
+                             std::to_string(kMostThreads);
           },
-          "N >= 1"));
+          "1 <= N <= " + std::to_string(kMostThreads)));
 }
 
 void AddMediaOptions(CLI::App& command, MediaOptions& media) {
@@ -94,15 +105,30 @@ void AddMediaOptions(CLI::App& command, MediaOptions& media) {
       "More ffmpeg output options, split at blanks without a shell (\"-b:a 192k\")");
 }
 
-void AddFormatOption(CLI::App& command, RenderFormat& format) {
+// --renderer planar|packed, the names every door uses; --format yuv|rgb is
+// the older spelling of the same choice, kept for scripts that use it.
+void AddRendererOption(CLI::App& command, RenderFormat& format) {
+  CLI::Option* renderer =
+      command
+          .add_option_function<std::string>(
+              "--renderer",
+              [&format](const std::string& name) { format = ParseRenderer(name); },
+              "Renderer: planar (YUV 4:2:0, default) or packed (4-byte pixels)")
+          ->check(CLI::Validator(
+              [](const std::string& name) {
+                // (refused in the words every door uses)
+                for (const std::string& known : RendererNames())
+                  if (name == known) return std::string();
+                return RendererRefusal(name);
+              },
+              "planar|packed"));
   command
       .add_option_function<std::string>(
           "--format",
-          [&format](const std::string& name) {
-            format = name == "rgb" ? RenderFormat::kPacked : RenderFormat::kPlanar;
-          },
-          "Renderer: yuv (planar 4:2:0, default) or rgb (packed 4-byte pixels)")
-      ->check(CLI::IsMember({"yuv", "rgb"}));
+          [&format](const std::string& name) { format = ParseRenderer(name, true); },
+          "The same as --renderer: yuv is planar, rgb is packed")
+      ->check(CLI::IsMember({"yuv", "rgb"}))
+      ->excludes(renderer);
 }
 
 // The first line of a CLI11 message, so every usage error is one line.
@@ -116,7 +142,7 @@ int Run(int argc, char** argv) {
       "clips."};
   app.footer(kColourNote);
   app.require_subcommand(1);
-  app.set_version_flag("--version", "erasefx 1.0.0");
+  app.set_version_flag("--version", std::string("erasefx ") + ERASEFX_VERSION);
 
   CommonOptions common;
   ListOptions list;
@@ -176,7 +202,7 @@ int Run(int argc, char** argv) {
       ->add_option("--ease", render.ease,
                    "Progress curve of the frames: " + EaseList())
       ->capture_default_str();
-  AddFormatOption(*renderCommand, render.format);
+  AddRendererOption(*renderCommand, render.format);
   AddMediaOptions(*renderCommand, render.media);
 
   CLI::App* spliceCommand = app.add_subcommand(
@@ -220,7 +246,7 @@ int Run(int argc, char** argv) {
   spliceCommand->add_flag("--no-audio", splice.noAudio,
                           "Write no sound (y4m files and pipes never carry any)");
   spliceCommand->add_option("-o,--output", splice.out, "Output clip")->required();
-  AddFormatOption(*spliceCommand, splice.format);
+  AddRendererOption(*spliceCommand, splice.format);
   AddMediaOptions(*spliceCommand, splice.media);
 
   CLI::App* demoCommand = app.add_subcommand(

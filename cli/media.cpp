@@ -1,10 +1,12 @@
 #include "cli/media.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +20,7 @@
 #include "cli/subprocess.h"
 #include "hosting/counts.h"
 #include "hosting/errors.h"
+#include "hosting/timing.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
@@ -63,13 +66,15 @@ std::string ReasonLine(const ChildProcess& child) {
   return reason;
 }
 
-// ffmpeg's word on a failure, naming the output as the user gave it.
+// ffmpeg's word on a failure, naming the output as the user gave it: the
+// temporary files it was given (`hidden`, `alsoHidden`) become `shown`.
 std::string HelperReason(const ChildProcess& child, const std::string& hidden,
-                         const std::string& shown) {
+                         const std::string& shown,
+                         const std::string& alsoHidden = "") {
   std::string reason = ReasonLine(child);
-  for (size_t at;
-       !hidden.empty() && (at = reason.find(hidden)) != std::string::npos;)
-    reason.replace(at, hidden.size(), shown);
+  for (const std::string& name : {hidden, alsoHidden})
+    for (size_t at; !name.empty() && (at = reason.find(name)) != std::string::npos;)
+      reason.replace(at, name.size(), shown);
   return reason.empty() ? "" : ": " + reason;
 }
 
@@ -115,13 +120,15 @@ ClipFacts Probe(const std::string& path) {
   if (ffprobe.empty()) return facts;
   ChildProcess child(
       {ffprobe, "-v", "error", "-show_entries",
-       "stream=codec_type,pix_fmt,r_frame_rate,nb_frames,duration,start_time,"
-       "color_range,color_space,color_transfer,color_primaries,sample_aspect_ratio,"
-       "sample_rate,channels,channel_layout:format=duration",
+       "stream=codec_type,codec_name,pix_fmt,r_frame_rate,avg_frame_rate,nb_frames,"
+       "duration,start_time,field_order,color_range,color_space,color_transfer,"
+       "color_primaries,sample_aspect_ratio,sample_rate,channels,channel_layout:"
+       "stream_side_data=rotation:format=duration",
        "-of", "default=nw=0", path},
       ChildProcess::Pipe::kFromChild);
   const std::string text = ReadAll(child);
   if (!child.Finish()) return facts;
+  facts.probed = true;
 
   std::istringstream lines(text);
   std::string line, section;
@@ -130,6 +137,8 @@ ClipFacts Probe(const std::string& path) {
   double rate = 0, videoSeconds = -1, fileSeconds = -1;
   double videoStart = 0, soundStart = 0;
   while (std::getline(lines, line)) {
+    // A stream's side data (its rotation) is a section within it.
+    if (line == "[SIDE_DATA]" || line == "[/SIDE_DATA]") continue;
     if (line.size() > 2 && line[0] == '[' && line[1] != '/') {
       section = line;
       fields.clear();
@@ -151,6 +160,10 @@ ClipFacts Probe(const std::string& path) {
                       Known(fields["color_transfer"]), Known(fields["color_space"]),
                       Known(fields["color_range"])};
       rate = RateValue(fields["r_frame_rate"]);
+      facts.codec = fields["codec_name"];
+      facts.averageRate = RateValue(fields["avg_frame_rate"]);
+      facts.rate = rate;
+      facts.rotation = static_cast<int>(std::atof(fields["rotation"].c_str()));
       facts.frames = WholeNumber(fields["nb_frames"]);
       facts.framesExact = facts.frames > 0;
       if (Known(fields["duration"]) != "")
@@ -167,7 +180,14 @@ ClipFacts Probe(const std::string& path) {
       soundStart = std::atof(Known(fields["start_time"]).c_str());
     }
   }
+  facts.video = video;
   if (facts.audio && video) facts.soundLead = soundStart - videoStart;
+  // A clip whose rate varies is decoded at a constant one, with frames
+  // repeated or dropped: its stored count is not what is read.
+  if (facts.VariesInRate()) {
+    facts.frames = -1;
+    facts.framesExact = false;
+  }
   if (facts.frames <= 0) {
     const double seconds = videoSeconds > 0 ? videoSeconds : fileSeconds;
     facts.frames = rate > 0 && seconds > 0 ? ToCount(seconds * rate) : -1;
@@ -323,6 +343,12 @@ std::string ConversionFilters(const Conversion& conversion) {
   if (conversion.width > 0) {
     const std::string w = std::to_string(conversion.width),
                       h = std::to_string(conversion.height);
+    // First to the output's pixel shape, keeping the clip's shape on
+    // screen (sar is 1 where the clip does not say), then to fit the size.
+    const size_t colon = conversion.aspect.find(':');
+    const std::string across = conversion.aspect.substr(0, colon);
+    const std::string down = conversion.aspect.substr(colon + 1);
+    filters.push_back("scale=trunc(iw*sar*" + down + "/" + across + "/2+0.5)*2:ih");
     std::string scale =
         "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease";
     if (!conversion.colour.matrix.empty())
@@ -334,7 +360,7 @@ std::string ConversionFilters(const Conversion& conversion) {
     filters.push_back(conversion.colour.IsFullRange() ? "format=yuvj444p"
                                                       : "format=yuv444p");
     filters.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black");
-    filters.push_back("setsar=1");
+    filters.push_back("setsar=" + across + "/" + down);
   }
   if (!conversion.rate.empty()) {
     std::string rate = conversion.rate;
@@ -347,6 +373,37 @@ std::string ConversionFilters(const Conversion& conversion) {
   return chain;
 }
 
+// A file with no picture to draw (sound only, text) is refused in our own
+// words rather than with the message ffmpeg gives much later.
+void RefuseNonVideo(const std::string& path, const ClipFacts& facts) {
+  if (!facts.probed) return;
+  if (!facts.video)
+    throw Failure(path + " holds no video" + (facts.audio ? ", only sound" : "") +
+                  ": give a clip or a picture");
+  // ffmpeg reads any text as a picture of it.
+  if (facts.codec == "ansi")
+    throw Failure(path + " is text, not a clip or a picture");
+}
+
+// What ffmpeg does to a clip on its way in, beyond what was asked: said.
+void NoteDecoding(const std::string& path, const ClipFacts& facts,
+                  const Y4mStream& stream, bool converted) {
+  if (facts.rotation % 360 != 0)
+    Note(path + " is stored turned (display rotation " +
+         std::to_string(facts.rotation) + " degrees); it is turned upright as it " +
+         "is decoded, to " + std::to_string(stream.width) + "x" +
+         std::to_string(stream.height));
+  if (facts.VariesInRate() && !converted) {
+    char average[32];
+    std::snprintf(average, sizeof(average), "%.4g", facts.averageRate);
+    char constant[32];
+    std::snprintf(constant, sizeof(constant), "%.6g", FramesPerSecond(stream.rate));
+    Note(path + "'s frame rate varies (" + average +
+         " fps on average); its frames are made constant at " + constant +
+         " fps by repeating or dropping frames");
+  }
+}
+
 // Any container ffmpeg reads, decoded to 8-bit 4:2:0 y4m through a pipe.
 class FfmpegSource final : public ClipSource {
  public:
@@ -356,6 +413,7 @@ class FfmpegSource final : public ClipSource {
     RequireReadable(path);
     const std::string ffmpeg = FfmpegPath("reading " + path);
     facts_ = Probe(path);
+    RefuseNonVideo(path, facts_);
     if (!pixelFormat.empty()) facts_.pixelFormat = pixelFormat;
     std::vector<std::string> args{ffmpeg, "-nostdin", "-v",  HelperLogLevel(),
                                   "-i",   path,       "-an", "-sn"};
@@ -377,17 +435,22 @@ class FfmpegSource final : public ClipSource {
                              full ? "yuvj420p" : "yuv420p", "-"});
     if (conversion == nullptr && !Is420(facts_.pixelFormat))
       NoteConversionTo420(path, facts_.pixelFormat);
-    child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kFromChild);
-    try {
-      reader_ = std::make_unique<Y4mReader>(child_->stream(), path);
-    } catch (const Failure&) {
-      child_->Finish();
-      throw Failure("ffmpeg could not decode " + path +
-                    HelperReason(*child_, "", ""));
-    }
+    args_ = args;
+    Start();
+    NoteDecoding(path, facts_, reader_->stream(), conversion != nullptr);
+  }
+  // The decoder stops until the clip is next: its header stays known, and
+  // the first frame read starts it again from the clip's start.
+  void Park() override {
+    if (!reader_ || started_) return;
+    CloseReader();
+    child_.reset();
+    parked_ = true;
   }
   bool Next(Picture& picture) override {
+    if (parked_) Restart();
     if (!reader_) return false;
+    started_ = true;
     if (ClipSource::Next(picture)) return true;
     CloseReader();
     if (!child_->Finish())
@@ -397,7 +460,30 @@ class FfmpegSource final : public ClipSource {
   }
 
  private:
+  void Start() {
+    child_ = std::make_unique<ChildProcess>(args_, ChildProcess::Pipe::kFromChild);
+    try {
+      reader_ = std::make_unique<Y4mReader>(child_->stream(), name_);
+    } catch (const Failure&) {
+      child_->Finish();
+      throw Failure("ffmpeg could not decode " + name_ +
+                    HelperReason(*child_, "", ""));
+    }
+  }
+  void Restart() {
+    parked_ = false;
+    const Y4mStream before = endedStream_;
+    Start();
+    const Y4mStream& now = reader_->stream();
+    if (now.width != before.width || now.height != before.height ||
+        now.rate != before.rate)
+      throw Failure(name_ + " changed while it was read");
+  }
+
+  std::vector<std::string> args_;
   std::unique_ptr<ChildProcess> child_;
+  bool started_ = false;  // a frame was read
+  bool parked_ = false;
 };
 
 // A y4m file's header, read without taking its frames.
@@ -564,6 +650,58 @@ void AddColourTags(const ColourTags& colour, std::vector<std::string>& args) {
     if (!value->empty()) args.insert(args.end(), {option, *value});
 }
 
+// Why a file in `folder` came out short when ffmpeg said nothing: a full
+// disk leaves a few blocks at most.
+std::string ShortWriteReason(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct statvfs space;
+  constexpr unsigned long long kNearlyFull = 1 << 20;
+  if (statvfs(folder.c_str(), &space) == 0 &&
+      static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < kNearlyFull)
+    return ErrnoText(ENOSPC);
+  return "the written file is incomplete";
+}
+
+// ffmpeg does not always report a failed write of its output (a full disk
+// leaves a truncated file and exit status 0), so the file is read back
+// before it is taken: it must hold every picture written, and the sound
+// when it was added. Throws Failure naming `shown`, never the temporary file.
+void VerifyWritten(const std::string& written, const std::string& shown,
+                   int64_t pictures, bool sound) {
+  const std::string ffprobe = FindProgram("ffprobe");
+  if (ffprobe.empty()) return;  // nothing to read it back with
+  ChildProcess child({ffprobe, "-v", "error", "-count_packets", "-show_entries",
+                      "stream=codec_type,nb_read_packets", "-of", "csv=p=0",
+                      written},
+                     ChildProcess::Pipe::kFromChild);
+  const std::string text = ReadAll(child);
+  const bool read = child.Finish();
+  int64_t videoPackets = 0;
+  bool soundFound = false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    // "video,25", or "video,25," where the container has programs.
+    const std::string kind = line.substr(0, comma);
+    const size_t end = line.find(',', comma + 1);
+    const int64_t packets = WholeNumber(
+        line.substr(comma + 1,
+                    end == std::string::npos ? std::string::npos : end - comma - 1));
+    // A container with programs lists its streams twice: counted once.
+    if (kind == "video") videoPackets = std::max(videoPackets, packets);
+    if (kind == "audio") soundFound = true;
+  }
+  if (read && videoPackets == pictures && (soundFound || !sound)) return;
+  throw Failure("cannot write " + shown + ": " + ShortWriteReason(written) +
+                " (it holds " + std::to_string(videoPackets) + " of the " +
+                std::to_string(pictures) + " pictures written" +
+                (sound && !soundFound ? ", and no sound" : "") + ")");
+}
+
 // Any container ffmpeg writes, encoded from y4m streamed through a pipe into
 // a temporary file that is renamed into place once ffmpeg succeeds. Sound,
 // known only once every picture is written, is put beside the encoded
@@ -576,9 +714,10 @@ class FfmpegSink final : public Y4mSink {
     std::vector<std::string> args{ffmpeg_,          "-nostdin", "-v",
                                   HelperLogLevel(), "-y",       "-f",
                                   "yuv4mpegpipe",   "-i",       "-"};
-    // Encoders of 4:2:0 video take even sizes only: an odd one is padded
-    // by one column or row of black rather than refused mid-run.
-    if ((stream.width | stream.height) & 1) {
+    // Most encoders of 4:2:0 video take even sizes only: an odd one is
+    // padded by one column or row of black rather than refused mid-run.
+    // The lossless ffv1 takes any size and keeps it.
+    if (((stream.width | stream.height) & 1) && settings.codec != "ffv1") {
       const int width = stream.width + (stream.width & 1),
                 height = stream.height + (stream.height & 1);
       Note(std::to_string(stream.width) + "x" + std::to_string(stream.height) +
@@ -588,6 +727,14 @@ class FfmpegSink final : public Y4mSink {
       args.insert(args.end(), {"-vf", "pad=" + std::to_string(width) + ":" +
                                           std::to_string(height)});
     }
+    // The renderers draw whole frames; an interlaced clip's two fields are
+    // drawn together and the output is progressive video.
+    if (stream.interlace == "t" || stream.interlace == "b" ||
+        stream.interlace == "m")
+      Note(
+          "the inputs are interlaced; their fields are drawn together as whole "
+          "frames, and " +
+          path + " is written as progressive video");
     if (!settings.codec.empty()) args.insert(args.end(), {"-c:v", settings.codec});
     if (!settings.crf.empty()) args.insert(args.end(), {"-crf", settings.crf});
     if (!settings.preset.empty())
@@ -595,7 +742,12 @@ class FfmpegSink final : public Y4mSink {
     AddColourTags(settings.colour, args);
     args.insert(args.end(), settings.extraArguments.begin(),
                 settings.extraArguments.end());
-    file_ = std::make_unique<OutputFile>(path);
+    // A FIFO is written once the encoded file reads back whole, by the
+    // pass that adds the sound or copies the pictures into it.
+    throughStream_ = OutputFile::IsStream(path);
+    file_ = std::make_unique<OutputFile>(path, throughStream_
+                                                   ? OutputFile::Use::kScratch
+                                                   : OutputFile::Use::kOutput);
     file_->Close();
     args.push_back(file_->temporaryPath());
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
@@ -605,6 +757,7 @@ class FfmpegSink final : public Y4mSink {
   void Write(const Picture& picture) override {
     try {
       Y4mSink::Write(picture);
+      ++pictures_;
     } catch (const Failure&) {
       // ffmpeg stopped reading: its own reason is the one to give.
       writer_.reset();
@@ -617,12 +770,13 @@ class FfmpegSink final : public Y4mSink {
     writer_.reset();
     if (!child_->Finish())
       throw Failure("ffmpeg failed while encoding " + path_ + Reason());
-    if (!sound_) {
+    VerifyWritten(file_->temporaryPath(), path_, pictures_, false);
+    if (!sound_ && !throughStream_) {
       file_->Commit();
       return;
     }
-    OutputFile withSound(path_);
-    withSound.Close();
+    OutputFile final(path_);
+    final.Close();
     std::vector<std::string> args{ffmpeg_,
                                   "-nostdin",
                                   "-v",
@@ -630,15 +784,22 @@ class FfmpegSink final : public Y4mSink {
                                   "-y",
                                   "-i",
                                   file_->temporaryPath()};
-    AddSoundInputs(*sound_, args);
+    if (sound_) AddSoundInputs(*sound_, args);
     args.insert(args.end(), settings_.extraArguments.begin(),
                 settings_.extraArguments.end());
-    args.insert(args.end(), {"-c:v", "copy", withSound.temporaryPath()});
+    args.insert(args.end(), {"-c:v", "copy", final.temporaryPath()});
     child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::kToChild);
     if (!child_->Finish())
-      throw Failure("ffmpeg failed while adding the sound to " + path_ +
-                    HelperReason(*child_, withSound.temporaryPath(), path_));
-    withSound.Commit();
+      throw Failure("ffmpeg failed while " +
+                    std::string(sound_ ? "adding the sound to " : "writing ") +
+                    path_ +
+                    HelperReason(*child_, final.temporaryPath(), path_,
+                                 file_->temporaryPath()));
+    // A FIFO's reader has what was written; it cannot be read back.
+    if (!final.direct())
+      VerifyWritten(final.temporaryPath(), path_, pictures_, !!sound_);
+    file_.reset();  // the pictures without sound are no longer needed
+    final.Commit();
   }
 
  private:
@@ -652,6 +813,8 @@ class FfmpegSink final : public Y4mSink {
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ChildProcess> child_;
   std::optional<SoundPlan> sound_;
+  int64_t pictures_ = 0;
+  bool throughStream_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the ffmpeg program.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,7 +53,17 @@ struct ClipFacts {
   // Where the sound starts less where the picture starts, in seconds: the
   // clip's time 0 is its first picture, and its sound keeps this distance.
   double soundLead = 0;
-  std::string aspect;  // the pixel aspect ("1:1", "16:15"); "" unknown
+  std::string aspect;      // the pixel aspect ("1:1", "16:15"); "" unknown
+  bool probed = false;     // ffprobe read the file: what follows is known
+  bool video = false;      // it has a video stream
+  std::string codec;       // the video's, as ffmpeg names it
+  double rate = 0;         // the stream's frame rate, and its average: they
+  double averageRate = 0;  // differ for a variable-rate clip
+  int rotation = 0;        // the display's turn in degrees (counter-clockwise)
+
+  bool VariesInRate() const {
+    return rate > 0 && averageRate > 0 && std::abs(averageRate - rate) > rate * 1e-3;
+  }
 };
 
 // How an input is converted on its way in (through ffmpeg): scaled and
@@ -62,6 +73,9 @@ struct Conversion {
   int height = 0;
   ColourTags colour;
   std::string rate;  // y4m form "30000:1001"; "": keep the rate
+  // The output's pixel aspect "w:h": the clip is scaled by its shape on
+  // screen (its own pixel aspect honoured) to fit in pixels of this shape.
+  std::string aspect = "1:1";
 };
 
 class FrameSource {
@@ -93,6 +107,9 @@ class FrameSource {
   }
   // The next frame of a clip, or the still again; false at a clip's end.
   virtual bool Next(Picture& picture) = 0;
+  // Gives back what decoding holds (a decoder process and its frames) until
+  // the first frame is read; a source that holds little ignores it.
+  virtual void Park() {}
   const std::string& name() const { return name_; }
 
  protected:

@@ -31,12 +31,51 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  const size_t slash = path.rfind('/');
+namespace {
+
+// The file `path` names once its links are followed (to a file that may not
+// exist yet); `path` itself when it is no link. A relative link is read
+// from its own folder.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status;
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+      return current;
+    std::vector<char> text(4096);
+    const ssize_t length = readlink(current.c_str(), text.data(), text.size() - 1);
+    if (length <= 0) return current;
+    const std::string target(text.data(), static_cast<size_t>(length));
+    const size_t slash = current.rfind('/');
+    current = target[0] == '/' || slash == std::string::npos
+                  ? target
+                  : current.substr(0, slash + 1) + target;
+  }
+  throw Failure("cannot write " + path + ": " + ErrnoText(ELOOP));
+}
+
+bool IsStreamFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
+}  // namespace
+
+bool OutputFile::IsStream(const std::string& path) { return IsStreamFile(path); }
+
+OutputFile::OutputFile(const std::string& path, Use use)
+    : path_(path), target_(FollowLinks(path)) {
+  if (use == Use::kOutput && IsStreamFile(target_)) {
+    direct_ = true;
+    temporary_ = target_;
+    return;
+  }
+  const size_t slash = target_.rfind('/');
   const std::string folder =
-      slash == std::string::npos ? "" : path.substr(0, slash + 1);
+      slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string base =
-      slash == std::string::npos ? path : path.substr(slash + 1);
+      slash == std::string::npos ? target_ : target_.substr(slash + 1);
   const std::string extension = Extension(base);
   std::string pattern = folder + "." + base + ".XXXXXX" + extension;
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -63,9 +102,18 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   }
 }
 
+std::FILE* OutputFile::stream() {
+  if (file_ == nullptr && direct_ && !committed_) {
+    file_ = std::fopen(target_.c_str(), "wb");
+    if (file_ == nullptr)
+      throw Failure("cannot write " + path_ + ": " + ErrnoText(errno));
+  }
+  return file_;
+}
+
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_) {
+  if (!committed_ && !direct_) {
     unlink(temporary_.c_str());
     ForgetTemporary(temporary_);
   }
@@ -83,9 +131,12 @@ void OutputFile::Close() {
 
 void OutputFile::Commit() {
   Close();
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-    throw Failure("cannot write " + path_ + ": " + ErrnoText(errno));
   committed_ = true;
+  if (direct_) return;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    committed_ = false;
+    throw Failure("cannot write " + path_ + ": " + ErrnoText(errno));
+  }
   ForgetTemporary(temporary_);
 }
 

@@ -12,8 +12,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "hosting/errors.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
@@ -120,9 +124,19 @@ class OrderedPipeline {
   }
 
   void RunAll(const ReadStep& read, const WorkStep& work, const WriteStep& write) {
-    std::thread reader([&] { ReadLoop(read); });
-    std::vector<std::thread> pool;
-    for (int i = 0; i < workers_; ++i) pool.emplace_back([&] { WorkLoop(work); });
+    // Every thread started is joined on every path: a thread the system
+    // cannot give stops the run, and those already running stop with it.
+    std::vector<std::thread> threads;
+    try {
+      threads.emplace_back([&] { ReadLoop(read); });
+      for (int i = 0; i < workers_; ++i)
+        threads.emplace_back([&] { WorkLoop(work); });
+    } catch (const std::system_error& error) {
+      Fail(std::make_exception_ptr(Failure(
+          "cannot start " + std::to_string(workers_ + 1) + " threads (" +
+          std::to_string(threads.size()) + " started: " + error.code().message() +
+          "); give fewer with --threads")));
+    }
     WriteLoop(write);
     {
       // The writer may have stopped on its own error; make sure all others do.
@@ -130,8 +144,7 @@ class OrderedPipeline {
       if (!(readerDone_ && nextWrite_ == nextRead_)) stop_ = true;
       changed_.notify_all();
     }
-    reader.join();
-    for (std::thread& worker : pool) worker.join();
+    for (std::thread& thread : threads) thread.join();
     if (error_) std::rethrow_exception(error_);
   }
 

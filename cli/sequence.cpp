@@ -52,7 +52,7 @@ std::optional<Picture> SpliceSequence::Untouched() {
   const Junction& junction = Ahead();
   if (junction.start) {
     if (*junction.start < Behind())
-      throw UsageError("--offset " + junction.offsetText +
+      throw UsageError(junction.offsetText +
                        " starts a transition inside the one before it in " +
                        clip.name);
     if (clip.shown >= *junction.start) return std::nullopt;
@@ -88,9 +88,13 @@ void SpliceSequence::ReadHead(size_t junction) {
     return;
   }
   streamHead_ = false;
-  head_.resize(static_cast<size_t>(overlap));
-  for (Picture& picture : head_)
+  // Taken one by one, so a clip shorter than a huge overlap is found
+  // before memory is taken for frames it does not have.
+  while (head_.size() < static_cast<size_t>(overlap)) {
+    Picture picture;
     if (!next.Take(picture)) throw TooShort(junction + 1, overlap);
+    head_.push_back(std::move(picture));
+  }
 }
 
 void SpliceSequence::Transit(FrameJob& job) {
@@ -124,12 +128,12 @@ void SpliceSequence::Transit(FrameJob& job) {
 
 UsageError SpliceSequence::TooFew(const SpliceClip& clip) const {
   const Junction& junction = Ahead();
-  return UsageError(
-      "--offset " + junction.offsetText + " starts the transition at frame " +
-      std::to_string(*junction.start) + " of " + clip.name + ", which needs " +
-      std::to_string(*junction.start + junction.overlap) +
-      " frames for an overlap of " + std::to_string(junction.overlap) + "; it has " +
-      std::to_string(clip.shown));
+  return UsageError(junction.offsetText + " starts the transition at frame " +
+                    std::to_string(*junction.start) + " of " + clip.name +
+                    ", which needs " +
+                    std::to_string(*junction.start + junction.overlap) +
+                    " frames for an overlap of " + std::to_string(junction.overlap) +
+                    "; it has " + std::to_string(clip.shown));
 }
 
 Failure SpliceSequence::TooShort(size_t index, int64_t needed) const {

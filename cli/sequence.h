@@ -58,7 +58,7 @@ struct Junction {
   Ease ease = Ease::kLinear;
   int64_t overlap = 0;
   std::optional<int64_t> start;  // from the outgoing clip's in point
-  std::string offsetText;        // as given, for messages
+  std::string offsetText;        // its name and value as given, for messages
 };
 
 // At most one junction's frames of two clips are held, however many clips

@@ -7,6 +7,8 @@
 #                                stack aligned to 32 bytes for spilled AVX
 #                                registers, and the SSE2 kernels give the
 #                                same bytes.
+#   kernels/wasm/*_simd128.cpp  in WebAssembly builds (emscripten), with
+#                                its 128-bit vectors (-msimd128).
 #   kernels/arm/*_neon.cpp       on 64-bit ARM (every such processor has
 #                                Advanced SIMD; no flag is needed).
 # Each vector file kernels/x86/<name>.cpp defines Use<Name>(KernelTable*),
@@ -35,6 +37,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x64)$")
   list(SORT erasefx_avx2)
   set(erasefx_vector_sources ${erasefx_sse2} ${erasefx_avx2})
 endif()
+if(EMSCRIPTEN)
+  file(GLOB erasefx_simd128 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kernels/wasm/*_simd128.cpp)
+  set_source_files_properties(${erasefx_simd128} PROPERTIES COMPILE_OPTIONS -msimd128)
+  list(SORT erasefx_simd128)
+  set(erasefx_vector_sources ${erasefx_simd128})
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   file(GLOB erasefx_neon CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kernels/arm/*_neon.cpp)
   list(SORT erasefx_neon)
@@ -58,6 +66,7 @@ endfunction()
 set(ERASEFX_VECTOR_DECLARATIONS "")
 set(erasefx_sse2_calls "")
 set(erasefx_avx2_calls "")
+set(erasefx_simd128_calls "")
 set(erasefx_neon_calls "")
 foreach(source IN LISTS erasefx_vector_sources)
   get_filename_component(stem ${source} NAME_WE)
@@ -65,6 +74,8 @@ foreach(source IN LISTS erasefx_vector_sources)
   string(APPEND ERASEFX_VECTOR_DECLARATIONS "void ${function}(KernelTable* table);\n")
   if(stem MATCHES "_sse2$")
     string(APPEND erasefx_sse2_calls "    ${function}(table);\n")
+  elseif(stem MATCHES "_simd128$")
+    string(APPEND erasefx_simd128_calls "    ${function}(table);\n")
   elseif(stem MATCHES "_neon$")
     string(APPEND erasefx_neon_calls "    ${function}(table);\n")
   else()
@@ -81,6 +92,10 @@ if(erasefx_avx2_calls)
   string(APPEND ERASEFX_VECTOR_CALLS
          "  if (static_cast<int>(level) >= static_cast<int>(SimdLevel::kAvx2)) {\n"
          "${erasefx_avx2_calls}  }\n")
+endif()
+if(erasefx_simd128_calls)
+  string(APPEND ERASEFX_VECTOR_CALLS "  if (level == SimdLevel::kSimd128) {\n"
+         "${erasefx_simd128_calls}  }\n")
 endif()
 if(erasefx_neon_calls)
   string(APPEND ERASEFX_VECTOR_CALLS

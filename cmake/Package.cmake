@@ -13,6 +13,9 @@
 #   lib/python3/dist-packages/erasefx
 #                                  where Debian's python3 imports from
 #   share/kdenlive/transitions     Kdenlive's transition files
+#   lib/x86_64-linux-gnu/mlt-7/libmlterasefx.so, share/mlt-7/erasefx
+#                                  MLT's module and data folders (melt,
+#                                  Kdenlive): the MLT module and its metadata
 # and whatever else the doors install (GStreamer's plugin folder,
 # lib/x86_64-linux-gnu/gstreamer-1.0, through GNUInstallDirs).
 set(CPACK_PACKAGE_NAME erasefx)

@@ -67,3 +67,17 @@ foreach(file IN LISTS ERASEFX_TRANSITION_FILES)
     endif()
   endforeach()
 endforeach()
+
+# ERASEFX_DISPLAY_NAMES: the names as editors show them, read as words:
+# underscores as blanks, a word break before each capital that follows a
+# small letter, every word but the first in small letters ("Erase_slide" is
+# "Erase slide", "MoveRect_1" "Move rect 1", "CrossZoom" "Cross zoom").
+set(ERASEFX_DISPLAY_NAMES "")
+foreach(erasefx_name IN LISTS ERASEFX_TRANSITION_NAMES)
+  string(REPLACE "_" " " erasefx_display "${erasefx_name}")
+  string(REGEX REPLACE "([a-z])([A-Z])" "\\1 \\2" erasefx_display "${erasefx_display}")
+  string(SUBSTRING "${erasefx_display}" 0 1 erasefx_initial)
+  string(SUBSTRING "${erasefx_display}" 1 -1 erasefx_rest)
+  string(TOLOWER "${erasefx_rest}" erasefx_rest)
+  list(APPEND ERASEFX_DISPLAY_NAMES "${erasefx_initial}${erasefx_rest}")
+endforeach()

@@ -13,6 +13,8 @@ SimdLevel DetectProcessorLevel() {
   if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
 #endif
   return SimdLevel::kSse2;
+#elif defined(__wasm_simd128__)
+  return SimdLevel::kSimd128;
 #elif defined(__aarch64__) || defined(_M_ARM64)
   return SimdLevel::kNeon;  // Advanced SIMD is part of the architecture
 #else
@@ -22,7 +24,7 @@ SimdLevel DetectProcessorLevel() {
 
 // Where a level stands: its processor family and its step on that family's
 // ladder. Plain belongs to every family.
-enum class Family { kAny, kX86, kArm };
+enum class Family { kAny, kX86, kWasm, kArm };
 struct Step {
   Family family;
   int rung;
@@ -33,6 +35,7 @@ Step StepOf(SimdLevel level) {
     case SimdLevel::kPlain: return {Family::kAny, 0};
     case SimdLevel::kSse2: return {Family::kX86, 1};
     case SimdLevel::kAvx2: return {Family::kX86, 2};
+    case SimdLevel::kSimd128: return {Family::kWasm, 1};
     case SimdLevel::kNeon: return {Family::kArm, 1};
   }
   return {Family::kAny, 0};
@@ -49,7 +52,9 @@ SimdLevel ClampToProcessor(SimdLevel level) {
   const SimdLevel processor = ProcessorSimdLevel();
   const Step asked = StepOf(level);
   const Step has = StepOf(processor);
-  if (asked.family != Family::kAny && asked.family != has.family) return processor;
+  if (asked.family != Family::kAny && asked.family != has.family) {
+    return SimdLevel::kPlain;  // (the families meet only at plain)
+  }
   return asked.rung < has.rung ? level : processor;
 }
 
@@ -60,6 +65,8 @@ SimdLevel RequestedSimdLevel() {
   if (std::strcmp(text, "plain") == 0) return SimdLevel::kPlain;
   if (std::strcmp(text, "sse2") == 0) return ClampToProcessor(SimdLevel::kSse2);
   if (std::strcmp(text, "avx2") == 0) return ClampToProcessor(SimdLevel::kAvx2);
+  if (std::strcmp(text, "simd128") == 0)
+    return ClampToProcessor(SimdLevel::kSimd128);
   if (std::strcmp(text, "neon") == 0) return ClampToProcessor(SimdLevel::kNeon);
   return ProcessorSimdLevel();
 }
@@ -69,6 +76,7 @@ const char* SimdLevelName(SimdLevel level) {
     case SimdLevel::kPlain: return "plain";
     case SimdLevel::kSse2: return "sse2";
     case SimdLevel::kAvx2: return "avx2";
+    case SimdLevel::kSimd128: return "simd128";
     case SimdLevel::kNeon: return "neon";
   }
   return "plain";

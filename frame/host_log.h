@@ -24,6 +24,9 @@ constexpr const char16_t* SourceBaseName(const char16_t* path) {
   return path;
 }
 
+// The level of every message the plug-in writes: a call it refuses.
+inline constexpr int32_t kRefusalLogLevel = 64;
+
 // Where a message comes from: the source file's base name and a line.
 struct SourcePlace {
   const char16_t* file;

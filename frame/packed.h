@@ -41,13 +41,17 @@ bool PackedSizeUsable(int32_t width, int32_t height);
 
 // Reads the output's width and height, then the pixel pointers of the
 // output, "from" and "to" images. Returns false, and the renderer draws
-// nothing, for an empty or oversized image or a missing pixel pointer.
-bool OpenPacked(ImageHandle out, ImageHandle from, ImageHandle to,
-                PackedImages* images);
+// nothing, for a missing parameter record, an empty or oversized image, a
+// missing pixel pointer, or a "from" or "to" image of fewer pixels than
+// the output (the renderers address all three with the output's
+// geometry); only the last is written to the host's log, naming `renderer`.
+bool OpenPacked(const char16_t* renderer, ImageHandle out, ImageHandle from,
+                ImageHandle to, const TransParams* params, PackedImages* images);
 
 // The second half of OpenPacked, for renderers that read sizes themselves.
-bool OpenPackedBits(int32_t width, int32_t height, ImageHandle out, ImageHandle from,
-                    ImageHandle to, PackedImages* images);
+bool OpenPackedBits(const char16_t* renderer, int32_t width, int32_t height,
+                    ImageHandle out, ImageHandle from, ImageHandle to,
+                    const TransParams* params, PackedImages* images);
 
 // 0 in every byte of row size x height.
 void ClearPacked(const PackedImages& images);

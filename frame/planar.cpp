@@ -1,10 +1,17 @@
 #include "frame/planar.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "frame/host_log.h"
 
 namespace erasefx {
 
 namespace {
+
+constexpr const char16_t* kSmallInputFormat =
+    u"%ls input frame smaller than output,output:[%d, %d, %d, %d, %d],"
+    u"input1:[%d, %d, %d, %d, %d],input2:[%d, %d, %d, %d, %d]  [%ls, %d]";
 
 template <typename Sample>
 Plane<Sample> MakePlane(Sample* data, int32_t stride) {
@@ -16,10 +23,47 @@ bool HasPlanes(const YuvFrame* frame) {
          frame->planeV != nullptr;
 }
 
+// The bytes a plane of `rows` rows `stride` apart spans, 0 for a record
+// that describes no plane.
+int64_t PlaneSpan(int32_t stride, int32_t rows) {
+  if (stride <= 0 || rows <= 0) return 0;
+  return static_cast<int64_t>(stride) * rows;
+}
+
+int32_t ChromaRows(int32_t height) { return height > 0 ? (height + 1) / 2 : 0; }
+
+// What the output's geometry addresses in an input frame holds there.
+bool HoldsOutput(const YuvFrame& out, const YuvFrame& input) {
+  const int32_t rows = ChromaRows(out.height), inputRows = ChromaRows(input.height);
+  // The V plane is stepped by strideU, or by strideV in Roll; the larger
+  // one bounds both.
+  const int32_t strideV = std::max(out.strideU, out.strideV);
+  return PlaneSpan(input.strideY, input.height) >=
+             PlaneSpan(out.strideY, out.height) &&
+         PlaneSpan(input.strideU, inputRows) >= PlaneSpan(out.strideU, rows) &&
+         PlaneSpan(input.strideV, inputRows) >= PlaneSpan(strideV, rows);
+}
+
+void ReportSmallInput(const char16_t* renderer, const YuvFrame& out,
+                      const YuvFrame& from, const YuvFrame& to) {
+  LogToHost(kRefusalLogLevel, SourcePlace{SourceBaseName(u"" __FILE__), __LINE__},
+            kSmallInputFormat, renderer, out.width, out.height, out.strideY,
+            out.strideU, out.strideV, from.width, from.height, from.strideY,
+            from.strideU, from.strideV, to.width, to.height, to.strideY, to.strideU,
+            to.strideV);
+}
+
 }  // namespace
 
-bool OpenPlanar(const YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
+bool InputsHoldOutput(const YuvFrame& out, const YuvFrame& from,
+                      const YuvFrame& to) {
+  return HoldsOutput(out, from) && HoldsOutput(out, to);
+}
+
+bool OpenPlanar(const char16_t* renderer, const YuvFrame* out, const YuvFrame* from,
+                const YuvFrame* to, const TransParams* params,
                 PlanarFrames* frames) {
+  if (params == nullptr) return false;
   if (!HasPlanes(out) || !HasPlanes(from) || !HasPlanes(to)) return false;
   const int32_t width = out->width;
   const int32_t height = out->height;
@@ -28,6 +72,10 @@ bool OpenPlanar(const YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   const int32_t chromaWidth = (width + 1) / 2;
   if (out->strideY < width || out->strideU < chromaWidth) return false;
   if (out->strideV < out->strideU) return false;
+  if (!InputsHoldOutput(*out, *from, *to)) {
+    ReportSmallInput(renderer, *out, *from, *to);
+    return false;
+  }
 
   frames->width = width;
   frames->height = height;

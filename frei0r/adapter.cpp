@@ -7,29 +7,36 @@
 // host libraries are linked into the plugin itself, so the plugin needs no
 // library beside it wherever it is copied.
 //
-// frei0r frames are stored top row first, while the packed renderers expect
-// the bottom row first, so the adapter copies both inputs into bottom-up
-// images with their rows in reverse order, renders into a bottom-up output,
-// and copies that back row-reversed into the editor's frame. The picture is
-// upright for the renderer and upright for the editor, and a transition looks
-// the same here as through the erasefx command's packed renderer. (The
-// transitions that treat all rows alike skip the copies: for them both ways
-// give the same picture.)
+// frei0r frames are upright RGBA, while the packed renderers expect B, G, R
+// and a fourth byte, bottom row first, so the adapter hands them the host
+// layer's packed pictures of its inputs (hosting/colour.h) and brings the
+// result back upright through it too: a transition looks the same here as
+// through every other door's packed renderer. (The transitions that treat
+// all rows alike skip the copies: their renderers treat the colour bytes
+// alike as well, so both ways give the same picture.)
 //
 // The renderers' fourth byte is a fourth colour byte of the packed contract
 // (Flash brightens it, DoorWay's reflection fades it, the packed clear value
 // is 0 in all four bytes); frei0r's fourth byte is alpha. The mixed picture is
-// opaque: the adapter sets every output pixel's alpha to 255.
+// opaque: every output pixel's alpha is 255, as the host layer writes it.
+//
+// Frames are drawn by the host layer's drawing rule (hosting/drawing.h), so
+// Wind and CrossZoom give the same frame for the same progress every time.
 extern "C" {
 #include <frei0r.h>
 }
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frame/random.h"
+#include "hosting/colour.h"
+#include "hosting/drawing.h"
+#include "hosting/opencv_workers.h"
 #include "plugin/exports.h"
 #include "tarn_image.h"
 #include "transitions/traits.h"
@@ -114,8 +121,7 @@ struct Instance {
     ImageFree(outImage);
   }
 
-  size_t RowBytes() const { return static_cast<size_t>(width) * 4; }
-  size_t Pixels() const { return static_cast<size_t>(width) * height; }
+  size_t RowBytes() const { return erasefx::hosting::PackedRowBytes(width); }
 };
 
 // frei0r doubles and booleans lie in [0, 1]; anything else (NaN too) is held
@@ -153,8 +159,26 @@ constexpr bool RowOrderIsIrrelevant(int32_t index) {
   return erasefx::kTransitionTraits[index].rowOrderFree;
 }
 
+// True when the two frames of `bytes` bytes share memory.
+bool Overlap(const uint32_t* a, const uint32_t* b, size_t bytes) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(a);
+  const uintptr_t second = reinterpret_cast<uintptr_t>(b);
+  return first < second + bytes && second < first + bytes;
+}
+
+// An input that is also the output (an editor that mixes in place) is read
+// from a copy: the renderer would otherwise read pixels it has already drawn.
+const uint32_t* ApartFrom(const uint32_t* input, const uint32_t* out,
+                          std::vector<uint8_t>& copy) {
+  if (!Overlap(input, out, copy.size())) return input;
+  std::memcpy(copy.data(), input, copy.size());
+  return reinterpret_cast<const uint32_t*>(copy.data());
+}
+
 // Renders straight on the editor's frames (see RowOrderIsIrrelevant).
-void RenderInPlace(const Instance& self, const Mix& mix, uint32_t* out) {
+void RenderInPlace(Instance& self, Mix mix, uint32_t* out) {
+  mix.from = ApartFrom(mix.from, out, self.from);
+  mix.to = ApartFrom(mix.to, out, self.to);
   auto wrap = [&](const uint32_t* frame) {
     // The renderer only reads its "from" and "to" images.
     return ImageWrap(self.width, self.height,
@@ -170,34 +194,47 @@ void RenderInPlace(const Instance& self, const Mix& mix, uint32_t* out) {
   ImageFree(outImage);
 }
 
-// Copies `height` rows of `rowBytes` from `source` to `target` in reverse
-// row order: top-down to bottom-up and back.
-void CopyRowsReversed(const uint8_t* source, uint8_t* target, int32_t height,
-                      size_t rowBytes) {
-  for (int32_t row = 0; row < height; ++row) {
-    std::memcpy(target + rowBytes * static_cast<size_t>(height - 1 - row),
-                source + rowBytes * static_cast<size_t>(row), rowBytes);
-  }
+erasefx::hosting::PixelRows Upright(const Instance& self, const uint32_t* frame) {
+  return erasefx::hosting::PixelRows{reinterpret_cast<const uint8_t*>(frame),
+                                     self.RowBytes(), self.width, self.height,
+                                     erasefx::hosting::kRgba};
 }
 
-// Renders on bottom-up copies of the editor's frames and copies the result
-// back upright.
+erasefx::hosting::MutablePixelRows Upright(const Instance& self, uint32_t* frame) {
+  return erasefx::hosting::MutablePixelRows{reinterpret_cast<uint8_t*>(frame),
+                                            self.RowBytes(), self.width, self.height,
+                                            erasefx::hosting::kRgba};
+}
+
+// Renders on the host layer's packed pictures of the editor's frames and
+// brings the result back upright.
 void RenderUpright(Instance& self, const Mix& mix, uint32_t* out) {
-  const size_t rowBytes = self.RowBytes();
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(mix.from), self.from.data(),
-                   self.height, rowBytes);
-  CopyRowsReversed(reinterpret_cast<const uint8_t*>(mix.to), self.to.data(),
-                   self.height, rowBytes);
+  erasefx::hosting::ToPacked(Upright(self, mix.from), self.from.data(),
+                             self.RowBytes());
+  erasefx::hosting::ToPacked(Upright(self, mix.to), self.to.data(), self.RowBytes());
   Record().record->rgbEntry(self.outImage, self.fromImage, self.toImage,
                             &mix.params);
-  CopyRowsReversed(self.out.data(), reinterpret_cast<uint8_t*>(out), self.height,
-                   rowBytes);
+  erasefx::hosting::FromPacked(self.out.data(), self.RowBytes(), Upright(self, out));
 }
 
-// Sets frei0r's alpha, the fourth byte of every pixel, to opaque.
-void MakeOpaque(uint32_t* frame, size_t pixels) {
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(frame);
-  for (size_t i = 0; i < pixels; ++i) bytes[4 * i + 3] = 255;
+// The drawing rule's means here: the plug-in is linked in, so its generator
+// is at hand, and its parallel loops run on OpenCV's workers.
+erasefx::hosting::DrawingMeans Means() {
+  erasefx::hosting::DrawingMeans means = erasefx::hosting::OpenCvDrawing();
+  means.randomState = &erasefx::RuntimeRandState;
+  means.setRandomState = &erasefx::SetRuntimeRandState;
+  return means;
+}
+
+erasefx::hosting::DrawingRule Rule() {
+  static const erasefx::hosting::DrawingRule rule = [] {
+    const char16_t* guid = Record().record->guid;
+    std::string identifier;
+    for (; *guid != 0; ++guid) identifier.push_back(static_cast<char>(*guid));
+    return erasefx::hosting::ReproducibleDrawing(
+        identifier, erasefx::hosting::RenderFormat::kPacked);
+  }();
+  return rule;
 }
 
 }  // namespace
@@ -288,12 +325,17 @@ ERASEFX_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/,
       outframe == nullptr)
     return;
   const Mix mix = Arrange(*self, inframe1, inframe2);
-  if (RowOrderIsIrrelevant(ERASEFX_RECORD_INDEX)) {
-    RenderInPlace(*self, mix, outframe);
-  } else {
-    RenderUpright(*self, mix, outframe);
-  }
-  MakeOpaque(outframe, self->Pixels());
+  erasefx::hosting::DrawByRule(
+      Rule(),
+      [&] {
+        if (RowOrderIsIrrelevant(ERASEFX_RECORD_INDEX)) {
+          RenderInPlace(*self, mix, outframe);
+          erasefx::hosting::MakeOpaque(Upright(*self, outframe));
+        } else {
+          RenderUpright(*self, mix, outframe);
+        }
+      },
+      Means());
 }
 
 ERASEFX_FREI0R_EXPORT void f0r_update(f0r_instance_t, double, const uint32_t*,

@@ -148,9 +148,8 @@ void ChooseTransition(State& state, const std::string& name) {
   }
   try {
     state.transition = &library->Find(name);
-  } catch (const hosting::UsageError&) {
-    state.transitionError = "unknown transition \"" + name +
-                            "\" (gst-inspect-1.0 erasefx lists the names)";
+  } catch (const hosting::UsageError& refusal) {
+    state.transitionError = refusal.what();  // the host layer's wording
   }
 }
 

@@ -2,7 +2,9 @@
 // memory: the planar renderer straight on the I420 planes, the packed
 // renderer on 4-byte pixels turned bottom row first (as the command hands
 // them over) and the result turned upright again. An input that has no
-// frame yet is drawn as video black.
+// frame yet is drawn as video black. An input that shares memory with the
+// output, or a frame whose planes do not hold whole rows (stride x rows
+// bytes, as the renderers need), is drawn through a copy.
 #pragma once
 
 #include <cstdint>

@@ -8,33 +8,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "hosting/colour.h"
 #include "hosting/plugin_host.h"
+#include "hosting/vocabulary.h"
 
 namespace erasefx::hosting {
-
-// Y plane of width x height bytes, then U and V planes of
-// ((width + 1) / 2) x ((height + 1) / 2) bytes each, with no gaps.
-struct Yuv420 {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> bytes;
-
-  static Yuv420 Blank(int width, int height);
-  int chromaWidth() const { return (width + 1) / 2; }
-  int chromaHeight() const { return (height + 1) / 2; }
-  uint8_t* y() { return bytes.data(); }
-  uint8_t* u() { return y() + size_t(width) * size_t(height); }
-  uint8_t* v() { return u() + size_t(chromaWidth()) * size_t(chromaHeight()); }
-  static size_t ByteCount(int width, int height);
-};
-
-// The matrix between YUV and BGR: BT.601 for pictures and SD or untagged
-// clips, BT.709 for clips tagged as HD.
-enum class ColourMatrix { kBt601, kBt709 };
-
-// The range of the YUV codes: limited (Y 16 to 235, U and V 16 to 240, as
-// broadcast video and most clips) or full (0 to 255, as JPEG and yuvj420p).
-enum class ColourRange { kLimited, kFull };
 
 // A picture in whichever form it came: exactly one of the two is set.
 struct Picture {
@@ -48,27 +26,15 @@ struct Picture {
   int height() const { return IsPlanar() ? yuv.height : bgr.rows; }
 };
 
-// BT.601, limited range (Y 16 to 235, U and V 16 to 240), 4:2:0 with each
-// chroma sample the average of its 2 x 2 block. Odd sizes are padded by
-// repeating the last column or row, converted, and cropped.
-Yuv420 BgrToYuv(const cv::Mat& bgr);
-cv::Mat YuvToBgr(const Yuv420& yuv);
-
-// The same in BT.709, limited range, with 16-bit fixed-point weights.
-Yuv420 BgrToYuv709(const cv::Mat& bgr);
-cv::Mat Yuv709ToBgr(const Yuv420& yuv);
-
-// Either matrix in either range. Limited range is exactly the functions
-// above; full range uses 16-bit fixed-point weights, chroma from the 2 x 2
-// block's average colour as in BT.709.
+// An upright BGR picture (CV_8UC3) to and from YUV 4:2:0 by the host
+// layer's one conversion (hosting/colour.h: chroma from each 2 x 2 block's
+// average colour, odd sizes by repeating the last column or row).
 Yuv420 BgrToYuv(const cv::Mat& bgr, ColourMatrix matrix, ColourRange range);
 cv::Mat YuvToBgr(const Yuv420& yuv, ColourMatrix matrix, ColourRange range);
 
 // Conversions by the picture's own matrix and range.
 Yuv420 AsYuv(const Picture& picture);
 cv::Mat AsBgr(const Picture& picture);
-
-enum class RenderFormat { kPlanar, kPacked };
 
 // Draws one frame of `transition` at `position` of `duration` with the
 // chosen renderer. "from" and "to" must have the same size. Planar output

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "hosting/errors.h"
+#include "hosting/vocabulary.h"
 #include "qor_logger.h"
 
 namespace erasefx::hosting {
@@ -94,8 +95,9 @@ const Transition& PluginLibrary::Find(const std::string& wanted) const {
   }
   for (const Transition& t : transitions_)
     if (Loose(t.name) == Loose(wanted)) return t;
-  throw UsageError("unknown transition \"" + wanted +
-                   "\" (\"erasefx list\" shows the names)");
+  std::vector<std::string> names;
+  for (const Transition& t : transitions_) names.push_back(t.name);
+  throw UsageError(TransitionRefusal(wanted, names));
 }
 
 std::string DefaultPluginPath() {

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/imgproc/hal/hal.hpp>
 
+#include "hosting/colour.h"
 #include "hosting/errors.h"
 #include "tarn_image.h"
 
@@ -92,36 +91,18 @@ Scratch::Scratch(size_t count)
 Scratch::~Scratch() { ScratchStore::Instance().Give(std::move(bytes_), capacity_); }
 
 // A planar frame laid out as Yuv420 lays it out (Y, then U, then V, without
-// gaps). For an even width and height that is OpenCV's I420 picture too.
+// gaps), in scratch memory.
 class PlanarFrame {
  public:
   PlanarFrame(int width, int height)
       : width_(width), height_(height), bytes_(Yuv420::ByteCount(width, height)) {}
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool even() const { return width_ % 2 == 0 && height_ % 2 == 0; }
-  size_t lumaBytes() const { return size_t(width_) * size_t(height_); }
-  size_t chromaBytes() const {
-    return size_t((width_ + 1) / 2) * size_t((height_ + 1) / 2);
-  }
-  uint8_t* luma() { return bytes_.get(); }
-  uint8_t* chroma() { return luma() + lumaBytes(); }  // U, then V
-
-  // The frame as OpenCV's I420 picture; only for an even size.
-  cv::Mat AsI420() { return cv::Mat(height_ * 3 / 2, width_, CV_8UC1, luma()); }
-
-  YuvFrame Record() {
-    YuvFrame record{};
-    record.planeY = luma();
-    record.planeU = chroma();
-    record.planeV = chroma() + chromaBytes();
-    record.width = width_;
-    record.height = height_;
-    record.strideY = width_;
-    record.strideU = (width_ + 1) / 2;
-    record.strideV = (width_ + 1) / 2;
-    return record;
+  YuvFrame Record() const {
+    const int chromaWidth = (width_ + 1) / 2;
+    uint8_t* u = bytes_.get() + size_t(width_) * size_t(height_);
+    uint8_t* v = u + size_t(chromaWidth) * size_t((height_ + 1) / 2);
+    return PlanarRecord(bytes_.get(), u, v, width_, height_, width_, chromaWidth,
+                        chromaWidth);
   }
 
  private:
@@ -130,97 +111,41 @@ class PlanarFrame {
   Scratch bytes_;
 };
 
-// Scratch memory seen as a picture of rows x cols pixels of an OpenCV type.
-class ScratchPicture {
- public:
-  ScratchPicture(int rows, int cols, int type)
-      : bytes_(size_t(rows) * size_t(cols) * CV_ELEM_SIZE(type)),
-        picture_(rows, cols, type, bytes_.get()) {}
+PixelRows RowsOf(const cv::Mat& rgb) {
+  return PixelRows{rgb.ptr(), rgb.step, rgb.cols, rgb.rows, kRgb};
+}
 
-  cv::Mat& get() { return picture_; }
+MutablePixelRows RowsOf(cv::Mat& rgb) {
+  return MutablePixelRows{rgb.ptr(), rgb.step, rgb.cols, rgb.rows, kRgb};
+}
 
- private:
-  Scratch bytes_;
-  cv::Mat picture_;
-};
-
-int Even(int size) { return (size + 1) / 2 * 2; }
-
-// `picture` with its last column and row repeated up to the size of `even`,
-// as copyMakeBorder's BORDER_REPLICATE pads it, its rows spread over the
-// parallel-loop threads.
-void PadByRepeating(const cv::Mat& picture, cv::Mat& even) {
-  const size_t pixel = picture.elemSize(), row = picture.cols * pixel;
-  cv::parallel_for_(cv::Range(0, even.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const uint8_t* source = picture.ptr(std::min(y, picture.rows - 1));
-      uint8_t* target = even.ptr(y);
-      std::memcpy(target, source, row);
-      for (size_t x = row; x < even.cols * pixel; x += pixel)
-        std::memcpy(target + x, source + row - pixel, pixel);
-    }
+// The host layer's conversions (hosting/colour.h), their bands spread over
+// the parallel-loop threads.
+void RgbToPlanar(const cv::Mat& rgb, const YuvFrame& frame) {
+  cv::parallel_for_(cv::Range(0, (rgb.rows + 1) / 2), [&](const cv::Range& rows) {
+    ToPlanarBand(RowsOf(rgb), frame, ColourMatrix::kBt601, ColourRange::kLimited,
+                 rows.start, rows.end);
   });
 }
 
-// The top-left part of `picture` that `part` has room for, copied into it
-// rows in parallel.
-void CopyTopLeft(const cv::Mat& picture, cv::Mat& part) {
-  const size_t row = part.cols * part.elemSize();
-  cv::parallel_for_(cv::Range(0, part.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y)
-      std::memcpy(part.ptr(y), picture.ptr(y), row);
+void PlanarToRgb(const YuvFrame& frame, cv::Mat& rgb) {
+  cv::parallel_for_(cv::Range(0, rgb.rows), [&](const cv::Range& rows) {
+    FromPlanarBand(frame, RowsOf(rgb), ColourMatrix::kBt601, ColourRange::kLimited,
+                   rows.start, rows.end);
   });
 }
 
-// BgrToYuv's conversion of the picture's BGR twin, which pads an odd size by
-// repeating the last column or row, converts, and crops. The chroma planes
-// of the padded picture are exactly the frame's.
-void RgbToPlanar(const cv::Mat& rgb, PlanarFrame& frame) {
-  if (frame.even()) {
-    cv::Mat i420 = frame.AsI420();
-    cv::cvtColor(rgb, i420, cv::COLOR_RGB2YUV_I420);
-    return;
-  }
-  const int evenWidth = Even(rgb.cols), evenHeight = Even(rgb.rows);
-  ScratchPicture padded(evenHeight, evenWidth, CV_8UC3);
-  PadByRepeating(rgb, padded.get());
-  ScratchPicture i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
-  cv::cvtColor(padded.get(), i420.get(), cv::COLOR_RGB2YUV_I420);
-  cv::Mat luma(frame.height(), frame.width(), CV_8UC1, frame.luma());
-  CopyTopLeft(i420.get(), luma);
-  std::memcpy(frame.chroma(), i420.get().ptr(evenHeight), 2 * frame.chromaBytes());
+void RgbToPacked(const cv::Mat& rgb, uint8_t* packed) {
+  cv::parallel_for_(cv::Range(0, rgb.rows), [&](const cv::Range& rows) {
+    ToPackedBand(RowsOf(rgb), packed, PackedRowBytes(rgb.cols), rows.start,
+                 rows.end);
+  });
 }
 
-// YuvToBgr's conversion, to RGB: an odd size has its luma padded by
-// repeating the last column or row, is converted, and cropped.
-void PlanarToRgb(PlanarFrame& frame, cv::Mat& rgb) {
-  if (frame.even()) {
-    cv::cvtColor(frame.AsI420(), rgb, cv::COLOR_YUV2RGB_I420);
-    return;
-  }
-  const int evenWidth = Even(frame.width()), evenHeight = Even(frame.height());
-  ScratchPicture i420(evenHeight * 3 / 2, evenWidth, CV_8UC1);
-  const cv::Mat luma(frame.height(), frame.width(), CV_8UC1, frame.luma());
-  cv::Mat paddedLuma = i420.get().rowRange(0, evenHeight);
-  PadByRepeating(luma, paddedLuma);
-  std::memcpy(i420.get().ptr(evenHeight), frame.chroma(), 2 * frame.chromaBytes());
-  ScratchPicture padded(evenHeight, evenWidth, CV_8UC3);
-  cv::cvtColor(i420.get(), padded.get(), cv::COLOR_YUV2RGB_I420);
-  CopyTopLeft(padded.get(), rgb);
-}
-
-// Rows of `sourceChannels`-byte pixels copied to rows of `targetChannels`
-// bytes in the other row order, red and blue swapped: RGB and packed B, G,
-// R, A both ways (alpha 255 on the way in), as cvtColor and a flip make them.
-void SwapAndFlipRows(const uint8_t* source, size_t sourceStep, int sourceChannels,
-                     uint8_t* target, size_t targetStep, int targetChannels,
-                     int width, int height) {
-  cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-    for (int row = rows.start; row < rows.end; ++row)
-      cv::hal::cvtBGRtoBGR(source + size_t(row) * sourceStep, sourceStep,
-                           target + size_t(height - 1 - row) * targetStep,
-                           targetStep, width, 1, CV_8U, sourceChannels,
-                           targetChannels, true);
+void PackedToRgb(const uint8_t* packed, cv::Mat& rgb) {
+  cv::parallel_for_(cv::Range(0, rgb.rows), [&](const cv::Range& rows) {
+    FromPackedBand(packed, PackedRowBytes(rgb.cols), RowsOf(rgb), rows.start,
+                   rows.end);
   });
 }
 
@@ -237,30 +162,28 @@ Image WrapImage(uint8_t* bits, int width, int height) {
 
 void RenderPlanar(const Transition& transition, const cv::Mat& from,
                   const cv::Mat& to, const TransParams& params, cv::Mat& out) {
-  PlanarFrame fromFrame(from.cols, from.rows), toFrame(from.cols, from.rows),
+  const PlanarFrame fromFrame(from.cols, from.rows), toFrame(from.cols, from.rows),
       outFrame(from.cols, from.rows);
-  RgbToPlanar(from, fromFrame);
-  RgbToPlanar(to, toFrame);
-  YuvFrame outRecord = outFrame.Record();
   const YuvFrame fromRecord = fromFrame.Record(), toRecord = toFrame.Record();
+  YuvFrame outRecord = outFrame.Record();
+  RgbToPlanar(from, fromRecord);
+  RgbToPlanar(to, toRecord);
   transition.planar(&outRecord, &fromRecord, &toRecord, &params);
-  PlanarToRgb(outFrame, out);
+  PlanarToRgb(outRecord, out);
 }
 
 void RenderPacked(const Transition& transition, const cv::Mat& from,
                   const cv::Mat& to, const TransParams& params, cv::Mat& out) {
   const int width = from.cols, height = from.rows;
-  const size_t rowBytes = 4 * size_t(width);
-  const Scratch fromBits(rowBytes * height), toBits(rowBytes * height),
-      outBits(rowBytes * height);
-  SwapAndFlipRows(from.ptr(), from.step, 3, fromBits.get(), rowBytes, 4, width,
-                  height);
-  SwapAndFlipRows(to.ptr(), to.step, 3, toBits.get(), rowBytes, 4, width, height);
+  const size_t bytes = PackedRowBytes(width) * size_t(height);
+  const Scratch fromBits(bytes), toBits(bytes), outBits(bytes);
+  RgbToPacked(from, fromBits.get());
+  RgbToPacked(to, toBits.get());
   const Image fromImage = WrapImage(fromBits.get(), width, height),
               toImage = WrapImage(toBits.get(), width, height),
               outImage = WrapImage(outBits.get(), width, height);
   transition.packed(outImage.get(), fromImage.get(), toImage.get(), &params);
-  SwapAndFlipRows(outBits.get(), rowBytes, 4, out.ptr(), out.step, 3, width, height);
+  PackedToRgb(outBits.get(), out);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 // gives the bytes RenderFrame gives for the same pictures in BGR, BT.601
 // limited range, but each picture makes one pass into the renderer's layout
 // and the result one pass back, spread over the parallel-loop threads, so
-// that a frame costs little more than its renderer. (A planar frame of an
-// odd width or height is padded to an even size and cropped back, as the
-// command's conversion does, in passes of their own.)
+// that a frame costs little more than its renderer. The conversions are the
+// host layer's (hosting/colour.h).
 #pragma once
 
 #include <opencv2/core.hpp>

@@ -5,6 +5,7 @@
 
 #include "hosting/counts.h"
 #include "hosting/errors.h"
+#include "hosting/vocabulary.h"
 
 namespace erasefx::hosting {
 namespace {
@@ -29,10 +30,7 @@ const EaseName kEases[] = {
 Ease ParseEase(const std::string& name) {
   for (const EaseName& e : kEases)
     if (name == e.name) return e.ease;
-  std::string known;
-  for (const EaseName& e : kEases)
-    known += (known.empty() ? "" : ", ") + std::string(e.name);
-  throw UsageError("unknown easing \"" + name + "\" (one of " + known + ")");
+  throw UsageError(EaseRefusal(name));
 }
 
 std::vector<std::string> EaseNames() {

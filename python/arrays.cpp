@@ -122,6 +122,7 @@ PlaneView CheckPlane(const py::handle& object, const std::string& name,
   if (writable) RequireWritable(plane, name);
   PlaneView view;
   view.stride = static_cast<int32_t>(plane.strides(0));
+  view.rows = static_cast<int32_t>(rows);
   if (!PaddedRowsFit(plane, view.stride, rows))
     throw py::value_error(
         name + " has padded rows (stride " + std::to_string(view.stride) +
@@ -155,8 +156,10 @@ RgbView CheckRgb(const py::handle& object, const std::string& name) {
   RequireDrawableSize(array.shape(0), array.shape(1), name);
   const bool rowsOfAdjacentPixels = array.strides(2) == 1 && array.strides(1) == 3 &&
                                     array.strides(0) >= 3 * array.shape(1);
-  if (!rowsOfAdjacentPixels) array = py::array::ensure(array, py::array::c_style);
-  if (!array) throw py::error_already_set();
+  // numpy's own copy, so that running out of memory raises its MemoryError
+  // (pybind11's ensure() would swallow it).
+  if (!rowsOfAdjacentPixels)
+    array = py::module_::import("numpy").attr("ascontiguousarray")(array);
   RgbView view;
   view.height = static_cast<int32_t>(array.shape(0));
   view.width = static_cast<int32_t>(array.shape(1));
@@ -191,6 +194,37 @@ PlanarView CheckPlanar(const py::handle& object, const std::string& name,
         name + ": the V plane's row stride (" + std::to_string(frame.v.stride) +
         ") must equal the U plane's (" + std::to_string(frame.u.stride) + ")");
   return frame;
+}
+
+namespace {
+
+bool Overlap(Bounds a, Bounds b) { return a.first < b.second && b.first < a.second; }
+
+Bounds Touched(const PlaneView& plane) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(plane.data);
+  return {start, start + static_cast<uintptr_t>(plane.stride) *
+                             static_cast<uintptr_t>(plane.rows)};
+}
+
+[[noreturn]] void RefuseShared(const std::string& name) {
+  throw py::value_error(name +
+                        " shares memory with out; the renderer would read what it "
+                        "has already drawn (pass a copy, " +
+                        name + ".copy())");
+}
+
+}  // namespace
+
+void RequireSeparate(const PlanarView& out, const PlanarView& input,
+                     const std::string& name) {
+  for (const PlaneView* drawn : {&out.y, &out.u, &out.v})
+    for (const PlaneView* read : {&input.y, &input.u, &input.v})
+      if (Overlap(Touched(*drawn), Touched(*read))) RefuseShared(name);
+}
+
+void RequireSeparate(const PackedView& out, const PackedView& input,
+                     const std::string& name) {
+  if (Overlap(ArrayBounds(out.array), ArrayBounds(input.array))) RefuseShared(name);
 }
 
 PackedView CheckPacked(const py::handle& object, const std::string& name,

@@ -35,6 +35,7 @@ struct PlaneView {
   py::array array;
   uint8_t* data = nullptr;
   int32_t stride = 0;
+  int32_t rows = 0;
 };
 
 struct PlanarView {
@@ -62,6 +63,14 @@ struct PackedView {
 
 PackedView CheckPacked(const py::handle& object, const std::string& name,
                        bool writable);
+
+// ValueError naming `name` when `input` shares a byte with what the renderer
+// writes of `out` (a planar plane's stride x rows, padding included): the
+// renderer would read back samples it has already drawn.
+void RequireSeparate(const PlanarView& out, const PlanarView& input,
+                     const std::string& name);
+void RequireSeparate(const PackedView& out, const PackedView& input,
+                     const std::string& name);
 
 // A Python number as a finite double; TypeError or ValueError naming it.
 double FiniteNumber(const py::handle& object, const std::string& name);

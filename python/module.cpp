@@ -17,12 +17,16 @@
 #include <opencv2/core.hpp>
 
 #include "hosting/catalogue.h"
+#include "hosting/colour.h"
+#include "hosting/drawing.h"
 #include "hosting/errors.h"
 #include "hosting/module_folder.h"
+#include "hosting/opencv_workers.h"
 #include "hosting/picture.h"
 #include "hosting/plugin_host.h"
 #include "hosting/rgb_frame.h"
 #include "hosting/timing.h"
+#include "hosting/vocabulary.h"
 #include "python/arrays.h"
 #include "tarn_image.h"
 
@@ -46,6 +50,14 @@ const hosting::PluginLibrary& Plugin() {
   return plugin;
 }
 
+// The records' names, for the refusal of a name that is none of them.
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const hosting::Transition& t : Plugin().transitions())
+    names.push_back(t.name);
+  return names;
+}
+
 // A name as every door matches it (as stored, an index in digits, or in any
 // case with blanks, underscores and hyphens aside) or an index.
 const hosting::Transition& FindTransition(const py::handle& transition) {
@@ -54,8 +66,7 @@ const hosting::Transition& FindTransition(const py::handle& transition) {
     try {
       return Plugin().Find(name);
     } catch (const hosting::UsageError&) {
-      throw py::key_error("transition: no transition is called \"" + name +
-                          "\" (erasefx.transitions() lists them)");
+      throw py::key_error(hosting::TransitionRefusal(name, Names()));
     }
   }
   if (!py::isinstance<py::bool_>(transition) && PyIndex_Check(transition.ptr())) {
@@ -63,9 +74,7 @@ const hosting::Transition& FindTransition(const py::handle& transition) {
     if (index == -1 && PyErr_Occurred()) throw py::error_already_set();
     for (const hosting::Transition& t : Plugin().transitions())
       if (t.index == index) return t;
-    throw py::key_error("transition: there is no transition of index " +
-                        std::to_string(index) + " (0 to " +
-                        std::to_string(Plugin().transitions().size() - 1) + ")");
+    throw py::key_error(hosting::TransitionRefusal(std::to_string(index), Names()));
   }
   throw py::type_error("transition must be a name (str) or an index (int), not " +
                        TypeName(transition));
@@ -80,10 +89,11 @@ std::string Text(const py::handle& object, const std::string& name) {
 
 hosting::RenderFormat FormatOf(const py::handle& object) {
   const std::string renderer = Text(object, "renderer");
-  if (renderer == "planar") return hosting::RenderFormat::kPlanar;
-  if (renderer == "packed") return hosting::RenderFormat::kPacked;
-  throw py::value_error("renderer must be \"planar\" or \"packed\", not \"" +
-                        renderer + "\"");
+  try {
+    return hosting::ParseRenderer(renderer);
+  } catch (const hosting::UsageError& refusal) {
+    throw py::value_error(refusal.what());
+  }
 }
 
 // The picture's pixels as OpenCV addresses them, without a copy.
@@ -93,7 +103,8 @@ cv::Mat AsMat(const RgbView& rgb) {
 }
 
 // One frame drawn the command's way, straight from the RGB arrays into a new
-// one.
+// one, by the host layer's drawing rule: the same request gives the same
+// picture on every call, on any thread.
 py::array RenderPicture(const py::handle& transition, const py::handle& a,
                         const py::handle& b, double position, double duration,
                         const py::handle& renderer) {
@@ -110,8 +121,13 @@ py::array RenderPicture(const py::handle& transition, const py::handle& a,
   cv::Mat out(from.height, from.width, CV_8UC3, result.mutable_data());
   {
     py::gil_scoped_release release;
-    hosting::RenderRgbFrame(record, format, AsMat(from), AsMat(to), position,
-                            duration, out);
+    hosting::DrawByRule(
+        hosting::ReproducibleDrawing(record, format),
+        [&] {
+          hosting::RenderRgbFrame(record, format, AsMat(from), AsMat(to), position,
+                                  duration, out);
+        },
+        hosting::OpenCvDrawing());
   }
   return std::move(result);
 }
@@ -122,11 +138,8 @@ hosting::Ease EaseOf(const py::handle& object) {
   const std::string name = Text(object, "ease");
   try {
     return hosting::ParseEase(name);
-  } catch (const hosting::UsageError&) {
-    std::string known;
-    for (const std::string& ease : hosting::EaseNames())
-      known += (known.empty() ? "" : ", ") + ease;
-    throw py::value_error("ease must be one of " + known + ", not \"" + name + "\"");
+  } catch (const hosting::UsageError& refusal) {
+    throw py::value_error(refusal.what());
   }
 }
 
@@ -137,8 +150,7 @@ py::array Render(const py::handle& transition, const py::handle& a,
                  const py::handle& renderer, const py::handle& ease) {
   const double fraction = FiniteNumber(t, "t");
   if (!(fraction >= 0 && fraction <= 1))
-    throw py::value_error("t must be a fraction from 0 to 1, not " +
-                          py::repr(py::float_(fraction)).cast<std::string>());
+    throw py::value_error(hosting::FractionRefusal("t", fraction));
   const double position = hosting::EaseFraction(EaseOf(ease), fraction);
   return RenderPicture(transition, a, b, position, 1.0, renderer);
 }
@@ -162,16 +174,8 @@ py::array RenderAtPosition(const py::handle& transition, const py::handle& a,
 }
 
 YuvFrame FrameRecord(const PlanarView& view, int32_t height, int32_t width) {
-  YuvFrame record{};
-  record.planeY = view.y.data;
-  record.planeU = view.u.data;
-  record.planeV = view.v.data;
-  record.width = width;
-  record.height = height;
-  record.strideY = view.y.stride;
-  record.strideU = view.u.stride;
-  record.strideV = view.v.stride;
-  return record;
+  return hosting::PlanarRecord(view.y.data, view.u.data, view.v.data, width, height,
+                               view.y.stride, view.u.stride, view.v.stride);
 }
 
 void RenderPlanar(const py::handle& transition, const py::handle& out,
@@ -196,6 +200,8 @@ void RenderPlanar(const py::handle& transition, const py::handle& out,
                             "); the renderers step through all "
                             "three frames with out's strides");
   const TransParams params = Timing(position, duration);
+  RequireSeparate(outView, fromView, "a");
+  RequireSeparate(outView, toView, "b");
   YuvFrame outFrame = FrameRecord(outView, height, width);
   const YuvFrame fromFrame = FrameRecord(fromView, height, width);
   const YuvFrame toFrame = FrameRecord(toView, height, width);
@@ -231,6 +237,8 @@ void RenderPacked(const py::handle& transition, const py::handle& out,
           std::to_string(outView.height) + " x " + std::to_string(outView.width) +
           "; the three images must have one size");
   const TransParams params = Timing(position, duration);
+  RequireSeparate(outView, fromView, "a");
+  RequireSeparate(outView, toView, "b");
   const Image outImage = WrapImage(outView), fromImage = WrapImage(fromView),
               toImage = WrapImage(toView);
   py::gil_scoped_release release;
@@ -330,4 +338,6 @@ PYBIND11_MODULE(_erasefx, module) {
              "The renderer positions of n frames over a duration of n - 1.");
   module.def("ease_names", &erasefx::hosting::EaseNames,
              "The easings render() and frames() know: the command's.");
+  module.def("renderer_names", &erasefx::hosting::RendererNames,
+             "The renderers render() and frames() know, as every door names them.");
 }

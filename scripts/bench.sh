@@ -7,9 +7,12 @@
 #   scripts/bench.sh [--markdown] [--min-time=SECONDS] [--repetitions=N]
 #                    [benchmark flags...]
 #   scripts/bench.sh --pipeline [bench/pipeline.sh flags...]
+#   scripts/bench.sh --melt [bench/melt.sh flags...]
 #
 # --pipeline runs the whole-pipeline benchmark instead (a 1080p CrossZoom
-# splice against ffmpeg's xfade; see bench/pipeline.sh).
+# splice against ffmpeg's xfade; see bench/pipeline.sh). --melt runs the melt
+# benchmark (1080p mixes through the MLT module against MLT's luma; see
+# bench/melt.sh).
 #
 # Builds the Release tree (build/release, or $ERASEFX_BENCH_BUILD) first when
 # needed. Every case runs N times (3) for at least SECONDS (0.07) each and
@@ -23,6 +26,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ ${1:-} == --pipeline ]]; then
   shift
   exec "$root/bench/pipeline.sh" "$@"
+fi
+if [[ ${1:-} == --melt ]]; then
+  shift
+  exec "$root/bench/melt.sh" "$@"
 fi
 build=${ERASEFX_BENCH_BUILD:-$root/build/release}
 min_time=0.07

@@ -12,7 +12,7 @@ mkdir -p "$root/build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DERASEFX_FUZZ=ON -DERASEFX_SANITIZE=address,undefined,fuzzer-no-link -DERASEFX_BUILD_TESTS=OFF -DERASEFX_BUILD_BENCH=OFF \
   > "$root/build/fuzz.configure.log" 2>&1 || { cat "$root/build/fuzz.configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target renderer_fuzzer $(
+cmake --build "$build" -j "${ERASEFX_JOBS:-$(nproc)}" --target renderer_fuzzer $(
   grep -q '^y4m_fuzzer:' <(cmake --build "$build" --target help 2>/dev/null | sed 's/^\.\.\. //;s/$/:/') && echo y4m_fuzzer)
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1

@@ -5,13 +5,13 @@
 # with it, saves the project, and melt renders it; every mix must run from
 # the clip that plays first to the next one, the composition from the lower
 # clip to the upper one. Needs the optimised
-# build (build/release: the frei0r plugins and Kdenlive's files) and the
+# build (build/release: the MLT module and Kdenlive's files) and the
 # packages of scripts/packages.txt. Leaves its screenshots, logs and the
 # saved project in build/kdenlive-stage.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
-for needed in "$build/frei0r/erasefx_push.so" "$build/kdenlive/transitions/erasefx_push.xml"; do
+for needed in "$build/mlt/libmlterasefx.so" "$build/kdenlive/transitions/erasefx_push.xml"; do
   [ -e "$needed" ] || { echo "kdenlive-test: $needed is missing: build the release preset first" >&2; exit 1; }
 done
 echo "== kdenlive: $(dpkg-query -W -f='${Version}' kdenlive 2>/dev/null || echo 'not installed')"

@@ -3,10 +3,11 @@
 # build (configured for the /usr prefix while cpack runs, then back to the
 # prefix it had), installs it with apt-get, and from / with no environment
 # variable of ours runs what a user runs: `erasefx list`, a short melt render
-# through frei0r.erasefx_push, gst-inspect-1.0 on GStreamer's frei0r element
+# through frei0r.erasefx_push and one through the MLT module's erasefx.push
+# (in MLT's own module folder), gst-inspect-1.0 on GStreamer's frei0r element
 # and on our own element when the package has one, and `import erasefx` in
 # Debian's python3; checks that Kdenlive's files are in Kdenlive's folder
-# and name mixers melt knows. Then removes the package and checks that none
+# and name services melt knows. Then removes the package and checks that none
 # of its files, and none of the folders it made, are left.
 #
 # Needs the release build (scripts/test.sh makes it first) and root or sudo.
@@ -56,7 +57,7 @@ trap cleanup EXIT
 # The README's steps, as written there.
 echo "== package: build"
 (cd "$root" && cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr &&
-   cmake --build --preset release -j "$(nproc)") > "$work/build.log" 2>&1 ||
+   cmake --build --preset release -j "${ERASEFX_JOBS:-$(nproc)}") > "$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the build for /usr failed"; }
 rm -f "$build"/package/erasefx_*.deb
 (cd "$root" && (cd build/release && cpack -G DEB)) > "$work/cpack.log" 2>&1 ||
@@ -83,6 +84,9 @@ plugins=$(grep -c '^/usr/lib/frei0r-1/erasefx_.*\.so$' "$work/contents" || true)
 xmls=$(grep -c '^/usr/share/kdenlive/transitions/erasefx_.*\.xml$' "$work/contents" || true)
 [ "$plugins" = 16 ] || fail "$plugins frei0r plugins in /usr/lib/frei0r-1, not 16"
 [ "$xmls" = 16 ] || fail "$xmls Kdenlive files in /usr/share/kdenlive/transitions, not 16"
+expect /usr/lib/x86_64-linux-gnu/mlt-7/libmlterasefx.so
+metadata=$(grep -c '^/usr/share/mlt-7/erasefx/erasefx\..*\.yml$' "$work/contents" || true)
+[ "$metadata" = 16 ] || fail "$metadata metadata files in /usr/share/mlt-7/erasefx, not 16"
 expect /usr/lib/python3/dist-packages/erasefx/__init__.py
 element=0
 if grep -q '/gstreamer-1.0/$' "$work/contents"; then element=1; fi
@@ -116,22 +120,24 @@ head -n 1 "$work/list" | grep -q '^/usr/bin/../lib/liberasefx.so: category "eras
 # Clip A red, clip B blue, 10 frames each, mixed over 5 frames with progress
 # 0, 0.25, ..., 1: 15 frames, the mix at frames 5 to 9, which Push draws as
 # B pushing A out, a quarter of the picture a frame.
-echo "== package: melt -mixer frei0r.erasefx_push"
+echo "== package: melt -mixer frei0r.erasefx_push and erasefx.push"
 printf '%s\n' "description=erasefx package" frame_rate_num=25 frame_rate_den=1 \
   width=64 height=48 progressive=1 sample_aspect_num=1 sample_aspect_den=1 \
   display_aspect_num=4 display_aspect_den=3 colorspace=601 > "$work/out/profile"
 melt_push() {
   as_user timeout -k 5 120 melt -profile "$work/out/profile" \
     colour:0xff0000ff out=9 colour:0x0000ffff out=9 \
-    -mix 5 -mixer frei0r.erasefx_push "progress=0=0;4=1" \
+    -mix 5 -mixer "$@" \
     -consumer avformat:"$work/out/push.rgb" f=rawvideo vcodec=rawvideo pix_fmt=rgb24 an=1 \
     > "$work/melt.log" 2>&1
 }
 # (melt now and then hangs before its first frame on a loaded machine:
 # one more try after a time-out)
+for mixer in "frei0r.erasefx_push progress=0=0;4=1" erasefx.push; do
+echo "   melt -mixer $mixer"
 status=0
-melt_push || status=$?
-if [ $status = 124 ]; then status=0; melt_push || status=$?; fi
+melt_push $mixer || status=$?
+if [ $status = 124 ]; then status=0; melt_push $mixer || status=$?; fi
 [ $status = 0 ] || { cat "$work/melt.log"; fail "melt failed ($status)"; }
 as_user python3 - "$work/out/push.rgb" <<'EOF' || { cat "$work/melt.log"; fail "melt's frames are not Push's"; }
 import sys
@@ -146,6 +152,7 @@ for i, (b, r, e) in enumerate(zip(blue, red, expected)):
     assert abs(b - e) < 0.05 and abs(r - (1 - e)) < 0.05, \
         f"frame {i}: {b:.2f} blue and {r:.2f} red, not {e} blue; all: {blue}"
 EOF
+done
 
 echo "== package: gst-inspect-1.0"
 as_user timeout -k 5 120 gst-inspect-1.0 frei0r-mixer-push > "$work/gst.log" 2>&1 ||
@@ -170,12 +177,14 @@ print(erasefx.__file__, len(erasefx.transitions()), int(out.min()))" > "$work/py
   { cat "$work/python.log"; fail "not the installed module, or a wrong render"; }
 
 # Kdenlive reads every kdenlive/transitions folder of its data folders
-# (/usr/share among them); each file names the mixer its engine, melt, loads.
+# (/usr/share among them); each file names the service of the MLT module that
+# its engine, melt, loads.
 echo "== package: Kdenlive's files"
 as_user timeout -k 5 120 melt -query transitions > "$work/transitions" 2>&1 || true
 for file in /usr/share/kdenlive/transitions/erasefx_*.xml; do
   tag=$(sed -n 's/.*<transition[^>]* tag="\([^"]*\)".*/\1/p' "$file")
-  [ "$tag" = "frei0r.$(basename "$file" .xml)" ] || fail "$file names \"$tag\""
+  name=$(basename "$file" .xml)
+  [ "$tag" = "erasefx.${name#erasefx_}" ] || fail "$file names \"$tag\""
   grep -q -- "- $tag\$" "$work/transitions" ||
     fail "melt does not offer $tag, which $file names"
 done

@@ -8,19 +8,35 @@
 # concurrency suite under ThreadSanitizer, each fuzz target for a minute, and
 # the Windows build: its check, then its tests under Wine. With --quick, the
 # format check and the optimised build's suite alone. The builds are the
-# presets of CMakePresets.json.
+# presets of CMakePresets.json. -j N builds and tests N at a time (default:
+# every core).
 set -euo pipefail
-quick=0
-if [ "${1:-}" = "--quick" ]; then
-  quick=1
-elif [ $# -gt 0 ]; then
-  echo "usage: scripts/test.sh [--quick]" >&2
+usage() {
+  echo "usage: scripts/test.sh [--quick] [-j N]" >&2
   exit 2
-fi
+}
+quick=0
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    -j)
+      [ $# -ge 2 ] || usage
+      jobs=$2
+      shift
+      ;;
+    -j*) jobs=${1#-j} ;;
+    *) usage ;;
+  esac
+  shift
+done
+case "$jobs" in
+  '' | *[!0-9]* | 0) echo "scripts/test.sh: -j needs a whole number of jobs above 0, not '$jobs'" >&2; exit 2 ;;
+esac
+export ERASEFX_JOBS=$jobs
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
 source "$root/scripts/preset.sh"
-jobs=$(nproc)
 
 # Each stage's time, printed at the end.
 times=()
@@ -48,12 +64,21 @@ check_format() {
   fi | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 }
 
+# Every door of cmake/Doors.cmake switched ON: a door whose packages are
+# missing fails the configuring instead of leaving the suite without it.
+every_door=()
+for door in $(sed -n 's/^set(ERASEFX_DOORS \(.*\))$/\1/p' "$root/cmake/Doors.cmake"); do
+  every_door+=("-DERASEFX_WITH_$door=ON")
+done
+[ ${#every_door[@]} -gt 0 ] || { echo "cmake/Doors.cmake lists no door" >&2; exit 1; }
+
 # Configures the preset `name` into build/<name>, builds it and runs its tests.
 configure_build_test() {
   local name=$1
   echo "== $name build"
-  configure_preset "$name" "$root/build/$name.configure.log"
+  configure_preset "$name" "$root/build/$name.configure.log" "${every_door[@]}"
   (cd "$root" && cmake --build --preset "$name" -j "$jobs")
+  bash "$root/scripts/check-test-names.sh" "$root/build/$name"
   echo "== $name tests"
   (cd "$root" && ctest --preset "$name" -j "$jobs")
 }
@@ -75,6 +100,13 @@ timed kdenlive bash "$root/scripts/kdenlive-test.sh"
 # The WebAssembly module and its npm package against the release build's
 # native bytes, installed from its tarball, and its web page in Chromium.
 timed wasm bash "$root/scripts/wasm-test.sh"
+
+# One request, one picture: the command, Python, GStreamer, melt's frei0r
+# and the WebAssembly package draw the same bytes (tests/parity).
+timed parity bash "$root/scripts/parity-test.sh"
+# The npm package through esbuild, Vite, webpack and Rollup into pages that
+# Chromium draws with the native bytes, and tsc --strict on its declarations.
+timed wasm-bundlers bash "$root/scripts/wasm-bundlers.sh"
 
 # (leak checking is on by default; a program may switch it off for itself)
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:strict_string_checks=1

@@ -16,6 +16,6 @@ ERASEFX_SIMD=plain "$build/bin/erasefx_bench" \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$root/build/wasm/bench-native.json" --benchmark_out_format=json > /dev/null
 echo "== wasm, in Node" >&2
-node "$root/bench/wasm_bench.mjs" "$root/build/wasm/package" 5 > "$root/build/wasm/bench-wasm.txt"
+node "$root/bench/wasm_bench.mjs" "$root/build/wasm/package" 15 > "$root/build/wasm/bench-wasm.txt"
 python3 "$root/bench/wasm_table.py" "$root/build/wasm/bench-native.json" \
   "$root/build/wasm/bench-wasm.txt" "$@"

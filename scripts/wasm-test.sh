@@ -4,6 +4,8 @@
 #   1. the package's Node tests (tests/wasm): every renderer against the
 #      native library on the hash battery, the API's checks, and render()
 #      against `erasefx render`; they need the release build's programs;
+#      then the kernel harness built for WebAssembly, run in Node: every
+#      kernel of kernels/wasm against the plain one;
 #   2. `npm install` of the packed tarball into an empty folder and the
 #      package README's example run there as written;
 #   3. the web page in Debian's Chromium, headless, from a loopback server:
@@ -30,6 +32,9 @@ cmake --build "$native" -j "$jobs" --target erasefx_renderer_hashes erasefx_cli 
 echo "== package tests"
 export ERASEFX_WASM_PACKAGE="$build/package" ERASEFX_NATIVE_BIN="$native/bin"
 node --test "$root"/tests/wasm/*.test.mjs
+
+echo "== the kernel harness at the simd128 level, in Node"
+node --no-warnings "$root/tests/wasm/kernel_levels.mjs" "$build/tests/kernel_levels.wasm"
 
 echo "== npm install of the tarball into an empty folder"
 folder=$(mktemp -d)

@@ -60,7 +60,7 @@ using namespace erasefx;
 void TrBarYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
               const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrBarYUV", out, from, to, params, &frames)) return;
   const BarStaircase stairs =
       BarStaircase::From(frames.width, frames.height, EasedPosition(*params),
                          params->duration);
@@ -84,7 +84,7 @@ void TrBarYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrBarRGB(ImageHandle out, ImageHandle from, ImageHandle to,
               const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrBarRGB", out, from, to, params, &images)) return;
   const BarStaircase stairs = BarStaircase::From(images.width, images.height,
                                                  params->position, params->duration);
 

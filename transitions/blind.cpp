@@ -95,7 +95,7 @@ using namespace erasefx;
 void TrBlindYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                 const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrBlindYUV", out, from, to, params, &frames)) return;
   const BlindBands bands = BlindBands::From(frames.height, *params);
   if (bands.allTo) {
     CopyPlanarTo(frames);
@@ -112,7 +112,7 @@ void TrBlindYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrBlindRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrBlindRGB", out, from, to, params, &images)) return;
   const BlindBands bands = BlindBands::From(images.height, *params);
   if (bands.allTo) {
     std::memcpy(images.out, images.to, images.ImageBytes());

@@ -464,7 +464,7 @@ using namespace erasefx;
 void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                     const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrCrossZoomYUV", out, from, to, params, &frames)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
   ZoomBlurCall call =
       BlurCallOf(values, frames.width, frames.height, kCrossZoomSamples);
@@ -481,7 +481,7 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                     const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrCrossZoomRGB", out, from, to, params, &images)) return;
   const CrossZoomValues values = CrossZoomValues::For(*params);
   // The loop runs over the "from" image's pixels while every image is
   // addressed with the output's geometry. Unless the two counts agree the

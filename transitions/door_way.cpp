@@ -654,7 +654,7 @@ using namespace erasefx;
 void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                   const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrDoorWayYUV", out, from, to, params, &frames)) return;
   const DoorWayValues values =
       DoorWayValues::For(frames.width, frames.height, *params);
   const DoorWayTables tables =
@@ -667,7 +667,7 @@ void TrDoorWayYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrDoorWayRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                   const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrDoorWayRGB", out, from, to, params, &images)) return;
   const DoorWayValues values =
       DoorWayValues::For(images.width, images.height, *params);
   const int64_t pixels = static_cast<int64_t>(images.width) * images.height;

@@ -124,7 +124,7 @@ using namespace erasefx;
 void TrDropYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrDropYUV", out, from, to, params, &frames)) return;
   const DropStrips strips = PlanarStrips(frames.height, *params);
 
   PlaneFill y{&frames.outY, &frames.toY};
@@ -142,7 +142,7 @@ void TrDropYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrDropRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrDropRGB", out, from, to, params, &images)) return;
   const DropStrips strips = PackedStrips(images.height, *params);
 
   // As in the planar renderer, "to" fills only the rows between the strips.

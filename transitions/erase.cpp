@@ -106,7 +106,7 @@ using namespace erasefx;
 void TrEraseYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                 const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrEraseYUV", out, from, to, params, &frames)) return;
   const EraseEdge edge =
       EraseEdge::From(frames.width, static_cast<double>(frames.width + kBandWidth) *
                                         EasedPosition(*params) / params->duration);
@@ -128,7 +128,7 @@ void TrEraseYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrEraseRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrEraseRGB", out, from, to, params, &images)) return;
   const EraseEdge edge =
       EraseEdge::From(images.width, static_cast<double>(images.width + kBandWidth) *
                                         params->position / params->duration);

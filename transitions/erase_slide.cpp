@@ -53,7 +53,7 @@ using namespace erasefx;
 void TrEraseSlideYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                      const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrEraseSlideYUV", out, from, to, params, &frames)) return;
   const SlideEdge edge =
       SlideEdge::From(frames.width, static_cast<double>(frames.width) *
                                         EasedPosition(*params) / params->duration);
@@ -76,7 +76,7 @@ void TrEraseSlideYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrEraseSlideRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                      const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrEraseSlideRGB", out, from, to, params, &images)) return;
   const SlideEdge edge =
       SlideEdge::From(images.width, static_cast<double>(images.width) *
                                         EasedPosition(*params) / params->duration);

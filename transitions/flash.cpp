@@ -113,7 +113,7 @@ using namespace erasefx;
 void TrFlashYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                 const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrFlashYUV", out, from, to, params, &frames)) return;
   const FlashStep step = FlashStep::From(*params);
 
   for (int32_t y = 0; y < frames.height; ++y) {
@@ -131,7 +131,7 @@ void TrFlashYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrFlashRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                 const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrFlashRGB", out, from, to, params, &images)) return;
   const FlashStep step = FlashStep::From(*params);
   const size_t bytes = images.ImageBytes();
 

@@ -222,7 +222,7 @@ using namespace erasefx;
 void TrLinearWipeYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                      const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrLinearWipeYUV", out, from, to, params, &frames)) return;
   const WipeSweep sweep = WipeSweep::From(frames.width, frames.height, *params);
   const PlanarBandTable table(sweep.s);
 
@@ -247,7 +247,7 @@ void TrLinearWipeYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrLinearWipeRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                      const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrLinearWipeRGB", out, from, to, params, &images)) return;
   const int32_t reportedStride = ImageGetStride(out);
   if (reportedStride < 0 || static_cast<size_t>(reportedStride) < images.rowSize) {
     return;

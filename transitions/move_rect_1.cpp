@@ -22,8 +22,15 @@ static_assert(kPackedGrid.columns * kPackedGrid.rows <= kMaxBurstTiles);
 
 }  // namespace
 
-const BurstStyle kMoveRect1Style{
-    9, 7, kPlanarGrid, kPackedGrid, &MoveX, &MoveY, &VisibleLengthOfTruncatedSize};
+const BurstStyle kMoveRect1Style{9,
+                                 7,
+                                 kPlanarGrid,
+                                 kPackedGrid,
+                                 &MoveX,
+                                 &MoveY,
+                                 &VisibleLengthOfTruncatedSize,
+                                 u"TrMoveRect1YUV",
+                                 u"TrMoveRect1RGB"};
 
 }  // namespace erasefx
 

@@ -25,8 +25,15 @@ static_assert(kPackedGrid.columns * kPackedGrid.rows <= kMaxBurstTiles);
 
 }  // namespace
 
-const BurstStyle kMoveRect2Style{
-    10, 8, kPlanarGrid, kPackedGrid, &MoveX, &MoveY, &VisibleLengthOfUnroundedSize};
+const BurstStyle kMoveRect2Style{10,
+                                 8,
+                                 kPlanarGrid,
+                                 kPackedGrid,
+                                 &MoveX,
+                                 &MoveY,
+                                 &VisibleLengthOfUnroundedSize,
+                                 u"TrMoveRect2YUV",
+                                 u"TrMoveRect2RGB"};
 
 }  // namespace erasefx
 

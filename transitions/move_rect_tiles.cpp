@@ -288,7 +288,7 @@ int32_t VisibleLengthOfUnroundedSize(double origin, double scaledSize,
 void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out, const YuvFrame* from,
                        const YuvFrame* to, const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(style.planarName, out, from, to, params, &frames)) return;
   const BurstMotion motion =
       MakeBurstMotion(frames.width, frames.height, style, LinearFraction(*params));
   TileArray tiles;
@@ -305,7 +305,7 @@ void RenderBurstPlanar(const BurstStyle& style, YuvFrame* out, const YuvFrame* f
 void RenderBurstPacked(const BurstStyle& style, ImageHandle out, ImageHandle from,
                        ImageHandle to, const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(style.packedName, out, from, to, params, &images)) return;
   const BurstMotion motion =
       MakeBurstMotion(images.width, images.height, style, LinearFraction(*params));
   TileArray tiles;

@@ -64,6 +64,8 @@ struct BurstStyle {
   MoveXFn moveX;
   MoveYFn moveY;
   VisibleLengthFn visibleLength;
+  const char16_t* planarName;  // the renderers' names, for the host's log
+  const char16_t* packedName;
 };
 
 // 1 for v >= 0, else -1: a tile on the centre column moves right.

@@ -75,7 +75,7 @@ using namespace erasefx;
 void TrPushYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrPushYUV", out, from, to, params, &frames)) return;
   const PushSplit split =
       PushSplit::From(frames.width, static_cast<double>(frames.width) *
                                         EasedPosition(*params) / params->duration);
@@ -104,7 +104,8 @@ void TrPushRGB(ImageHandle out, ImageHandle from, ImageHandle to,
   }
 
   PackedImages images;
-  if (!OpenPackedBits(outSize.width, outSize.height, out, from, to, &images)) {
+  if (!OpenPackedBits(u"TrPushRGB", outSize.width, outSize.height, out, from, to,
+                      params, &images)) {
     return;
   }
   const PushSplit split =

@@ -124,7 +124,7 @@ using namespace erasefx;
 void TrRollYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrRollYUV", out, from, to, params, &frames)) return;
   const RollLayout roll = RollLayout::From(frames.width, *params);
   // The uncovered "from" part steps the V plane by strideV; a stride shorter
   // than a chroma row describes no frame.
@@ -150,7 +150,7 @@ void TrRollYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrRollRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrRollRGB", out, from, to, params, &images)) return;
   const RollLayout roll = RollLayout::From(images.width, *params);
 
   const std::vector<uint8_t> shaded = ShadingTable(roll);

@@ -516,7 +516,7 @@ using namespace erasefx;
 void TrRollRightTopYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                        const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrRollRightTopYUV", out, from, to, params, &frames)) return;
   const FoldLayout fold = FoldLayout::From(frames.width, frames.height, *params);
 
   DrawPlanarLuma(fold, frames);
@@ -528,7 +528,7 @@ void TrRollRightTopYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrRollRightTopRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                        const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrRollRightTopRGB", out, from, to, params, &images)) return;
   const FoldLayout fold = FoldLayout::From(images.width, images.height, *params);
 
   // Rows above the fold line come from "from" whole. They are the last

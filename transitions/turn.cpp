@@ -296,7 +296,7 @@ using namespace erasefx;
 void TrTurnYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrTurnYUV", out, from, to, params, &frames)) return;
   const TurnPanel panel =
       TurnPanel::From(TurnFraction(*params), frames.width, frames.height);
   ClearPlanar(frames);
@@ -319,7 +319,7 @@ void TrTurnYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrTurnRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrTurnRGB", out, from, to, params, &images)) return;
   const double f = TurnFraction(*params);
   if (f < kPackedSnapFrom) {
     std::memcpy(images.out, images.from, images.ImageBytes());

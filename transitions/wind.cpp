@@ -70,7 +70,7 @@ using namespace erasefx;
 void TrWindYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
                const TransParams* params) {
   PlanarFrames frames;
-  if (!OpenPlanar(out, from, to, &frames)) return;
+  if (!OpenPlanar(u"TrWindYUV", out, from, to, params, &frames)) return;
   const int32_t base = BaseLength(frames.width, *params);
 
   // Strip k is luma rows 2k and 2k + 1 and chroma row k.
@@ -92,7 +92,7 @@ void TrWindYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
 void TrWindRGB(ImageHandle out, ImageHandle from, ImageHandle to,
                const TransParams* params) {
   PackedImages images;
-  if (!OpenPacked(out, from, to, &images)) return;
+  if (!OpenPacked(u"TrWindRGB", out, from, to, params, &images)) return;
   const int32_t base = BaseLength(images.width, *params);
 
   // Strips pair memory rows, bottom of the picture first; so do the draws.

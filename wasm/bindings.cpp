@@ -4,11 +4,13 @@
 // module's pseudo-random generator. Every argument has been checked by the
 // package before it gets here.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frame/random.h"
 #include "hosting/catalogue.h"
+#include "hosting/colour.h"
 #include "hosting/timing.h"
 #include "plugin/exports.h"
 #include "tarn_image.h"
@@ -62,17 +64,11 @@ void erasefx_render_packed(int32_t index, uint8_t* out, uint8_t* from, uint8_t* 
 void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
                            int32_t height, int32_t strideY, int32_t strideU,
                            int32_t strideV, double duration, double position) {
-  YuvFrame frames[3] = {};
-  for (int32_t f = 0; f < 3; ++f) {
-    frames[f].planeY = planes[3 * f];
-    frames[f].planeU = planes[3 * f + 1];
-    frames[f].planeV = planes[3 * f + 2];
-    frames[f].width = width;
-    frames[f].height = height;
-    frames[f].strideY = strideY;
-    frames[f].strideU = strideU;
-    frames[f].strideV = strideV;
-  }
+  YuvFrame frames[3];
+  for (int32_t f = 0; f < 3; ++f)
+    frames[f] = erasefx::hosting::PlanarRecord(planes[3 * f], planes[3 * f + 1],
+                                               planes[3 * f + 2], width, height,
+                                               strideY, strideU, strideV);
   TransParams params{};
   params.duration = duration;
   params.position = position;
@@ -80,7 +76,7 @@ void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
 }
 
 // The command's frame of two RGBA pictures at the eased `position` of
-// `duration`: planar (non-zero) or packed.
+// `duration`: planar (non-zero) or packed, by the host layer's drawing rule.
 void erasefx_render_rgba(int32_t index, int32_t planar, uint8_t* out,
                          const uint8_t* from, const uint8_t* to, int32_t width,
                          int32_t height, double position, double duration) {
@@ -111,6 +107,19 @@ double erasefx_eased_position(int32_t ease, double t) {
 uint32_t erasefx_random_state() { return erasefx::RuntimeRandState(); }
 void erasefx_set_random_state(uint32_t state) {
   erasefx::SetRuntimeRandState(state);
+}
+
+// An RGBA picture in the command's YUV 4:2:0 (its colour conversion): the
+// Y plane, then U, then V, with no gaps, into `out`.
+void erasefx_rgba_to_yuv(const uint8_t* rgba, int32_t width, int32_t height,
+                         uint8_t* out) {
+  const erasefx::hosting::PixelRows picture{rgba,
+                                            erasefx::hosting::PackedRowBytes(width),
+                                            width, height, erasefx::hosting::kRgba};
+  const erasefx::hosting::Yuv420 yuv =
+      erasefx::hosting::ToYuv420(picture, erasefx::hosting::ColourMatrix::kBt601,
+                                 erasefx::hosting::ColourRange::kLimited);
+  std::memcpy(out, yuv.bytes.data(), yuv.bytes.size());
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 // and then posts the canvas's pixels to URL (the browser test).
 import { sunsetPicture, tilesPicture } from './pictures.mjs';
 import { openClip, overlapOf, stepFrames, stillClip } from './clips.mjs';
+import { Cancelled, exportSplice } from './export.mjs';
 
 const $ = (id) => document.getElementById(id);
 const worker = new Worker('./worker.mjs', { type: 'module' });
@@ -35,6 +36,7 @@ const ready = new Promise((resolve) => {
     if (!waiting) return;
     state.pending.delete(data.id);
     if (data.type === 'error') waiting.reject(new Error(data.message));
+    else if (data.type === 'yuv') waiting.resolve(data);
     else waiting.resolve(new ImageData(data.data, data.width, data.height));
   };
 });
@@ -113,6 +115,7 @@ async function setClips(from, to) {
   Object.assign(state, { from, to, width: from.width, height: from.height,
                          length: overlapOf(from, to, kLongestOverlap),
                          rate: from.rate || to.rate, shown: null });
+  if (state.length != null) $('export-length').value = String(state.length);
   $('frame').width = state.width;
   $('frame').height = state.height;
   // The thumbnails move between the first step's "from" and the last's "to".
@@ -239,7 +242,11 @@ function loadFiles() {
     if (!fromFile || !toFile) { $('status').textContent = 'Pick a "from" and a "to" file.'; return; }
     $('status').textContent = `Opening ${fromFile.name} and ${toFile.name}...`;
     try {
-      const [from, to] = await Promise.all([openClip(fromFile), openClip(toFile)]);
+      // (a file that cannot be read is named)
+      const open = (file) => openClip(file).catch((error) => {
+        throw new Error(`${file.name}: ${error.message}`);
+      });
+      const [from, to] = await Promise.all([open(fromFile), open(toFile)]);
       await setClips(from, to);
       const kind = (clip) => (clip.still ? 'a picture' : `${clip.frames} frames at ${+clip.rate.toFixed(3)} fps`);
       $('status').textContent = `${fromFile.name} (${kind(from)}) to ${toFile.name} (${kind(to)}), ` +
@@ -268,6 +275,52 @@ function download() {
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   });
+}
+
+// The joined clip as a WebM download, with progress and a cancel button.
+let exporting = null;  // {cancelled} while an export runs
+async function exportClip() {
+  if (exporting) return;
+  const status = $('export-status');
+  if (state.from.still && state.to.still) {
+    status.textContent = 'Pick a clip as "from" or "to" to export a joined clip.';
+    return;
+  }
+  exporting = { cancelled: false };
+  $('export').disabled = true;
+  $('export-cancel').disabled = false;
+  const { transition } = state;
+  const renderer = $('renderer').value, ease = $('ease').value;
+  const length = Number($('export-length').value);
+  status.textContent = 'Exporting...';
+  try {
+    const { blob, note } = await exportSplice({
+      from: state.from, to: state.to, length, width: state.width, height: state.height,
+      rate: state.rate || 25,
+      draw: (from, to, t) => request({ type: 'pair', transition, t, renderer, ease, from, to,
+                                       yuv: true }),
+      planes: (frame) => request({ type: 'yuv', frame }),
+      progress: (done, total) => {
+        $('export-progress').value = done / total;
+        status.textContent = `Exporting: frame ${done} of ${total}`;
+      },
+      cancelled: () => exporting.cancelled,
+    });
+    const stem = (clip) => clip.name.replace(/\.[^.]*$/, '');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = `${stem(state.from)}-${state.records[transition].name.replaceAll(' ', '_')}-` +
+        `${stem(state.to)}.webm`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    status.textContent = `Exported ${link.download} (${Math.round(blob.size / 1024)} KB, ${note})`;
+  } catch (error) {
+    status.textContent = error instanceof Cancelled ? 'Export cancelled' : `Cannot export: ${error.message}`;
+  } finally {
+    exporting = null;
+    $('export').disabled = false;
+    $('export-cancel').disabled = true;
+  }
 }
 
 // The browser test's steps, through the page's own controls.
@@ -299,6 +352,7 @@ window.erasefxPage = {
   decoded: (side, index) => state[side].frame(index, state.width, state.height),
   kept: () => kept.size,
   keepAtMost: (bytes) => { keptBytes = bytes; },
+  exporting: () => exporting != null,
 };
 
 async function start() {
@@ -315,6 +369,8 @@ async function start() {
   $('from-file').addEventListener('change', loadFiles);
   $('to-file').addEventListener('change', loadFiles);
   $('builtin').addEventListener('click', useBuiltin);
+  $('export').addEventListener('click', exportClip);
+  $('export-cancel').addEventListener('click', () => { if (exporting) exporting.cancelled = true; });
   const parameters = new URLSearchParams(location.search);
   if (parameters.has('check')) {
     await check(parameters);

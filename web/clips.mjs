@@ -97,7 +97,7 @@ export async function videoClip(file) {
   };
   let queue = Promise.resolve();  // one seek at a time
   return {
-    name: file.name, still: false, frames, rate,
+    name: file.name, file, still: false, frames, rate,
     width: video.videoWidth, height: video.videoHeight,
     frame(index, width = video.videoWidth, height = video.videoHeight) {
       const at = Math.min(Math.max(0, index), frames - 1);

@@ -6,9 +6,14 @@
 //   {type: 'frame', id, transition, t, renderer, ease, from, to}
 //                                         draws the kept frames `from` and `to`
 //   {type: 'frame', id, transition, t, thumbnail: true, ...}
+//   {type: 'pair', id, transition, t, renderer, ease, from, to, yuv}
+//                                         draws the two frames handed over
+//                                         (as YUV planes when `yuv`)
+//   {type: 'yuv', id, frame}              a frame as YUV planes
 // out: {type: 'ready', transitions, eases}, {type: 'frame', id, width,
-// height, data} (data's buffer is handed over), {type: 'error', id, message}.
-import { init, transitions, eases, render } from './erasefx.mjs';
+// height, data} (data's buffer is handed over), {type: 'yuv', id, width,
+// height, y, u, v}, {type: 'error', id, message}.
+import { init, transitions, eases, render, yuvOf } from './erasefx.mjs';
 
 const kept = new Map();
 let thumbnails = null;
@@ -32,10 +37,17 @@ const loading = init().then(() => {
 });
 
 function framePair(message) {
+  if (message.type === 'pair') return { from: message.from, to: message.to };
   if (message.thumbnail) return thumbnails;
   const pair = { from: kept.get(message.from), to: kept.get(message.to) };
   if (!pair.from || !pair.to) throw new Error(`frame ${pair.from ? message.to : message.from} is not here`);
   return pair;
+}
+
+// A frame's YUV planes (the encoder's input), their buffer handed over.
+function postPlanes(id, frame) {
+  const { y, u, v } = yuvOf(frame);
+  postMessage({ type: 'yuv', id, width: frame.width, height: frame.height, y, u, v }, [y.buffer]);
 }
 
 onmessage = async ({ data: message }) => {
@@ -49,8 +61,10 @@ onmessage = async ({ data: message }) => {
   }
   const { id, transition, t, renderer, ease, thumbnail } = message;
   try {
+    if (message.type === 'yuv') return void postPlanes(id, message.frame);
     const pair = framePair(message);
     const frame = render(transition, pair.from, pair.to, t, { renderer, ease });
+    if (message.yuv) return void postPlanes(id, frame);
     const data = frame.data;
     postMessage({ type: 'frame', id, thumbnail, transition, width: frame.width,
                   height: frame.height, data }, [data.buffer]);

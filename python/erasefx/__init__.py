@@ -14,19 +14,39 @@ import itertools
 from typing import Iterable, Iterator, List, NamedTuple, Sequence, Tuple, Union
 
 import numpy
+import numpy.typing
 
-from . import _erasefx
+try:
+    from . import _erasefx
+except ImportError:
+    # An editable install (`pip install -e .`) leaves the source tree alone:
+    # the native part and the libraries it loads are in the tree's build
+    # folder, where setup.py put them.
+    import importlib.util as _util
+    import pathlib as _pathlib
+    import sys as _sys
+    _native = _pathlib.Path(__file__).resolve().parents[2] / "build" / "python-editable" / "erasefx"
+    _found = sorted(_native.glob("_erasefx.*.so"))
+    if not _found:
+        raise
+    _spec = _util.spec_from_file_location(__name__ + "._erasefx", _found[0])
+    _erasefx = _util.module_from_spec(_spec)
+    _sys.modules[_spec.name] = _erasefx
+    _spec.loader.exec_module(_erasefx)
 
 __all__ = ["Transition", "transitions", "category", "render", "frames",
-           "render_planar", "render_packed", "EASES"]
+           "render_planar", "render_packed", "EASES", "RENDERERS"]
 
 #: A transition by name (any case; blanks, underscores and hyphens aside)
 #: or by index.
 TransitionKey = Union[str, int]
-#: A picture, or a clip: any iterable of pictures.
-Pictures = Union[numpy.ndarray, Iterable[numpy.ndarray]]
+#: An H x W x 3 RGB picture (H x W x 4 packed pixels for render_packed).
+Picture = numpy.typing.NDArray[numpy.uint8]
+#: A picture, a clip (any iterable of pictures), or an N x H x W x 3 batch.
+Pictures = Union[Picture, Iterable[Picture]]
 #: A planar frame: its Y, U and V planes.
-Planes = Sequence[numpy.ndarray]
+Planes = Sequence[Picture]
+
 
 
 class Transition(NamedTuple):
@@ -37,6 +57,7 @@ class Transition(NamedTuple):
 
 
 EASES: Tuple[str, ...] = tuple(_erasefx.ease_names())
+RENDERERS: Tuple[str, ...] = tuple(_erasefx.renderer_names())
 
 
 def _keyword_only_by_name(function):
@@ -77,8 +98,8 @@ def render(transition: TransitionKey, a: numpy.ndarray, b: numpy.ndarray, t: flo
            renderer: str = "planar", *, ease: str = "linear") -> numpy.ndarray:
     """One frame at progress t (0 to 1) from picture a to picture b.
 
-    The same bytes as ``erasefx render --at t --ease ease`` writes from the
-    same two pictures (``--format rgb`` for ``renderer="packed"``): a and b
+    The same bytes as ``erasefx render --at t --ease ease --renderer
+    renderer`` writes from the same two pictures, on every call: a and b
     are H x W x 3 uint8 RGB arrays of one size, upright, of any layout; the
     result is a new one. ``ease`` is one of ``EASES``.
     """
@@ -86,9 +107,9 @@ def render(transition: TransitionKey, a: numpy.ndarray, b: numpy.ndarray, t: flo
 
 
 def _pictures(source, name, n):
-    """A still is used for every frame; a clip (any iterable of pictures)
-    gives frame i for frame i."""
-    if isinstance(source, numpy.ndarray):
+    """A still is used for every frame; a clip (any iterable of pictures,
+    an N x H x W x 3 batch array among them) gives frame i for frame i."""
+    if isinstance(source, numpy.ndarray) and source.ndim != 4:
         _erasefx.check_picture(source, name)
         return itertools.repeat(source, n)
     try:
@@ -98,15 +119,17 @@ def _pictures(source, name, n):
                         f"pictures, not {type(source).__name__}") from None
 
 
+@_keyword_only_by_name
 def frames(transition: TransitionKey, a: Pictures, b: Pictures, n: int,
-           ease: str = "linear", renderer: str = "planar") -> Iterator[numpy.ndarray]:
+           renderer: str = "planar", *, ease: str = "linear") -> Iterator[numpy.ndarray]:
     """The n frames of a whole transition from a to b, as a generator.
 
     Frame i is drawn at position ease(i / (n - 1)) x (n - 1) of a duration
     n - 1 (with ease="linear" that is position i), which is what
-    ``erasefx render --frames n --ease ease`` draws. a and b are pictures,
-    or iterables of pictures (clips) of at least n frames. ``EASES`` holds
-    the easings.
+    ``erasefx render --frames n --ease ease`` draws, the same on every
+    call. a and b are pictures, or clips of at least n frames: iterables of
+    pictures, or N x H x W x 3 batch arrays. ``renderer`` and ``ease`` go as
+    in ``render``; ``EASES`` holds the easings.
     """
     index = _erasefx.find(transition)
     positions = _erasefx.frame_positions(ease, n)
@@ -134,7 +157,8 @@ def render_planar(transition: TransitionKey, out: Planes, a: Planes, b: Planes,
     duration.
 
     out, a and b are (Y, U, V) tuples of 2-D uint8 arrays of a 4:2:0 frame,
-    sharing their row strides (V has U's); rows may be padded.
+    sharing their row strides (V has U's); rows may be padded. out shares
+    no memory with a or b.
     """
     _erasefx.render_planar(transition, out, a, b, position, duration)
 
@@ -145,6 +169,7 @@ def render_packed(transition: TransitionKey, out: numpy.ndarray, a: numpy.ndarra
     duration.
 
     out, a and b are C-contiguous H x W x 4 uint8 arrays of one size in
-    memory-row order: row 0 is the bottom row of the picture.
+    memory-row order: row 0 is the bottom row of the picture. out shares no
+    memory with a or b.
     """
     _erasefx.render_packed(transition, out, a, b, position, duration)

@@ -29,6 +29,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "frame/counts.h"
+#include "tests/cli/command_runner.h"
 #include "tests/support/plugin.h"
 
 extern char** environ;
@@ -37,167 +38,6 @@ namespace erasefx::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// --- running the command ---------------------------------------------------
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-struct RunSetup {
-  std::string stdinPath = "/dev/null";
-  std::string cwd;
-  std::optional<std::string> path;  // replaces PATH
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup,
-                     const std::string& scratch) {
-  const std::string outPath = scratch + "/.stdout";
-  const std::string errPath = scratch + "/.stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, setup.stdinPath.c_str(), O_RDONLY,
-                                   0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!setup.cwd.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
-
-  std::vector<std::string> argvText{ERASEFX_COMMAND_PATH};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argvText) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!setup.path || std::string(*entry).rfind("PATH=", 0) != 0)
-      envText.emplace_back(*entry);
-  if (setup.path) envText.push_back("PATH=" + *setup.path);
-  std::vector<char*> env;
-  for (std::string& entry : envText) env.push_back(entry.data());
-  env.push_back(nullptr);
-
-  RunResult result;
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
-    return result;
-  }
-  // A hang is a failure too: give the command a generous limit.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the command did not finish";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  else ADD_FAILURE() << "the command died of signal " << WTERMSIG(status);
-  result.out = ReadText(outPath);
-  result.err = ReadText(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return result;
-}
-
-// --- generated inputs ----------------------------------------------------
-
-size_t FrameBytes(int width, int height) {
-  return size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2);
-}
-
-// A frame whose every sample depends on its place, the frame and the seed,
-// so frames of different clips and of one clip all differ.
-std::string PatternFrame(int width, int height, int frame, int seed) {
-  std::string bytes(FrameBytes(width, height), '\0');
-  for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] =
-        static_cast<char>((i * 7 + (i / width) * 13 + frame * 29 + seed * 57) & 255);
-  return bytes;
-}
-
-struct Clip {
-  std::string header;
-  std::vector<std::string> frames;
-};
-
-void WriteClip(const std::string& path, int width, int height, int frames, int seed,
-               const std::string& chroma = "420jpeg") {
-  std::ofstream file(path, std::ios::binary);
-  file << "YUV4MPEG2 W" << width << " H" << height << " F25:1 Ip A1:1 C" << chroma
-       << "\n";
-  for (int f = 0; f < frames; ++f)
-    file << "FRAME\n" << PatternFrame(width, height, f, seed);
-}
-
-Clip ReadClip(const std::string& path) {
-  Clip clip;
-  const std::string text = ReadText(path);
-  size_t at = text.find('\n');
-  if (text.rfind("YUV4MPEG2 ", 0) != 0 || at == std::string::npos) {
-    ADD_FAILURE() << path << " is not a y4m clip";
-    return clip;
-  }
-  clip.header = text.substr(0, at);
-  int width = 0, height = 0;
-  std::istringstream tokens(clip.header.substr(10));
-  std::string token;
-  while (tokens >> token) {
-    if (token[0] == 'W') width = std::stoi(token.substr(1));
-    if (token[0] == 'H') height = std::stoi(token.substr(1));
-  }
-  const size_t bytes = FrameBytes(width, height);
-  ++at;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    if (text.compare(at, 5, "FRAME") != 0 || end == std::string::npos ||
-        end + 1 + bytes > text.size()) {
-      ADD_FAILURE() << path << ": bad frame " << clip.frames.size();
-      break;
-    }
-    clip.frames.push_back(text.substr(end + 1, bytes));
-    at = end + 1 + bytes;
-  }
-  return clip;
-}
-
-cv::Mat NoisePicture(int width, int height, int seed) {
-  cv::Mat picture(height, width, CV_8UC3);
-  cv::RNG random(static_cast<uint64_t>(seed));
-  random.fill(picture, cv::RNG::UNIFORM, 0, 256);
-  return picture;
-}
-
-bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
-  return a.size() == b.size() && a.type() == b.type() &&
-         cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The records as a host sees them, for tests that follow the table.
 std::vector<int32_t> AllIndices() {
@@ -214,26 +54,6 @@ std::string RecordName(int32_t index) {
   }
   return name;
 }
-
-class CommandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/erasefx-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  RunResult Run(const std::vector<std::string>& args, RunSetup setup = {}) {
-    return RunCommand(args, setup, dir_);
-  }
-  void WritePng(const std::string& name, const cv::Mat& picture) {
-    ASSERT_TRUE(cv::imwrite(Path(name), picture));
-  }
-
-  std::string dir_;
-};
 
 // --- list ----------------------------------------------------------------
 
@@ -359,6 +179,25 @@ TEST_F(CommandTest, PlanarColourIsBt601LimitedRange) {
       ASSERT_EQ(static_cast<uint8_t>(frame[i]), expected) << "sample " << i;
     }
   }
+}
+
+// The sharpest 2 x 2 block, red, green / blue, white: its chroma is that of
+// its average colour (grey), not its top-left pixel's (U 90, V 240).
+TEST_F(CommandTest, PlanarChromaIsEachBlocksAverageColour) {
+  cv::Mat block(2, 2, CV_8UC3);
+  block.at<cv::Vec3b>(0, 0) = {0, 0, 255};
+  block.at<cv::Vec3b>(0, 1) = {0, 255, 0};
+  block.at<cv::Vec3b>(1, 0) = {255, 0, 0};
+  block.at<cv::Vec3b>(1, 1) = {255, 255, 255};
+  WritePng("block.png", block);
+  const RunResult result =
+      Run({"render", "Push", "--from", Path("block.png"), "--to", Path("block.png"),
+           "--at", "0", "--renderer", "planar", "-o", Path("block.y4m")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Clip clip = ReadClip(Path("block.y4m"));
+  ASSERT_EQ(clip.frames.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(clip.frames[0].begin(), clip.frames[0].end()),
+            (std::vector<uint8_t>{82, 145, 41, 235, 128, 128}));
 }
 
 TEST_F(CommandTest, TransitionIsFoundByLooseNameOrIndex) {
@@ -622,15 +461,6 @@ TEST_P(BadInputTest, FailsWithOneLineAndLeavesNoOutput) {
   }
 }
 
-std::vector<std::string> RenderArgs(
-    const std::string& transition, const std::string& from, const std::string& to,
-    const std::string& out, std::vector<std::string> more = {"--frames", "3"}) {
-  std::vector<std::string> args{"render", transition, "--from", from,
-                                "--to",   to,         "-o",     out};
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
 const BadInput kBadInputs[] = {
     {"MissingFile",
      RenderArgs("Erase", "@missing.png", "@b.png", "OUT.png", {"--at", "0.5"}),
@@ -669,6 +499,14 @@ const BadInput kBadInputs[] = {
      RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
                 {"--frames", "3", "--format", "hsv"}),
      "hsv", 2},
+    {"UnknownRenderer",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--renderer", "rgb"}),
+     "unknown renderer \"rgb\" (one of planar, packed)", 2},
+    {"RendererAndFormatTogether",
+     RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
+                {"--frames", "3", "--renderer", "packed", "--format", "rgb"}),
+     "excludes", 2},
     {"MissingPlugin",
      RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
                 {"--frames", "3", "--plugin", "/nonexistent/lib.so"}),
@@ -733,10 +571,10 @@ const BadInput kBadInputs[] = {
     {"NoThreads",
      RenderArgs("Erase", "@a.y4m", "@b.y4m", "OUT.y4m",
                 {"--frames", "3", "--threads", "0"}),
-     "must be at least 1", 2},
+     "must be a whole number from 1 to 1024", 2},
     {"AtAboveOne",
      RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "1.5"}),
-     "from 0 to 1", 2},
+     "--at must be a fraction from 0 to 1, not 1.5", 2},
     {"AtBelowZero",
      RenderArgs("Erase", "@a.png", "@b.png", "OUT.png", {"--at", "-0.1"}),
      "from 0 to 1", 2},
@@ -771,106 +609,36 @@ INSTANTIATE_TEST_SUITE_P(Command, BadInputTest, ::testing::ValuesIn(kBadInputs),
                            return std::string(info.param.name);
                          });
 
-// A record without the renderer asked for is refused, not called.
+// A record without the renderer asked for is refused, not called: the stub
+// library's "Packed only" has no planar renderer, "Planar only" no packed one.
 TEST_F(CommandTest, MissingRendererIsRefused) {
-  std::optional<int32_t> lacking;
-  for (int32_t i = 0; i < Plugin().getTransCount() && !lacking; ++i)
-    if (Record(i).yuvEntry == nullptr) lacking = i;
-  if (!lacking) GTEST_SKIP() << "every record has a planar renderer";
   WriteClip(Path("a.y4m"), 16, 8, 2, 1);
-  const RunResult result = Run(RenderArgs(std::to_string(*lacking), Path("a.y4m"),
-                                          Path("a.y4m"), Path("o.y4m")));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("has no planar (yuv) renderer"), std::string::npos)
-      << result.err;
-  EXPECT_FALSE(fs::exists(Path("o.y4m")));
+  const struct {
+    const char* transition;
+    const char* renderer;
+    const char* message;
+  } cases[] = {
+      {"Packed only", "planar", "has no planar renderer"},
+      {"Planar only", "packed", "has no packed renderer"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result =
+        Run(RenderArgs(c.transition, Path("a.y4m"), Path("a.y4m"), Path("o.y4m"),
+                       {"--frames", "2", "--renderer", c.renderer, "--plugin",
+                        ERASEFX_STUB_LIBRARY_PATH}));
+    EXPECT_EQ(result.exitCode, 1) << c.transition;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Path("o.y4m"))) << c.transition;
+  }
+  // The record that has the renderer draws with it: the "to" clip.
+  const RunResult drawn =
+      Run(RenderArgs("Planar only", Path("a.y4m"), Path("a.y4m"), Path("o.y4m"),
+                     {"--frames", "2", "--plugin", ERASEFX_STUB_LIBRARY_PATH}));
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_EQ(ReadText(Path("o.y4m")), ReadText(Path("a.y4m")));
 }
 
 // --- other containers through ffmpeg --------------------------------------
-
-bool HaveFfmpeg() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':'))
-    if (!folder.empty() && access((folder + "/ffmpeg").c_str(), X_OK) == 0)
-      return true;
-  return false;
-}
-
-// Runs a tool found on PATH (ffmpeg, ffprobe) without a shell; its
-// standard output goes to `out` when given. Returns its exit status.
-int RunTool(std::vector<std::string> args, std::string* out = nullptr) {
-  char outPattern[] = "/tmp/erasefx-tool-XXXXXX";
-  const int outFile = mkstemp(outPattern);
-  if (outFile < 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFile, 1);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outFile);
-  if (out != nullptr) *out = ReadText(outPattern);
-  unlink(outPattern);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveFfmpegTools() {
-  std::string version;
-  return RunTool({"ffmpeg", "-version"}, &version) == 0 &&
-         RunTool({"ffprobe", "-version"}, &version) == 0;
-}
-
-// One field of the first stream of a kind ("v:0", "a:0"), as ffprobe says.
-std::string StreamField(const std::string& path, const std::string& stream,
-                        const std::string& field) {
-  std::string out;
-  RunTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-           "stream=" + field, "-of", "default=nw=1:nk=1", path},
-          &out);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-int CountedFrames(const std::string& path) {
-  std::string out;
-  RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
-           "-show_entries", "stream=nb_read_frames", "-of", "default=nw=1:nk=1",
-           path},
-          &out);
-  return std::atoi(out.c_str());
-}
-
-// A test clip made by ffmpeg: testsrc2 of a size and rate, a tone when
-// `tone` is above 0, more encoder options after the inputs.
-void MakeClip(const std::string& path, const std::string& size,
-              const std::string& rate, double seconds, int tone,
-              std::vector<std::string> more = {}) {
-  std::vector<std::string> args{
-      "ffmpeg",
-      "-v",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      "testsrc2=s=" + size + ":r=" + rate + ":d=" + std::to_string(seconds)};
-  if (tone > 0) {
-    args.insert(args.end(), {"-f", "lavfi", "-i",
-                             "sine=f=" + std::to_string(tone) +
-                                 ":r=48000:d=" + std::to_string(seconds)});
-  }
-  args.insert(args.end(), more.begin(), more.end());
-  args.push_back(path);
-  ASSERT_EQ(RunTool(args), 0) << path;
-}
 
 // The sound of a file as mono 16-bit samples at 8000 Hz.
 std::vector<int16_t> DecodedSound(const std::string& path) {

@@ -11,10 +11,13 @@ namespace {
 using testing::PackedBuffer;
 using testing::PlanarBuffer;
 
+const TransParams kParams = testing::MakeParams(0.5, 1.0);
+
 TEST(PlanarFrames, ChromaCoversTwoByTwoBlocks) {
   PlanarBuffer frame(5, 3, 8, 4);
   PlanarFrames frames;
-  ASSERT_TRUE(OpenPlanar(frame.frame(), frame.frame(), frame.frame(), &frames));
+  ASSERT_TRUE(OpenPlanar(u"test", frame.frame(), frame.frame(), frame.frame(),
+                         &kParams, &frames));
   EXPECT_EQ(frames.chromaWidth, 3);
   EXPECT_EQ(frames.chromaHeight, 2);
   // Pixel (4, 2) is covered by chroma byte strideU * 1 + 2.
@@ -36,27 +39,33 @@ TEST(PlanarFrames, UnusableGeometryIsRefused) {
     record.strideY = c.strideY;
     record.strideU = c.strideU;
     PlanarFrames frames;
-    EXPECT_FALSE(OpenPlanar(&record, &record, &record, &frames))
+    EXPECT_FALSE(OpenPlanar(u"test", &record, &record, &record, &kParams, &frames))
         << c.width << "x" << c.height << " strides " << c.strideY << "/"
         << c.strideU;
   }
   PlanarBuffer shortV(8, 4, 8, 6, 5);
   PlanarFrames refused;
-  EXPECT_FALSE(OpenPlanar(shortV.frame(), shortV.frame(), shortV.frame(), &refused))
+  EXPECT_FALSE(OpenPlanar(u"test", shortV.frame(), shortV.frame(), shortV.frame(),
+                          &kParams, &refused))
       << "V stride below the U stride";
   PlanarBuffer frame(4, 4);
   YuvFrame noPlane = *frame.frame();
   noPlane.planeV = nullptr;
   PlanarFrames frames;
-  EXPECT_FALSE(OpenPlanar(frame.frame(), &noPlane, frame.frame(), &frames));
-  EXPECT_FALSE(OpenPlanar(frame.frame(), frame.frame(), nullptr, &frames));
+  EXPECT_FALSE(OpenPlanar(u"test", frame.frame(), &noPlane, frame.frame(), &kParams,
+                          &frames));
+  EXPECT_FALSE(
+      OpenPlanar(u"test", frame.frame(), frame.frame(), nullptr, &kParams, &frames));
+  EXPECT_FALSE(OpenPlanar(u"test", frame.frame(), frame.frame(), frame.frame(),
+                          nullptr, &frames));
 }
 
 TEST(PlanarFrames, ClearWritesVideoBlackOverWholeRows) {
   PlanarBuffer frame(5, 3, 8, 4, 6);
   frame.Fill(1, 2, 3);
   PlanarFrames frames;
-  ASSERT_TRUE(OpenPlanar(frame.frame(), frame.frame(), frame.frame(), &frames));
+  ASSERT_TRUE(OpenPlanar(u"test", frame.frame(), frame.frame(), frame.frame(),
+                         &kParams, &frames));
   ClearPlanar(frames);
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(frame.Y(x, y), 16);
@@ -70,7 +79,8 @@ TEST(PlanarFrames, ClearWritesVideoBlackOverWholeRows) {
 TEST(PackedImages, RowsAreBottomUp) {
   PackedBuffer image(3, 2);
   PackedImages images;
-  ASSERT_TRUE(OpenPacked(image.handle(), image.handle(), image.handle(), &images));
+  ASSERT_TRUE(OpenPacked(u"test", image.handle(), image.handle(), image.handle(),
+                         &kParams, &images));
   EXPECT_EQ(images.rowSize, 12u);
   EXPECT_EQ(images.OutRow(images.MemoryRow(0)), image.bits() + 12);
   EXPECT_EQ(PackedRowSize(1920), 7680u);
@@ -79,12 +89,17 @@ TEST(PackedImages, RowsAreBottomUp) {
 TEST(PackedImages, UnusableImagesAreRefusedAndClearIsZero) {
   PackedImages images;
   PackedBuffer empty(0, 3);
-  EXPECT_FALSE(OpenPacked(empty.handle(), empty.handle(), empty.handle(), &images));
-  EXPECT_FALSE(OpenPacked(nullptr, nullptr, nullptr, &images));
+  EXPECT_FALSE(OpenPacked(u"test", empty.handle(), empty.handle(), empty.handle(),
+                          &kParams, &images));
+  EXPECT_FALSE(OpenPacked(u"test", nullptr, nullptr, nullptr, &kParams, &images));
   PackedBuffer image(3, 2);
-  EXPECT_FALSE(OpenPacked(image.handle(), nullptr, image.handle(), &images));
+  EXPECT_FALSE(OpenPacked(u"test", image.handle(), nullptr, image.handle(), &kParams,
+                          &images));
+  EXPECT_FALSE(OpenPacked(u"test", image.handle(), image.handle(), image.handle(),
+                          nullptr, &images));
   image.Fill(9);
-  ASSERT_TRUE(OpenPacked(image.handle(), image.handle(), image.handle(), &images));
+  ASSERT_TRUE(OpenPacked(u"test", image.handle(), image.handle(), image.handle(),
+                         &kParams, &images));
   ClearPacked(images);
   for (uint8_t byte : image.Bytes()) EXPECT_EQ(byte, 0);
   EXPECT_TRUE(image.GuardsIntact());

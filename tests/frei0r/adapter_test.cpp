@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,48 @@ TEST_P(EveryPlugin, MixesOpaqueInputsIntoAnOpaquePicture) {
     std::vector<uint32_t> out(first.size(), 0);
     plugin.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
     EXPECT_EQ(out, Opaque(out));
+  }
+  plugin.destruct(instance);
+  plugin.deinit();
+}
+
+// An editor that mixes in place hands one input's frame as the output too:
+// the picture is the one drawn into a frame of its own. (Each call runs on a
+// fresh thread, so the transitions that draw random numbers draw the same.)
+TEST_P(EveryPlugin, DrawsTheSamePictureWhenTheOutputIsAnInput) {
+  if (PackedRenderer(GetParam()) == nullptr) GTEST_SKIP() << "no packed renderer";
+  Frei0rPlugin plugin(GetParam());
+  ASSERT_TRUE(plugin.Loaded());
+  ASSERT_EQ(plugin.init(), 1);
+  constexpr int32_t kWidth = 40, kHeight = 24;  // below every parallel threshold
+  f0r_instance_t instance = plugin.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  auto onFreshThread = [](auto call) {
+    std::thread thread(call);
+    thread.join();
+  };
+  for (const double reverse : {0.0, 1.0}) {
+    SetParamValue(plugin, instance, kReverse, reverse);
+    for (const double progress : {0.3, 0.7}) {
+      SetParamValue(plugin, instance, kProgress, progress);
+      const std::vector<uint32_t> first = PatternFrame(kWidth, kHeight, 5);
+      const std::vector<uint32_t> second = PatternFrame(kWidth, kHeight, 6);
+      std::vector<uint32_t> apart(first.size(), 0);
+      onFreshThread([&] {
+        plugin.update2(instance, 0.0, first.data(), second.data(), nullptr,
+                       apart.data());
+      });
+      for (const int inPlace : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "output is input " << inPlace << " at "
+                                          << progress << ", reverse " << reverse);
+        std::vector<uint32_t> a = first, b = second;
+        uint32_t* out = inPlace == 1 ? a.data() : b.data();
+        onFreshThread([&] {
+          plugin.update2(instance, 0.0, a.data(), b.data(), nullptr, out);
+        });
+        EXPECT_EQ(inPlace == 1 ? a : b, apart);
+      }
+    }
   }
   plugin.destruct(instance);
   plugin.deinit();

@@ -283,7 +283,7 @@ def test_inputs_of_two_formats_meet_through_a_converter_or_not_at_all(tmp_path):
 
 
 @pytest.mark.parametrize("setting, message", [
-    ("transition=nothing", 'unknown transition "nothing" (gst-inspect-1.0 erasefx lists the names)'),
+    ("transition=nothing", 'unknown transition "nothing" (one of Erase, Erase_slide, Bar'),
     ("transition=16", 'unknown transition "16"'),
 ])
 def test_a_transition_that_does_not_exist_fails_with_its_name(setting, message):

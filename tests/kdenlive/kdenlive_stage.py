@@ -45,8 +45,16 @@ from pathlib import Path
 import numpy
 
 SCREEN = (1600, 1000)
-TRANSITION = "Push"
-PLUGIN = "erasefx_push"
+# What each mix and the composition is switched to, as the type box lists
+# it and as the saved project names it.
+MIX_TRANSITIONS = [("Push (erasefx)", "erasefx.push"), ("Cross zoom (erasefx)", "erasefx.crosszoom")]
+COMPOSITION_TRANSITION = ("Door way (erasefx)", "erasefx.doorway")
+MLT_MODULES = "/usr/lib/x86_64-linux-gnu/mlt-7"  # Debian's MLT modules
+# The mixes' lengths after the mix panel's Duration box (from Kdenlive's
+# default, 25 frames: one longer, one shorter), and the composition's after
+# its end is brought nearer.
+MIX_RESIZED = [40, 13]
+COMPOSITION_FRAMES = 15
 # The three clips on V1, in timeline order, and the one on V2.
 COLOURS = {"red": (230, 40, 40), "green": (40, 200, 60), "blue": (40, 60, 230)}
 UPPER, UPPER_COLOUR = "yellow", (230, 220, 40)
@@ -60,6 +68,7 @@ STAGE_SECONDS = 420  # the whole stage, every retry included
 # 1600 x 1000 screen: the mix panel's type box and its Reverse box.
 TYPE_BOX = (1050, 503)
 REVERSE_BOX = (1148, 544)
+DURATION_BOX = (1054, 572)  # the mix panel's Duration box
 TRACK_ROW = 715  # a screen row through the V1 track, below the clip names
 BIN_RIGHT, BIN_BOTTOM = 400, 430  # the project bin lies above and left of these
 TIMELINE_TOP = 560  # the timeline's tracks lie below (the monitors above show the pictures too)
@@ -136,36 +145,42 @@ class Stage:
             shutil.rmtree(self.work)
         (self.home / "run").mkdir(parents=True)
         (self.home / "run").chmod(0o700)
-        self.fresh_settings()
         env = {k: v for k, v in os.environ.items()
-               if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH", "DISPLAY", "WAYLAND_DISPLAY",
+               if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH", "MLT_REPOSITORY",
+                            "ERASEFX_PLUGIN", "DISPLAY", "WAYLAND_DISPLAY",
                             "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "SESSION_MANAGER")}
         env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
                    XDG_DATA_HOME=str(self.home / ".local" / "share"),
                    XDG_CACHE_HOME=str(self.home / ".cache"), XDG_RUNTIME_DIR=str(self.home / "run"),
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env = env
+        self.fresh_settings()
 
     def fresh_settings(self):
         """The HOME's settings, data and caches as a new user's, with our
         files: a second Kdenlive start finds no window layout or favourite
         the first one saved."""
-        plugins = self.home / ".frei0r-1" / "lib"
+        modules = self.home / ".local" / "lib" / "mlt-7"
         files = self.home / ".local" / "share" / "kdenlive" / "transitions"
         config = self.home / ".config"
-        for folder in (".frei0r-1", ".local", ".config", ".cache"):
+        for folder in (".local", ".config", ".cache"):
             if (self.home / folder).exists():
                 shutil.rmtree(self.home / folder)
-        for folder in (plugins, files, config, self.home / ".cache"):
+        for folder in (modules, files, config, self.home / ".cache"):
             folder.mkdir(parents=True)
-        for plugin in (self.build / "frei0r").glob("erasefx_*.so"):
-            shutil.copy(plugin, plugins)
+        # MLT's modules as a folder of links, MLT's own and ours, named by
+        # MLT_REPOSITORY, as the README says.
+        for module in Path(MLT_MODULES).glob("*.so"):
+            (modules / module.name).symlink_to(module)
+        (modules / "libmlterasefx.so").symlink_to(self.build / "mlt" / "libmlterasefx.so")
+        self.env["MLT_REPOSITORY"] = str(modules)
         for xml in (self.build / "kdenlive" / "transitions").glob("*.xml"):
             shutil.copy(xml, files)
         duration = f"00:00:{CLIP_SECONDS:02d}:00"
         (config / "kdenliverc").write_text(f"[misc]\nimage_duration={duration}\n")
-        self.step(f"private HOME {self.home}: {len(list(plugins.iterdir()))} plugins in "
-                  f"~/.frei0r-1/lib, {len(list(files.iterdir()))} files in the Kdenlive folder")
+        self.step(f"private HOME {self.home}: {len(list(modules.iterdir()))} MLT modules in "
+                  f"~/.local/lib/mlt-7 (MLT_REPOSITORY), {len(list(files.iterdir()))} files "
+                  "in the Kdenlive folder")
 
     def start_display(self):
         """Xvfb on a display it picks itself, started up to three times."""
@@ -332,13 +347,18 @@ class Stage:
         if len(dissolves) != 2:
             raise StageError(f"Kdenlive made {len(dissolves)} mixes, not 2")
         for index, spot in enumerate(self.mix_spots()):
+            name = MIX_TRANSITIONS[index][0]
             self.click(spot, TRACK_ROW, f"mix {index + 1}")
             self.click(*TYPE_BOX, "the mix panel's type box")
-            self.keys(TRANSITION, f"{TRANSITION} in the type list")
-            if dissolves[index]["reverse"] == "1":
-                self.click(*REVERSE_BOX, "the mix panel's Reverse box")
+            self.keys(name, f"{name} in the type list")
+        self.scrub(UPPER_START)  # over both mixes
+        for index, spot in enumerate(self.mix_spots()):
+            self.click(spot, TRACK_ROW, f"mix {index + 1}")
+            self.set_mix_duration(MIX_RESIZED[index], f"mix {index + 1}")
         self.add_upper_clip()
         self.add_composition()
+        self.scrub(UPPER_START + 1)  # and the composition
+        self.shorten_composition()
         saved = project.stat().st_mtime
         self.action("file_save")
         self.wait_for_file(project, saved)
@@ -378,7 +398,39 @@ class Stage:
         self.click(left + 7, bottom - 6, "the composition box at the clip's lower left corner")
         self.screen("composition")
         self.click(*TYPE_BOX, "the composition panel's type box")
-        self.keys(TRANSITION, f"{TRANSITION} in the type list")
+        name = COMPOSITION_TRANSITION[0]
+        self.keys(name, f"{name} in the type list")
+        self.composition_spot = (left + 7, bottom - 6)
+
+    def scrub(self, seconds):
+        """The playhead moved over the first `seconds` of the timeline, a
+        second at a time, as an editor looks at the transitions, and back
+        to the start. (It stays inside the timeline, which keeps the view
+        where it is.)"""
+        self.action("seek_start", 0.5)
+        for _ in range(seconds):
+            self.action("monitor_seek_forward-one-second", 0.5)
+        self.action("seek_start", 0.5)
+
+    def set_mix_duration(self, frames, what):
+        """The mix panel's Duration box (a timecode, hours to frames) set to
+        `frames`."""
+        self.screen(f"duration-{what.replace(' ', '-')}")
+        self.click(*DURATION_BOX, f"the mix panel's Duration box ({what})")
+        self.run(["xdotool", "key", "ctrl+a"])
+        self.keys(f"00:00:{frames // FPS:02d}:{frames % FPS:02d}", f"{frames} frames")
+
+    def shorten_composition(self):
+        """The composition selected and its end brought to the playhead,
+        COMPOSITION_FRAMES after the upper clip's start (Kdenlive's Resize
+        Item End)."""
+        self.click(*self.composition_spot, "the composition")
+        self.action("seek_start", 0.5)
+        for _ in range(UPPER_START):
+            self.action("monitor_seek_forward-one-second", 0.5)
+        for _ in range(COMPOSITION_FRAMES):
+            self.action("monitor_seek_forward-one-frame", 0.2)
+        self.action("resize_timeline_clip_end")
 
     def bin_thumbnail(self):
         """The middle of the upper picture's thumbnail in the project bin."""
@@ -432,21 +484,6 @@ def frames_of(time_text):
     """Kdenlive's clock times ("00:00:01.960") in frames."""
     hours, minutes, seconds = time_text.split(":")
     return round((int(hours) * 3600 + int(minutes) * 60 + float(seconds)) * FPS)
-
-
-def whole_ramp(progress, first, last):
-    """Whether a saved progress runs straight from 0 at the transition's first
-    frame to 1 at its last. Kdenlive saves the ramp as written in our file
-    ("0=0;-1=1") or, once it has handled the keyframes itself, with clock
-    times from the transition's start ("00:00:00.000=0;00:00:01.000=1")."""
-    keys = []
-    for key in progress.split(";"):
-        where, _, value = key.partition("=")
-        if not value or not re.fullmatch(r"-?\d+|\d+:\d\d:\d\d\.\d+", where):
-            return False  # not a linear keyframe
-        frame = frames_of(where) if ":" in where else int(where)
-        keys.append((frame if frame >= 0 else last - first + 1 + frame, float(value)))
-    return keys == [(0, 0.0), (last - first, 1.0)]
 
 
 def transitions(project):
@@ -508,25 +545,34 @@ def video_tracks(project):
 
 
 def check_project(project, dissolves):
+    """The two mixes: ours, with no Reverse ticked, of the lengths the mix
+    panel was given. Kdenlive marks one of its own Dissolves reverse: that
+    mix starts on the clip that plays next, which our service finds itself."""
     saved = mixes(project)
     if len(saved) != 2:
         raise StageError(f"the saved project holds {len(saved)} mixes, not 2")
     for index, (mix, dissolve) in enumerate(zip(saved, dissolves)):
-        if mix.get("mlt_service") != f"frei0r.{PLUGIN}":
-            raise StageError(f"mix {index + 1} is {mix.get('mlt_service')}, not {PLUGIN}")
-        if not whole_ramp(mix.get("progress", ""), mix["in"], mix["out"]):
-            raise StageError(f"mix {index + 1} saved progress {mix.get('progress')!r}")
-        if mix.get("reverse", "0") != dissolve["reverse"]:
-            raise StageError(f"mix {index + 1} saved reverse={mix.get('reverse')}, "
-                             f"Kdenlive's Dissolve reverse={dissolve['reverse']}")
-        print(f"   mix {index + 1}: frames {mix['in']}-{mix['out']}, a_track {mix['a_track']}, "
-              f"b_track {mix['b_track']}, progress {mix['progress']}, reverse {mix.get('reverse')}")
+        service = MIX_TRANSITIONS[index][1]
+        if mix.get("mlt_service") != service:
+            raise StageError(f"mix {index + 1} is {mix.get('mlt_service')}, not {service}")
+        if mix.get("reverse", "0") != "0":
+            raise StageError(f"mix {index + 1} saved reverse={mix.get('reverse')}")
+        # (Kdenlive's mix of duration d lies on d + 1 frames.)
+        if mix["out"] - mix["in"] != MIX_RESIZED[index]:
+            raise StageError(f"mix {index + 1} lies on {mix['out'] - mix['in'] + 1} frames, "
+                             f"not the {MIX_RESIZED[index]} + 1 set in the mix panel")
+        print(f"   mix {index + 1}: {service}, frames {mix['in']}-{mix['out']}, a_track "
+              f"{mix['a_track']}, b_track {mix['b_track']} (Kdenlive's Dissolve reverse "
+              f"{dissolve['reverse']})")
+    if {d["reverse"] for d in dissolves} != {"0", "1"}:
+        raise StageError("Kdenlive did not plant one mix each way: nothing to tell apart")
     return saved
 
 
 def check_composition(project, last_mix):
-    """The one composition: ours, with the whole ramp, from V1 to V2, over
-    the frames where the V2 clip lies on the blue clip (after the last mix)."""
+    """The one composition: ours, from V1 to V2, from the V2 clip's start,
+    where it lies on the blue clip (after the last mix), COMPOSITION_FRAMES
+    long after its end was brought nearer."""
     found = compositions(project)
     if len(found) != 1:
         raise StageError(f"the saved project holds {len(found)} compositions, not 1")
@@ -537,19 +583,21 @@ def check_composition(project, last_mix):
         raise StageError(f"the {UPPER} clip is not on V2 over the {lower_clip} clip on V1: "
                          f"V1 {lower_clips}, V2 {upper_clips}")
     overlap = (upper_clips[UPPER][0], min(upper_clips[UPPER][1], lower_clips[lower_clip][1]))
-    print(f"   composition: frames {composition['in']}-{composition['out']}, "
-          f"a_track {composition.get('a_track')}, b_track {composition.get('b_track')}, "
-          f"{composition.get('mlt_service')}, progress {composition.get('progress')}, "
-          f"reverse {composition.get('reverse')}; the {UPPER} clip lies on the {lower_clip} one "
-          f"at frames {overlap[0]}-{overlap[1]}")
-    if composition.get("mlt_service") != f"frei0r.{PLUGIN}":
-        raise StageError(f"the composition is {composition.get('mlt_service')}, not {PLUGIN}")
-    if not whole_ramp(composition.get("progress", ""), composition["in"], composition["out"]):
-        raise StageError(f"the composition saved progress {composition.get('progress')!r}")
+    service = COMPOSITION_TRANSITION[1]
+    print(f"   composition: {composition.get('mlt_service')}, frames {composition['in']}-"
+          f"{composition['out']}, a_track {composition.get('a_track')}, b_track "
+          f"{composition.get('b_track')}, reverse {composition.get('reverse')}; the {UPPER} "
+          f"clip lies on the {lower_clip} one at frames {overlap[0]}-{overlap[1]}")
+    if composition.get("mlt_service") != service:
+        raise StageError(f"the composition is {composition.get('mlt_service')}, not {service}")
+    if composition.get("reverse", "0") != "0":
+        raise StageError(f"the composition saved reverse={composition.get('reverse')}")
     if (composition.get("a_track"), composition.get("b_track")) != (str(lower), str(upper)):
         raise StageError(f"the composition is not from V1 (track {lower}) to V2 (track {upper})")
-    if (composition["in"], composition["out"]) != overlap or overlap[0] <= last_mix["out"]:
-        raise StageError("the composition does not lie over the clips' overlap alone")
+    if (composition["in"] != overlap[0] or composition["out"] >= overlap[1] or
+            overlap[0] <= last_mix["out"]):
+        raise StageError("the composition does not lie at the start of the clips' overlap, "
+                         "shorter than it")
     return composition
 
 
@@ -597,30 +645,34 @@ def passages(saved, composition):
 
 
 def check_frames(out, passages):
+    """Each passage starts on its outgoing clip, ends on its incoming one and
+    runs there monotonically over its whole length: the pictures' mean
+    colour, as a fraction of the way from the one colour to the other, never
+    goes back, lies strictly between them in the middle frame and moves
+    between the first quarter and the last."""
     colours = {**COLOURS, UPPER: UPPER_COLOUR}
     for what, first_frame, last_frame, outgoing_name, incoming_name in passages:
-        outgoing, incoming = numpy.array(colours[outgoing_name]), numpy.array(colours[incoming_name])
-        # The middle of the picture (16:9 pictures in a 16:9 profile: no bars).
-        def distance(frame, colour):
-            return float(numpy.abs(frame[10:80, 20:140].astype(int) - colour).mean())
+        outgoing = numpy.array(colours[outgoing_name], float)
+        incoming = numpy.array(colours[incoming_name], float)
+        way = incoming - outgoing
 
-        def frame(number):
-            return read_frame(out / f"{number + 1:04d}.ppm")
-        first, last = frame(first_frame), frame(last_frame)
-        middle = frame((first_frame + last_frame) // 2)
-        figures = {
-            "first frame to outgoing": distance(first, outgoing),
-            "last frame to incoming": distance(last, incoming),
-            "middle to outgoing": distance(middle, outgoing),
-            "middle to incoming": distance(middle, incoming),
-        }
-        print(f"   {what} ({outgoing_name} to {incoming_name}): " +
-              ", ".join(f"{k} {v:.1f}" for k, v in figures.items()))
-        if figures["first frame to outgoing"] > 30 or figures["last frame to incoming"] > 30:
+        def fraction(number):
+            # The middle of the picture (16:9 pictures in a 16:9 profile: no bars).
+            frame = read_frame(out / f"{number + 1:04d}.ppm")[10:80, 20:140].astype(float)
+            return float(((frame.reshape(-1, 3).mean(axis=0) - outgoing) @ way) / (way @ way))
+        series = [fraction(n) for n in range(first_frame, last_frame + 1)]
+        print(f"   {what} ({outgoing_name} to {incoming_name}, frames {first_frame}-"
+              f"{last_frame}): " + " ".join(f"{f:.2f}" for f in series))
+        if abs(series[0]) > 0.1 or abs(series[-1] - 1) > 0.1:
             raise StageError(f"{what} does not run from the {outgoing_name} clip "
                              f"to the {incoming_name} one")
-        if figures["middle to outgoing"] < 40 or figures["middle to incoming"] < 40:
-            raise StageError(f"{what}'s middle frame is not between the two clips")
+        if any(later < earlier - 0.02 for earlier, later in zip(series, series[1:])):
+            raise StageError(f"{what} goes back on its way")
+        # A transition that stops early holds the next clip from its middle
+        # on; one cut short ends short of it (above).
+        if not 0.02 < series[len(series) // 2] < 0.98 or \
+                not series[len(series) // 4] < series[3 * len(series) // 4]:
+            raise StageError(f"{what} does not run over its whole length")
 
 
 def main():

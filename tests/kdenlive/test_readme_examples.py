@@ -1,8 +1,9 @@
-"""The README's shell examples for frei0r hosts and Kdenlive, run as written
-in a scratch folder that sees the build as build/release, with a private
-HOME: copying the plugins into ~/.frei0r-1/lib is enough for melt, a
-FREI0R_PATH that keeps the system folder keeps Debian's frei0r plugins, and
-the session setting for a desktop-started Kdenlive keeps it too."""
+"""The README's shell examples for frei0r hosts, MLT and Kdenlive, run as
+written in a scratch folder that sees the build as build/release, with a
+private HOME: copying the plugins into ~/.frei0r-1/lib is enough for melt, a
+FREI0R_PATH that keeps the system folder keeps Debian's frei0r plugins, the
+folder of links named by MLT_REPOSITORY offers our services and keeps MLT's
+own, and the session setting for a desktop-started Kdenlive names it."""
 
 import os
 import re
@@ -41,7 +42,8 @@ def scratch(tmp_path):
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                         f"{pattern}=size=160x120:rate=25:duration=2", "-pix_fmt", "yuv420p",
                         str(tmp_path / name)], check=True)
-    env = {k: v for k, v in os.environ.items() if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("FREI0R_PATH", "MLT_FREI0R_PLUGIN_PATH", "MLT_REPOSITORY", "ERASEFX_PLUGIN")}
     env["HOME"] = str(tmp_path / "home")
     return tmp_path, env
 
@@ -97,9 +99,32 @@ def test_the_frei0r_path_of_the_readme_keeps_the_system_plugins(scratch):
         assert system - ours, "Debian's frei0r plugins are installed but melt lists none"
 
 
-def test_the_session_setting_for_kdenlive_keeps_the_system_folder(scratch):
+def mlt_services(env):
+    listing = subprocess.run(["timeout", "60", "melt", "-query", "transitions"], env=env,
+                             capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    return set(re.findall(r"^  - (\S+)$", listing, re.M))
+
+
+def test_the_folder_of_links_offers_our_services_and_keeps_mlts_own(scratch):
+    folder, env = scratch
+    if not (BUILD / "mlt" / "libmlterasefx.so").is_file():
+        pytest.skip("the build has no MLT module")
+    [block] = shell_blocks("In melt and MLT applications")
+    system = mlt_services(env)
+    run_block(block, folder, env)
+    # 2 s clips with a 25-frame mix: 75 frames.
+    assert frame_count(folder / "out.mp4") == 75
+    listed = mlt_services(dict(env, MLT_REPOSITORY=str(folder / "home" / ".local" / "lib" / "mlt-7")))
+    assert {"erasefx.push", "erasefx.linear_wipe", "erasefx.crosszoom"} <= listed
+    assert "luma" in system and system <= listed, "one of MLT's own services is lost"
+
+
+def test_the_kdenlive_steps_copy_the_files_and_name_the_folder_for_the_session(scratch):
     folder, env = scratch
     [block] = shell_blocks("In Kdenlive")
     run_block(block, folder, env)
-    setting = (folder / "home" / ".config" / "environment.d" / "erasefx.conf").read_text()
-    assert setting == f"FREI0R_PATH={folder}/build/release/frei0r:/usr/lib/frei0r-1\n"
+    home = folder / "home"
+    copied = list((home / ".local" / "share" / "kdenlive" / "transitions").glob("erasefx_*.xml"))
+    assert len(copied) == 16
+    setting = (home / ".config" / "environment.d" / "erasefx.conf").read_text()
+    assert setting == f"MLT_REPOSITORY={home}/.local/lib/mlt-7\n"

@@ -66,7 +66,7 @@ def test_render_equals_the_command(pictures, name, renderer):
     folder, a, b = pictures
     out = folder / f"{name.replace(' ', '_')}-{renderer}.ppm"
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--at", "0.37", "--format", "yuv" if renderer == "planar" else "rgb", "-o", out)
+                "--at", "0.37", "--renderer", renderer, "-o", out)
     # a and b go in as views (b flipped, a a column slice): any layout is taken
     wide = numpy.zeros((HEIGHT, WIDTH + 5, 3), numpy.uint8)
     wide[:, :WIDTH] = a
@@ -87,7 +87,7 @@ def test_render_at_an_eased_t_equals_the_command(pictures, name, renderer, ease,
     folder, a, b = pictures
     out = folder / f"at-{name.replace(' ', '_')}-{renderer}-{ease}.ppm"
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--at", t, "--ease", ease, "--format", "yuv" if renderer == "planar" else "rgb",
+                "--at", t, "--ease", ease, "--renderer", renderer,
                 "-o", out)
     numpy.testing.assert_array_equal(erasefx.render(name, a, b, t, renderer, ease=ease),
                                      read_ppm(out))
@@ -106,19 +106,34 @@ def test_render_eases_t_before_drawing(pictures, ease, t, linear_t):
 
 
 @pytest.mark.parametrize("renderer", RENDERERS)
-@pytest.mark.parametrize("name", [n for n in NAMES if n not in random_transitions()])
+@pytest.mark.parametrize("name", NAMES)
 def test_render_equals_the_command_on_a_picture_drawn_on_worker_threads(tmp_path, name, renderer):
-    """120 x 160 is above DoorWay's 10000 pixels, where its packed renderer
-    goes parallel. (The transitions that draw random numbers draw from the
-    sequences of whichever threads draw, so two runs differ.)"""
+    """120 x 160 is above DoorWay's and CrossZoom's thresholds, where their
+    packed renderers go parallel; by the host layer's drawing rule Wind and
+    CrossZoom draw the command's frame too."""
     a, b = make_picture(120, 160, 7), make_picture(120, 160, 8)[:, ::-1]
     write_ppm(tmp_path / "a.ppm", a)
     write_ppm(tmp_path / "b.ppm", b)
     run_command("render", name, "--from", tmp_path / "a.ppm", "--to", tmp_path / "b.ppm",
-                "--at", "0.8", "--format", "yuv" if renderer == "planar" else "rgb",
-                "-o", tmp_path / "out.ppm")
+                "--at", "0.8", "--renderer", renderer, "-o", tmp_path / "out.ppm")
     numpy.testing.assert_array_equal(erasefx.render(name, a, b, 0.8, renderer),
                                      read_ppm(tmp_path / "out.ppm"))
+
+
+@pytest.mark.parametrize("renderer", RENDERERS)
+@pytest.mark.parametrize("name", sorted(random_transitions()))
+def test_one_request_gives_one_picture_on_every_call_and_thread(name, renderer):
+    """Wind and CrossZoom, which draw random numbers: the same frame again on
+    this thread, on another, and from frames() twice."""
+    a, b = make_picture(120, 160, 3), make_picture(120, 160, 4)
+    first = erasefx.render(name, a, b, 0.4, renderer, ease="in-out-sine")
+    numpy.testing.assert_array_equal(erasefx.render(name, a, b, 0.4, renderer, ease="in-out-sine"),
+                                     first)
+    numpy.testing.assert_array_equal(
+        in_fresh_thread(lambda: erasefx.render(name, a, b, 0.4, renderer, ease="in-out-sine")), first)
+    runs = [list(erasefx.frames(name, a, b, 4, renderer)) for _ in range(2)]
+    for one, other in zip(*runs):
+        numpy.testing.assert_array_equal(one, other)
 
 
 @pytest.mark.parametrize("transition,index", [
@@ -147,7 +162,7 @@ def test_render_equals_the_command_at_every_size(tmp_path, height, width, render
     write_ppm(tmp_path / "a.ppm", a)
     write_ppm(tmp_path / "b.ppm", b)
     run_command("render", "Linear Wipe", "--from", tmp_path / "a.ppm", "--to", tmp_path / "b.ppm",
-                "--at", "0.55", "--format", "yuv" if renderer == "planar" else "rgb",
+                "--at", "0.55", "--renderer", renderer,
                 "-o", tmp_path / "out.ppm")
     wide = numpy.zeros((height, width + 3, 3), numpy.uint8)  # a as rows with gaps between
     wide[:, :width] = a
@@ -169,7 +184,7 @@ def test_frames_equal_the_commands_whole_transition(pictures, name, renderer, ea
     pattern = folder / f"{name.replace(' ', '_')}-{renderer}-{ease}-%02d.ppm"
     eased = {} if ease is None else {"ease": ease}
     run_command("render", name, "--from", folder / "a.ppm", "--to", folder / "b.ppm",
-                "--frames", 6, "--format", "yuv" if renderer == "planar" else "rgb", "-o", pattern,
+                "--frames", 6, "--renderer", renderer, "-o", pattern,
                 *(["--ease", ease] if ease else []))
     drawn = list(erasefx.frames(name, a, b, 6, renderer=renderer, **eased))
     assert len(drawn) == 6
@@ -177,9 +192,11 @@ def test_frames_equal_the_commands_whole_transition(pictures, name, renderer, ea
         numpy.testing.assert_array_equal(frame, read_ppm(str(pattern) % step), err_msg=f"frame {step}")
 
 
-def test_frames_take_clips_frame_by_frame(pictures):
+@pytest.mark.parametrize("batch", [False, True])
+def test_frames_take_clips_frame_by_frame(pictures, batch):
+    """A clip is any iterable of pictures, an N x H x W x 3 array among them."""
     _, a, b = pictures
-    clip = [a, b, a]
+    clip = numpy.stack([a, b, a]) if batch else [a, b, a]
     drawn = list(erasefx.frames("Erase_slide", clip, b, 3, renderer="packed"))
     # the middle frame is drawn from the clip's middle frame, b, onto b
     numpy.testing.assert_array_equal(
@@ -335,8 +352,8 @@ def read_only(array):
 
 @pytest.mark.parametrize("call,error,message", [
     (lambda: erasefx.render("Nope", A, A, 0.5), KeyError, "transition"),
-    (lambda: erasefx.render(16, A, A, 0.5), KeyError, "index 16"),
-    (lambda: erasefx.render(-1, A, A, 0.5), KeyError, "index -1"),
+    (lambda: erasefx.render(16, A, A, 0.5), KeyError, 'unknown transition "16" (one of Erase, '),
+    (lambda: erasefx.render(-1, A, A, 0.5), KeyError, 'unknown transition "-1"'),
     (lambda: erasefx.render(2.0, A, A, 0.5), TypeError, "transition must be"),
     (lambda: erasefx.render(True, A, A, 0.5), TypeError, "transition must be"),
     (lambda: erasefx.render("Bar", A.astype(numpy.float32), A, 0.5), TypeError, "a must have dtype uint8"),
@@ -352,8 +369,8 @@ def read_only(array):
     (lambda: erasefx.render("Bar", A, A, "0.5"), TypeError, "t must be a number"),
     (lambda: erasefx.render("Bar", A, A, -0.01), ValueError, "t must be a fraction from 0 to 1, not -0.01"),
     (lambda: erasefx.render("Bar", A, A, 1.5), ValueError, "t must be a fraction from 0 to 1, not 1.5"),
-    (lambda: erasefx.render("Bar", A, A, 0.5, ease="bounce"), ValueError, "ease must be one of linear, in-quad"),
-    (lambda: erasefx.render("Bar", A, A, 0.5, "yuv"), ValueError, "renderer must be"),
+    (lambda: erasefx.render("Bar", A, A, 0.5, ease="bounce"), ValueError, 'unknown ease "bounce" (one of linear, in-quad'),
+    (lambda: erasefx.render("Bar", A, A, 0.5, "yuv"), ValueError, 'unknown renderer "yuv" (one of planar, packed)'),
     (lambda: erasefx.render("Bar", A, A, 0.5, renderer=None), TypeError, "renderer must be a str, not NoneType"),
     (lambda: erasefx.render("Bar", A, A, 0.5, ease=3), TypeError, "ease must be a str, not int"),
     (lambda: erasefx.render("Bar", A, A, 0.5, "planar", "in-quad"), TypeError,
@@ -364,10 +381,11 @@ def read_only(array):
     (lambda: erasefx.frames("Bar", A, A, 1), ValueError, "n must be at least 2"),
     (lambda: erasefx.frames("Bar", A, A, 2.5), TypeError, "n must be an int, not float"),
     (lambda: erasefx.frames("Bar", A, A, True), TypeError, "n must be an int, not bool"),
-    (lambda: erasefx.frames("Bar", A, A, 5, 3), TypeError, "ease must be a str, not int"),
-    (lambda: erasefx.frames("Bar", A, A, 5, "linear", "yuv"), ValueError, 'renderer must be "planar" or "packed", not "yuv"'),
+    (lambda: erasefx.frames("Bar", A, A, 5, 3), TypeError, "renderer must be a str, not int"),
+    (lambda: erasefx.frames("Bar", A, A, 5, "yuv"), ValueError, 'unknown renderer "yuv" (one of planar, packed)'),
+    (lambda: erasefx.frames("Bar", A, A, 5, "planar", "in-quad"), TypeError, "ease is passed by name only: ease='in-quad'"),
     (lambda: erasefx.frames("Bar", A, A, 5, renderer=1), TypeError, "renderer must be a str, not int"),
-    (lambda: erasefx.frames("Bar", A, A, 5, ease="bounce"), ValueError, "ease must be one of"),
+    (lambda: erasefx.frames("Bar", A, A, 5, ease="bounce"), ValueError, 'unknown ease "bounce"'),
     (lambda: erasefx.frames("Nope", A, A, 5), KeyError, "transition"),
     (lambda: erasefx.frames("Bar", A[:, :, :2], A, 5), ValueError, "a must be H x W x 3"),
     (lambda: erasefx.frames("Bar", A, 7, 5), TypeError, "b must be a picture"),

@@ -11,8 +11,8 @@ namespace erasefx::testing {
 // plain, then every higher level of the processor's family up to its own.
 inline std::vector<SimdLevel> AvailableSimdLevels() {
   std::vector<SimdLevel> levels;
-  for (SimdLevel level :
-       {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kNeon}) {
+  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2,
+                          SimdLevel::kSimd128, SimdLevel::kNeon}) {
     if (ClampToProcessor(level) == level) levels.push_back(level);
   }
   return levels;

@@ -375,25 +375,31 @@ TEST(CrossZoomPlanar, ChromaIsDecidedByTheLastPixelOfItsBlock) {
 
 // The loop runs over the "from" image's pixels but addresses every image
 // with the output's geometry: unless the pixel counts agree the output
-// stays cleared.
+// stays cleared. A "from" image of fewer pixels than the output is refused
+// before that, as by every renderer: the output stays as handed in.
 TEST(CrossZoomSafety, FromImageOfAnotherSize) {
+  enum class Shows { kCleared, kDrawn, kUntouched };
   const struct {
     int fromW, fromH;
-    bool drawn;
-  } cases[] = {{50, 40, false},
-               {10, 10, false},
-               {40, 31, false},
-               {60, 20, true},
-               {40, 30, true}};
+    Shows shows;
+  } cases[] = {{50, 40, Shows::kCleared},
+               {40, 31, Shows::kCleared},
+               {10, 10, Shows::kUntouched},
+               {60, 20, Shows::kDrawn},
+               {40, 30, Shows::kDrawn}};
   for (const auto& c : cases) {
     PackedCall call(40, 30, c.fromW, c.fromH);
     call.from.Fill(200);
     call.to.Fill(100);
+    call.out.Fill(7);
+    const std::vector<uint8_t> before = call.out.Bytes();
     call.Render(0.5);
     const std::vector<uint8_t> bytes = call.out.Bytes();
     const bool allZero =
         std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
-    EXPECT_EQ(!allZero, c.drawn) << c.fromW << "x" << c.fromH;
+    SCOPED_TRACE(::testing::Message() << c.fromW << "x" << c.fromH);
+    EXPECT_EQ(allZero, c.shows == Shows::kCleared);
+    EXPECT_EQ(bytes == before, c.shows == Shows::kUntouched);
   }
 }
 

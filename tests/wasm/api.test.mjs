@@ -62,8 +62,8 @@ test('bad arguments throw errors naming them', () => {
     [() => erasefx.render(0, { width: 2, height: 2, data: new Uint8Array(15) }, { width: 2, height: 2, data: new Uint8Array(16) }, 0.5), RangeError, /^fromImageData/],
     [() => erasefx.render(0, { width: 2, height: 2, data: new Uint8Array(16) }, { width: 2, height: 1, data: new Uint8Array(8) }, 0.5), RangeError, /^toImageData/],
     [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 1.5), RangeError, /^t /],
-    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { ease: 'bounce' }), RangeError, /^ease/],
-    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { renderer: 'rgb' }), RangeError, /^renderer/],
+    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { ease: 'bounce' }), RangeError, /^unknown ease "bounce" \(one of linear, /],
+    [() => erasefx.render(0, { width: 1, height: 1, data: new Uint8Array(4) }, { width: 1, height: 1, data: new Uint8Array(4) }, 0.5, { renderer: 'rgb' }), RangeError, /^unknown renderer "rgb" \(one of planar, packed\)/],
   ];
   for (const [call, type, message] of cases) assert.throws(call, (error) => {
     assert.ok(error instanceof type, `${error.constructor.name}: ${error.message}`);
@@ -133,4 +133,30 @@ test('frames in the module\'s memory draw the same bytes with no copy', () => {
   assert.deepEqual(again, copiedOut);
   for (const block of blocks) block.free();
   assert.throws(() => blocks[0].bytes, /freed/);
+});
+
+test('the declarations list the names and eases the module has', async () => {
+  const { readFileSync } = await import('node:fs');
+  const { packageFolder } = await import('./support.mjs');
+  const declarations = readFileSync(`${packageFolder}/erasefx.d.ts`, 'utf8');
+  const union = (name) => [...declarations.match(new RegExp(`export type ${name} =([^;]*);`))[1]
+    .matchAll(/'([^']*)'/g)].map((m) => m[1]);
+  assert.deepEqual(union('TransitionName'), erasefx.transitions().map((t) => t.name));
+  assert.deepEqual(union('Ease'), erasefx.eases());
+});
+
+test('yuvOf: the command\'s BT.601 limited range, chroma from each 2 x 2 block\'s average', () => {
+  // 4 x 2: block 0 red at its top left, black elsewhere (its average a
+  // quarter red: top-left sampling would give U 90, V 240); block 1 white.
+  const red = [255, 0, 0, 255], black = [0, 0, 0, 255], white = [255, 255, 255, 9];
+  const data = new Uint8ClampedArray([...red, ...black, ...white, ...white,
+                                      ...black, ...black, ...white, ...white]);
+  const { y, u, v } = erasefx.yuvOf({ width: 4, height: 2, data });
+  assert.deepEqual([...y], [82, 16, 235, 235, 16, 16, 235, 235]);
+  assert.deepEqual([...u], [119, 128]);
+  assert.deepEqual([...v], [156, 128]);
+  // An odd size: chroma planes of (width + 1) / 2 x (height + 1) / 2.
+  const odd = erasefx.yuvOf({ width: 3, height: 3, data: new Uint8ClampedArray(36).fill(255) });
+  assert.deepEqual([odd.y.length, odd.u.length, odd.v.length], [9, 4, 4]);
+  assert.throws(() => erasefx.yuvOf({ width: 2, height: 2, data: new Uint8Array(15) }), /^RangeError: picture\.data/);
 });

@@ -15,10 +15,17 @@
 // bytes compared on the page's own decoded frames.) A picture and a clip
 // are mixed last; a screenshot of it is kept as build/wasm/page-clips.png.
 //
+// Last the page exports the two clips joined, through its own controls
+// (a transition, its length, Export): ffprobe reads the WebM it downloads,
+// its frames are the clips' less the overlap, the clips' own frames are
+// where a splice puts them, and the transition's frames are within the
+// codec's tolerance (PSNR) of `erasefx render` on the two frames as the
+// page decoded them. A second export is cancelled and downloads nothing.
+//
 //   node tests/wasm/page_check.mjs BUILD_WASM_FOLDER
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -160,14 +167,18 @@ function clipFrame(number, colour) {
   return rgb;
 }
 
-// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name.
-function makeClip(file, { frames, colour }) {
+// VP8 in webm, or H.264 (B-frames and all) in mp4, by the file's name;
+// with a tone of `tone` Hz as its sound (Opus, or AAC) when given.
+function makeClip(file, { frames, colour }, tone = 0) {
   const raw = Buffer.concat(Array.from({ length: frames }, (_, i) => clipFrame(i, colour)));
-  const codec = file.endsWith('.mp4')
+  const mp4 = file.endsWith('.mp4');
+  const codec = mp4
     ? ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-crf', '8', '-g', '10', '-movflags', '+faststart']
     : ['-c:v', 'libvpx', '-b:v', '4M', '-qmin', '0', '-qmax', '8', '-g', '10', '-auto-alt-ref', '0'];
+  const sound = tone ? ['-f', 'lavfi', '-i', `sine=frequency=${tone}:sample_rate=48000:duration=${frames / kRate}`,
+                        '-c:a', mp4 ? 'aac' : 'libopus', '-shortest'] : [];
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24',
-    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...codec, '-y', file],
+    '-s', `${kClipWidth}x${kClipHeight}`, '-r', String(kRate), '-i', '-', ...sound, ...codec, '-y', file],
   { input: raw });
 }
 
@@ -219,7 +230,7 @@ async function openPage(url, profile) {
     browser.once('exit', done);
     browser.kill('SIGKILL');
   });
-  return { evaluate, pick, shoot, close };
+  return { evaluate, pick, shoot, close, send };
 }
 
 // Works the controls as a person would (transition, renderer, ease, the
@@ -353,6 +364,127 @@ async function checkClips(origin, folder) {
   return good;
 }
 
+// ---- the joined clip exported -------------------------------------------------
+
+const kExport = { transition: 'Linear Wipe', renderer: 'planar', ease: 'linear', length: 10 };
+const kTones = { from: 440, to: 880 };  // Hz
+const kLeastPsnr = 38;  // dB (VP8 at the page's bit rate keeps about 45)
+
+function psnr(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += (a[i] - b[i]) ** 2;
+  return sum === 0 ? Infinity : 10 * Math.log10((255 * 255 * a.length) / sum);
+}
+
+// The file's frames as RGBA pictures, decoded by ffmpeg.
+function decodedFrames(file) {
+  const raw = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', file, '-f', 'rawvideo',
+    '-pix_fmt', 'rgba', '-'], { maxBuffer: 1 << 28 });
+  const size = 4 * kClipWidth * kClipHeight;
+  return Array.from({ length: raw.length / size }, (_, i) => ({
+    width: kClipWidth, height: kClipHeight, data: new Uint8ClampedArray(raw.subarray(i * size, (i + 1) * size)) }));
+}
+
+async function checkExport(origin, folder) {
+  const downloads = path.join(folder, 'downloads');
+  mkdirSync(downloads);
+  // The clips again, each with a tone as its sound.
+  const files = { from: path.join(folder, 'sound-from.webm'), to: path.join(folder, 'sound-to.mp4') };
+  makeClip(files.from, kClips.from, kTones.from);
+  makeClip(files.to, kClips.to, kTones.to);
+  const page = await openPage(`${origin}/index.html`, path.join(folder, 'profile-export'));
+  const faults = [];
+  try {
+    await page.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    // A file the browser cannot read is named in what the page says.
+    const broken = path.join(folder, 'broken.webm');
+    writeFileSync(broken, Buffer.alloc(4096, 7));
+    await page.pick('to-file', files.to);
+    await page.pick('from-file', broken);
+    const refusal = await page.evaluate(`window.erasefxPage.loaded().then(() => document.getElementById('status').textContent)`);
+    if (!refusal.includes('broken.webm')) faults.push(`a file it cannot read: "${refusal}"`);
+    await page.pick('from-file', files.from);
+    const run = (cancel) => page.evaluate(`(async () => {
+      const page = window.erasefxPage;
+      await page.loaded();
+      const $ = (id) => document.getElementById(id);
+      $('renderer').value = ${JSON.stringify(kExport.renderer)};
+      $('ease').value = ${JSON.stringify(kExport.ease)};
+      [...$('transitions').children].find((li) => li.textContent === ${JSON.stringify(kExport.transition)}).click();
+      await page.settled();
+      $('export-length').value = '${kExport.length}';
+      $('export').click();
+      ${cancel ? "await new Promise((done) => setTimeout(done, 50)); $('export-cancel').click();" : ''}
+      while (page.exporting()) await new Promise((done) => setTimeout(done, 50));
+      return $('export-status').textContent;
+    })()`);
+    const said = await run(false);
+    let file = null;
+    for (let tries = 0; tries < 100 && !file; ++tries) {
+      file = readdirSync(downloads).find((name) => name.endsWith('.webm'));
+      if (!file) await sleep(100);
+    }
+    if (!file) throw new Error(`no WebM downloaded; the page says "${said}"`);
+    file = path.join(downloads, file);
+    const total = kClips.from.frames + kClips.to.frames - kExport.length;
+    const counted = Number(execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
+      '-show_entries', 'stream=nb_read_frames,codec_name', '-of', 'csv=p=0', file]).toString().trim().split(',').pop());
+    if (counted !== total) faults.push(`ffprobe reads ${counted} frames, not ${total}`);
+    const frames = decodedFrames(file);
+    const start = kClips.from.frames - kExport.length;
+    // The clips' own frames, by the numbers in their cells.
+    for (const [at, number, side] of [[0, 0, 'from'], [start - 1, start - 1, 'from'],
+      [start + kExport.length, kExport.length, 'to'], [total - 1, kClips.to.frames - 1, 'to']]) {
+      const seen = readFrame(frames[at]);
+      if (seen.number !== number || seen.side !== side) faults.push(`frame ${at} reads ${JSON.stringify(seen)}`);
+    }
+    const lowest = { psnr: Infinity, step: -1 };
+    for (let step = 0; step < kExport.length; ++step) {
+      const [from, to] = await Promise.all([
+        page.evaluate(`window.erasefxPage.decoded('from', ${start + step}).then((f) => Array.from(f.data))`),
+        page.evaluate(`window.erasefxPage.decoded('to', ${step}).then((f) => Array.from(f.data))`)]);
+      const picture = (data) => ({ width: kClipWidth, height: kClipHeight, data: new Uint8ClampedArray(data) });
+      const native = nativeOf(folder, picture(from), picture(to), kExport, step / (kExport.length - 1));
+      const value = psnr(frames[start + step].data, native.data);
+      if (value < lowest.psnr) Object.assign(lowest, { psnr: value, step });
+    }
+    if (lowest.psnr < kLeastPsnr) faults.push(`transition step ${lowest.step} is at ${lowest.psnr.toFixed(1)} dB`);
+    // The sound: Opus over the whole clip, "from"'s tone before the
+    // transition and "to"'s after it (their zero crossings counted).
+    const [codec, seconds] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries',
+      'stream=codec_name:format=duration', '-of', 'csv=p=0', file]).toString().trim().split(/\s+/);
+    if (codec !== 'opus') faults.push(`its sound is "${codec}", not opus`);
+    const samples = new Float32Array(new Uint8Array(execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error',
+      '-i', file, '-map', 'a:0', '-ac', '1', '-ar', '48000', '-f', 'f32le', '-'], { maxBuffer: 1 << 26 })).buffer);
+    const soundSeconds = samples.length / 48000;
+    if (Math.abs(soundSeconds - total / kRate) > 0.05) faults.push(`its sound lasts ${soundSeconds.toFixed(3)} s`);
+    const tone = (from, to) => {
+      let crossings = 0;
+      for (let n = Math.round(from * 48000) + 1; n < Math.round(to * 48000); ++n) {
+        if ((samples[n - 1] < 0) !== (samples[n] < 0)) ++crossings;
+      }
+      return Math.round(crossings / 2 / (to - from));
+    };
+    const tones = [tone(0.2, 1.4), tone((start + kExport.length) / kRate + 0.1, total / kRate - 0.1)];
+    if (Math.abs(tones[0] - kTones.from) > 20 || Math.abs(tones[1] - kTones.to) > 20) {
+      faults.push(`its sound is ${tones[0]} Hz before the transition and ${tones[1]} Hz after`);
+    }
+    const cancelled = await run(true);
+    const webms = readdirSync(downloads).filter((name) => name.endsWith('.webm'));
+    if (cancelled !== 'Export cancelled' || webms.length !== 1) {
+      faults.push(`the cancelled export says "${cancelled}" and left ${webms.length} files`);
+    }
+    console.log(`   export, ${kExport.transition} over ${kExport.length} frames: ${path.basename(file)}, ` +
+                `${counted} frames, the transition's lowest ${lowest.psnr.toFixed(1)} dB; sound ${codec} ` +
+                `${soundSeconds.toFixed(2)} s, ${tones[0]} Hz then ${tones[1]} Hz; ` +
+                `cancel: "${cancelled}"; a broken file: "${refusal}"` +
+                (faults.length ? `: ${faults.join('; ')}` : ''));
+  } finally {
+    await page.close();
+  }
+  return faults.length === 0;
+}
+
 const folder = mkdtempSync(path.join(tmpdir(), 'erasefx-page-'));
 const results = {};
 const server = await serve((size, pixels) => results.next?.(size, pixels));
@@ -373,6 +505,7 @@ try {
   }
   console.log(`   screenshot: ${path.join(build, 'page.png')}`);
   failed = !(await checkClips(origin, folder)) || failed;
+  failed = !(await checkExport(origin, folder)) || failed;
 } finally {
   server.close();
   // (the browser's helper processes may still be leaving the profiles)

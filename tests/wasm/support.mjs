@@ -12,7 +12,7 @@ export const packageFolder =
 export const nativeBin = process.env.ERASEFX_NATIVE_BIN ?? path.join(root, 'build/release/bin');
 
 export async function loadPackage() {
-  const erasefx = await import(pathToFileURL(path.join(packageFolder, 'erasefx.mjs')).href);
+  const erasefx = await import(pathToFileURL(path.join(packageFolder, 'node.mjs')).href);
   await erasefx.init();
   return erasefx;
 }

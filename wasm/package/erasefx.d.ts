@@ -1,14 +1,50 @@
 // erasefx: sixteen two-clip video transitions in WebAssembly, with the
-// native library's bytes.
+// native library's bytes. These declarations take their DOM types (ImageData,
+// URL, WebAssembly.Module) from the program's libraries where it has them,
+// and stand in for them where it does not.
 
 export const version: string;
 
-/** A transition by its name in any spelling ("Linear Wipe", "linear-wipe", "linearwipe") or its index. */
-export type Transition = string | number;
+/** The transitions' names, in table order. */
+export type TransitionName =
+  | 'Erase' | 'Erase_slide' | 'Bar' | 'Drop' | 'Blind' | 'Turn' | 'Roll' | 'Roll_right_top'
+  | 'Wind' | 'MoveRect_1' | 'MoveRect_2' | 'Linear Wipe' | 'Push' | 'Flash' | 'DoorWay'
+  | 'CrossZoom';
+
+/** Their indices. */
+export type TransitionIndex = 0 | 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15;
+
+type Swap<S extends string, From extends string, To extends string> =
+  S extends `${infer Head}${From}${infer Tail}` ? `${Head}${To}${Swap<Tail, From, To>}` : S;
+type IsUpper<C extends string> = C extends Lowercase<C> ? false : true;
+type IsLower<C extends string> = C extends Uppercase<C> ? false : true;
+// "DoorWay" -> "Door_Way": a separator where a capital follows a small letter.
+type SplitWords<S extends string, To extends string, Before extends string = ''> =
+  S extends `${infer C}${infer Rest}`
+    ? `${IsUpper<C> extends true ? (IsLower<Before> extends true ? To : '') : ''}${C}${SplitWords<Rest, To, C>}`
+    : S;
+type Joined<S extends string, To extends string> = Swap<Swap<S, ' ', To>, '_', To>;
+type Separated<S extends string, To extends string> = Joined<S, To> | Joined<SplitWords<S, To>, To>;
+type Cased<S extends string> = S | Lowercase<S> | Uppercase<S>;
+/** A name as listed, its words joined by '-', '_' or nothing, in any of three cases. */
+export type TransitionSpelling<S extends string = TransitionName> =
+  S extends string ? Cased<S> | Cased<Separated<S, '-'>> | Cased<Separated<S, '_'>> | Cased<Separated<S, ''>>
+                   : never;
+
+/** A transition by its name ("Linear Wipe", "linear-wipe", "linear_wipe", "LinearWipe") or its index. */
+export type Transition = TransitionSpelling | TransitionIndex | `${TransitionIndex}`;
+
+/** The easing curves of render(), as eases() lists them. */
+export type Ease =
+  | 'linear' | 'in-quad' | 'out-quad' | 'in-out-quad' | 'in-cubic' | 'out-cubic'
+  | 'in-out-cubic' | 'in-sine' | 'out-sine' | 'in-out-sine';
+
+/** render()'s two renderers. */
+export type Renderer = 'planar' | 'packed';
 
 export interface TransitionRecord {
-  index: number;
-  name: string;
+  index: TransitionIndex;
+  name: TransitionName;
   identifier: string;
   description: string;
 }
@@ -42,24 +78,34 @@ export interface PlanarFrame {
   v: Bytes;
 }
 
+/** An RGBA picture: a canvas's ImageData, or any object of these fields. */
 export interface Picture {
   width: number;
   height: number;
   data: Bytes;
 }
 
-/** An ImageData in browsers and Workers, an object of the same fields in Node. */
-export interface Frame {
-  width: number;
-  height: number;
-  data: Uint8ClampedArray;
+/** What render() returns where there is no ImageData (in Node). */
+export interface PlainFrame {
+  readonly width: number;
+  readonly height: number;
+  readonly data: Uint8ClampedArray;
+  readonly colorSpace: 'srgb';
 }
+
+/** render()'s result: an ImageData where the program has the DOM's types, else a PlainFrame. */
+export type Frame = typeof globalThis extends { ImageData: { prototype: infer I } } ? I : PlainFrame;
+
+type UrlType = typeof globalThis extends { URL: { prototype: infer U } } ? U : never;
+/** A compiled WebAssembly.Module (an object: the DOM declares the type empty). */
+export type CompiledModule =
+  typeof globalThis extends { WebAssembly: { Module: { prototype: infer M } } } ? object & M : never;
 
 export interface RenderOptions {
   /** 'planar' (the default, as the command's) or 'packed'. */
-  renderer?: 'planar' | 'packed';
+  renderer?: Renderer;
   /** One of eases(); 'linear' unless given. */
-  ease?: string;
+  ease?: Ease;
 }
 
 export interface Allocation {
@@ -76,16 +122,15 @@ export interface Erasefx {
   eases: typeof eases;
   restartRandom: typeof restartRandom;
   allocate: typeof allocate;
+  yuvOf: typeof yuvOf;
   version: string;
 }
 
-/** A compiled WebAssembly.Module of erasefx.wasm (declared here without the DOM's types). */
-export interface CompiledModule {}
-
-/** Loads the module (once); `source` may give erasefx.wasm's location, its bytes or a compiled module. */
-export function init(
-  source?: string | URL | ArrayBuffer | ArrayBufferView | CompiledModule,
-): Promise<Erasefx>;
+/**
+ * Loads the module (once): by default the one inside the package; `source` may give
+ * another location of erasefx.wasm (a URL; in Node also a path), its bytes or a compiled module.
+ */
+export function init(source?: string | UrlType | ArrayBuffer | ArrayBufferView | CompiledModule): Promise<Erasefx>;
 
 /** The transitions in table order. */
 export function transitions(): TransitionRecord[];
@@ -107,8 +152,11 @@ export function render(
   options?: RenderOptions,
 ): Frame;
 
+/** A picture in the colour render() converts to: BT.601 limited range, 4:2:0 (new planes). */
+export function yuvOf(picture: Picture): { y: Uint8Array; u: Uint8Array; v: Uint8Array };
+
 /** The easing curves render() takes. */
-export function eases(): string[];
+export function eases(): Ease[];
 
 /** Starts the module's pseudo-random sequence (Wind, CrossZoom) where a new native thread's starts. */
 export function restartRandom(): void;
