@@ -8,7 +8,9 @@
 #      the contract over the table, the reliability suites, the command's
 #      end-to-end tests (the command under qemu, Debian's ffmpeg beside it)
 #      and the frei0r adapter's. Left out: melt's tests, as this machine's
-#      melt cannot load aarch64 plugins;
+#      melt cannot load aarch64 plugins, and the command's test of a user's
+#      thread limit (the arm64 test preset's filter), which would count
+#      qemu's own thread among the command's;
 #      The README's example then runs as written;
 #   2. the renderer-hash battery (tests/platform) at each ARM level, beside
 #      Linux x86-64's (build/release), Windows' (build/windows, when the
