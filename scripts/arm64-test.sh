@@ -44,8 +44,18 @@ bash "$root/scripts/arm64-build.sh"
 arm64_root=$(readlink -f "$root/build/arm64-deps/root")
 export ERASEFX_ARM64_ROOT=$arm64_root
 
-echo "== the test suite under qemu-user"
-(cd "$root" && ctest --preset arm64 -j "$jobs") || status=1
+# ERASEFX_ARM64_SUITE=exactness runs only the parts that hold the bytes to
+# the plain code and the references (kernels, references, transitions,
+# contract, frame, plug-in table): the command's end-to-end tests are most
+# of the suite's time under qemu.
+suite=()
+case "${ERASEFX_ARM64_SUITE:-all}" in
+  all) ;;
+  exactness) suite=(-L '^(kernels|kernels_arm|reference|transitions|contract|frame|plugin|record_sizes)$') ;;
+  *) die "ERASEFX_ARM64_SUITE is all or exactness, not '$ERASEFX_ARM64_SUITE'" ;;
+esac
+echo "== the test suite under qemu-user (${ERASEFX_ARM64_SUITE:-all})"
+(cd "$root" && ctest --preset arm64 -j "$jobs" "${suite[@]}") || status=1
 
 echo "== the README's example, as written"
 example=$(awk '/^## 64-bit ARM/ { inside = 1; next } /^## / { inside = 0 }
