@@ -1014,7 +1014,42 @@ void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   progress.Finish();
 }
 
+namespace {
+
+// "1280x720" as a size of at least 1 x 1 and at most 16384 x 16384.
+cv::Size PictureSize(const std::string& text) {
+  int width = 0, height = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 ||
+      width < 1 || height < 1 || width > 16384 || height > 16384)
+    throw UsageError("--size needs WIDTHxHEIGHT from 1x1 to 16384x16384, not " +
+                     text);
+  return {width, height};
+}
+
+void WriteDemoPictures(const DemoOptions& options) {
+  const cv::Size size = PictureSize(options.size);
+  const std::pair<const char*, cv::Mat> pictures[] = {
+      {"from.png", DemoFromPicture(size.width, size.height)},
+      {"to.png", DemoToPicture(size.width, size.height)}};
+  for (const auto& [name, bgr] : pictures) {
+    const std::string path = options.pictures + "/" + name;
+    Picture picture;
+    picture.bgr = bgr;
+    auto sink = FrameSink::Open(path, Y4mStream{});
+    sink->Write(picture);
+    sink->Commit();
+    std::printf("wrote %s (%dx%d)\n", path.c_str(), size.width, size.height);
+  }
+}
+
+}  // namespace
+
 void RunDemo(const CommonOptions& common, const DemoOptions& options) {
+  if (!options.pictures.empty()) {
+    WriteDemoPictures(options);
+    return;
+  }
   if (!FrameSink::IsSingleStill(options.out))
     throw UsageError("the demo writes one picture (like erasefx-demo.png), not " +
                      options.out);

@@ -71,6 +71,8 @@ struct SpliceOptions {
 
 struct DemoOptions {
   std::string out = "erasefx-demo.png";
+  std::string pictures;            // a folder: write the two pictures there instead
+  std::string size = "1920x1080";  // of the pictures
 };
 
 void RunList(const CommonOptions& common, const ListOptions& options);

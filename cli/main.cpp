@@ -254,6 +254,11 @@ int Run(int argc, char** argv) {
   AddCommonOptions(*demoCommand, common);
   demoCommand->add_option("-o,--output", demo.out, "Sheet to write (PNG)")
       ->capture_default_str();
+  demoCommand->add_option("--pictures", demo.pictures,
+                          "Write the two built-in pictures as FOLDER/from.png and "
+                          "FOLDER/to.png instead of the sheet");
+  demoCommand->add_option("--size", demo.size, "The pictures' size, WIDTHxHEIGHT")
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);

@@ -19,6 +19,7 @@
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
 #include "hosting/counts.h"
+#include "hosting/crossfade.h"
 #include "hosting/errors.h"
 #include "hosting/timing.h"
 
@@ -632,7 +633,9 @@ void AddSoundInputs(const SoundPlan& plan, std::vector<std::string>& args) {
   for (size_t j = 0; j < plan.crossFades.size(); ++j) {
     const std::string out = "[x" + std::to_string(j + 1) + "]";
     graph += joined + "[p" + std::to_string(j + 1) +
-             "]acrossfade=d=" + SecondsText(plan.crossFades[j]) + out + ";";
+             "]acrossfade=d=" + SecondsText(plan.crossFades[j]) +
+             ":c1=" + hosting::kCrossFadeCurve + ":c2=" + hosting::kCrossFadeCurve +
+             out + ";";
     joined = out;
   }
   graph += joined + "anull[aout]";

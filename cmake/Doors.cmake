@@ -1,11 +1,12 @@
 # The doors into other tools (the command, the frei0r plugins, Kdenlive's
-# files, the Python module, the GStreamer element) are each built when what
-# they need is found. ERASEFX_WITH_<DOOR> says what happens when it is not:
+# files, the Python module, the GStreamer element, the MLT and OBS modules)
+# are each built when what they need is found. ERASEFX_WITH_<DOOR> says what
+# happens when it is not:
 #   AUTO (default)  the door is left out, with a warning naming the packages;
 #   ON              configuring fails with that message, so a build that must
 #                   have every door (the test command's) cannot lose one;
 #   OFF             the door is never built.
-set(ERASEFX_DOORS CLI FREI0R KDENLIVE PYTHON GSTREAMER MLT)
+set(ERASEFX_DOORS CLI FREI0R KDENLIVE PYTHON GSTREAMER MLT OBS)
 foreach(door IN LISTS ERASEFX_DOORS)
   set(ERASEFX_WITH_${door} AUTO CACHE STRING "Build the ${door} door: AUTO, ON or OFF")
   set_property(CACHE ERASEFX_WITH_${door} PROPERTY STRINGS AUTO ON OFF)

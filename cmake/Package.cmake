@@ -17,7 +17,8 @@
 #                                  MLT's module and data folders (melt,
 #                                  Kdenlive): the MLT module and its metadata
 # and whatever else the doors install (GStreamer's plugin folder,
-# lib/x86_64-linux-gnu/gstreamer-1.0, through GNUInstallDirs).
+# lib/x86_64-linux-gnu/gstreamer-1.0, through GNUInstallDirs; OBS's module
+# folder lib/x86_64-linux-gnu/obs-plugins and its data share/obs/obs-plugins).
 set(CPACK_PACKAGE_NAME erasefx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -49,6 +50,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Every door's host program is optional: the package works with any of them.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS
     "melt, kdenlive, gstreamer1.0-plugins-bad, gstreamer1.0-tools")
+if(TARGET erasefx_obs)
+  string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", obs-studio")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         "\n.\nFor OBS Studio, the sixteen transitions as scene transitions.")
+endif()
 
 # The Python module is built for one interpreter version (its file is
 # _erasefx.cpython-<version>-...so) and imports numpy; its byte-code caches

@@ -8,6 +8,7 @@
 #include <gst/video/gstvideoaggregator.h>
 #include <gst/video/video.h>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "gstreamer/caps.h"
 #include "gstreamer/frames.h"
 #include "gstreamer/library.h"
+#include "gstreamer/sequence.h"
+#include "gstreamer/settings.h"
 #include "gstreamer/timeline.h"
 #include "hosting/errors.h"
 #include "hosting/timing.h"
@@ -28,16 +31,33 @@ GST_DEBUG_CATEGORY_STATIC(debug_category);
 constexpr const char* kDefaultTransition = "Erase";
 constexpr guint64 kDefaultDuration = GST_SECOND;
 
+enum Property {
+  kPropertyNone,
+  kPropertyTransition,
+  kPropertyStart,
+  kPropertyDuration,
+  kPropertyProgress,
+  kPropertyEase,
+  kPropertyRenderer,
+  kPropertySequence,
+  kPropertyCount,
+};
+
 // The state behind the GObject, built and destroyed with it. Settings are
 // read and written under the object lock; the rest belongs to the
 // streaming thread.
 struct State {
   std::string transitionName = kDefaultTransition;
   const hosting::Transition* transition = nullptr;
-  std::string transitionError;  // why `transitionName` names no transition
+  std::string libraryError;  // why there is no transition at all
   Timeline timeline = {0, kDefaultDuration, 0.0, hosting::Ease::kLinear};
   Renderer renderer = Renderer::kAuto;
+  bool sequence = false;
+  // Why a value set before the start was refused, by property: the element
+  // does not start while one is.
+  std::string refused[kPropertyCount];
   GstPad* inputs[2] = {nullptr, nullptr};  // sink_0 and sink_1, not owned
+  bool missingSaid[2] = {false, false};    // an input without frames was named
   FrameDrawer drawer;
 };
 
@@ -66,16 +86,6 @@ GstAggregatorClass* ParentAggregatorClass() {
   return GST_AGGREGATOR_CLASS(parent_class);
 }
 
-enum Property {
-  kPropertyNone,
-  kPropertyTransition,
-  kPropertyStart,
-  kPropertyDuration,
-  kPropertyProgress,
-  kPropertyEase,
-  kPropertyRenderer,
-};
-
 // ---- enumerations ----------------------------------------------------------
 
 GType RendererType() {
@@ -89,31 +99,6 @@ GType RendererType() {
   };
   static const GType type = g_enum_register_static("GstErasefxRenderer", values);
   return type;
-}
-
-// The command's easing curves, by the command's names, in its order.
-const std::vector<std::string>& EaseNames() {
-  static const std::vector<std::string> names = hosting::EaseNames();
-  return names;
-}
-
-GType EaseType() {
-  static const GType type = [] {
-    static std::vector<GEnumValue> values;
-    const std::vector<std::string>& names = EaseNames();
-    for (size_t i = 0; i < names.size(); ++i)
-      values.push_back({int(i), names[i].c_str(), names[i].c_str()});
-    values.push_back({0, nullptr, nullptr});
-    return g_enum_register_static("GstErasefxEase", values.data());
-  }();
-  return type;
-}
-
-int EaseIndex(hosting::Ease ease) {
-  const std::vector<std::string>& names = EaseNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (hosting::ParseEase(names[i]) == ease) return int(i);
-  return 0;
 }
 
 // ---- properties ------------------------------------------------------------
@@ -136,50 +121,125 @@ const char* TransitionBlurb() {
   return blurb.c_str();
 }
 
-// Looks the name up; under the object lock.
-void ChooseTransition(State& state, const std::string& name) {
-  state.transitionName = name;
-  state.transition = nullptr;
-  state.transitionError.clear();
+// The transition `name` names, or why none: an unknown name or a library
+// that did not load.
+const hosting::Transition* FindTransition(const std::string& name,
+                                          std::string* why) {
   const hosting::PluginLibrary* library = Library();
   if (library == nullptr) {
-    state.transitionError = LibraryError();
-    return;
+    *why = LibraryError();
+    return nullptr;
   }
   try {
-    state.transition = &library->Find(name);
+    return &library->Find(name);
   } catch (const hosting::UsageError& refusal) {
-    state.transitionError = refusal.what();  // the host layer's wording
+    *why = refusal.what();  // the host layer's wording
+    return nullptr;
   }
 }
 
+const char* EnumNick(GType type, int value) {
+  GEnumClass* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
+  const GEnumValue* entry = g_enum_get_value(klass, value);
+  const char* nick = entry != nullptr ? entry->value_nick : "?";
+  g_type_class_unref(klass);
+  return nick;
+}
+
+// Takes `value` for property `id`, or says why not (and keeps what there
+// is); under the object lock.
+std::string Apply(State& state, guint id, const GValue* value, bool running) {
+  switch (id) {
+    case kPropertyTransition: {
+      const char* text = g_value_get_string(value);
+      const std::string name = text ? text : "";
+      std::string why;
+      const hosting::Transition* found = FindTransition(name, &why);
+      if (found == nullptr) return why;
+      state.transitionName = name;
+      state.transition = found;
+      return "";
+    }
+    case kPropertyStart: {
+      const guint64 start = g_value_get_uint64(value);
+      std::string why = TimeRefusal("start", start);
+      // In sequence mode `start` also places sink_1, whose segment is set.
+      if (why.empty() && running && state.sequence && start != state.timeline.start)
+        why = SequenceStartFixed(start);
+      if (why.empty()) state.timeline.start = start;
+      return why;
+    }
+    case kPropertyDuration: {
+      const guint64 duration = g_value_get_uint64(value);
+      std::string why = TimeRefusal("duration", duration);
+      if (why.empty()) state.timeline.duration = duration;
+      return why;
+    }
+    case kPropertyProgress: {
+      const double progress = g_value_get_double(value);
+      std::string why = FractionRefusal("progress", progress);
+      if (why.empty()) state.timeline.progress = progress;
+      return why;
+    }
+    case kPropertyEase:
+      state.timeline.ease = EaseAt(g_value_get_enum(value));
+      return "";
+    case kPropertyRenderer: {
+      // The renderer narrows the formats the pads take, which are agreed
+      // before the start.
+      const auto renderer = static_cast<Renderer>(g_value_get_enum(value));
+      if (running && renderer != state.renderer)
+        return NotWhileRunning("renderer", EnumNick(RendererType(), int(renderer)));
+      state.renderer = renderer;
+      return "";
+    }
+    case kPropertySequence: {
+      const bool sequence = g_value_get_boolean(value);
+      if (running && sequence != state.sequence)
+        return NotWhileRunning("sequence", sequence ? "true" : "false");
+      state.sequence = sequence;
+      return "";
+    }
+    default: return "";
+  }
+}
+
+// What property `id` holds now, for a refusal's message; under the lock.
+std::string Held(const State& state, guint id) {
+  switch (id) {
+    case kPropertyTransition: return state.transitionName;
+    case kPropertyStart: return std::to_string(state.timeline.start) + " ns";
+    case kPropertyDuration: return std::to_string(state.timeline.duration) + " ns";
+    case kPropertyProgress: {
+      char text[32];
+      std::snprintf(text, sizeof(text), "%g", state.timeline.progress);
+      return text;
+    }
+    case kPropertyRenderer: return EnumNick(RendererType(), int(state.renderer));
+    case kPropertySequence: return state.sequence ? "true" : "false";
+    default: return "";
+  }
+}
+
+// A value the element refuses is not taken. Before the start the reason is
+// kept and the element does not start, naming it; while it runs a warning
+// names it and the element goes on with the value it has, which reads back.
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
+  if (id == kPropertyNone || id >= kPropertyCount) {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
+    return;
+  }
   GstErasefx* self = GST_ERASEFX(object);
   State& state = *self->state;
   GST_OBJECT_LOCK(self);
-  switch (id) {
-    case kPropertyTransition: {
-      const char* name = g_value_get_string(value);
-      ChooseTransition(state, name ? name : "");
-      break;
-    }
-    case kPropertyStart: state.timeline.start = g_value_get_uint64(value); break;
-    case kPropertyDuration:
-      state.timeline.duration = g_value_get_uint64(value);
-      break;
-    case kPropertyProgress:
-      state.timeline.progress = g_value_get_double(value);
-      break;
-    case kPropertyEase:
-      state.timeline.ease =
-          hosting::ParseEase(EaseNames().at(size_t(g_value_get_enum(value))));
-      break;
-    case kPropertyRenderer:
-      state.renderer = static_cast<Renderer>(g_value_get_enum(value));
-      break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param); break;
-  }
+  const bool running = Running(GST_ELEMENT(self));
+  std::string refusal = Apply(state, id, value, running);
+  if (!running) state.refused[id] = refusal;
+  if (running && !refusal.empty())
+    refusal += "; " + std::string(param->name) + " stays " + Held(state, id);
   GST_OBJECT_UNLOCK(self);
+  if (running && !refusal.empty())
+    GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS, ("%s", refusal.c_str()), (nullptr));
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
@@ -201,6 +261,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
       g_value_set_enum(value, EaseIndex(state.timeline.ease));
       break;
     case kPropertyRenderer: g_value_set_enum(value, int(state.renderer)); break;
+    case kPropertySequence: g_value_set_boolean(value, state.sequence); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param); break;
   }
   GST_OBJECT_UNLOCK(self);
@@ -210,29 +271,32 @@ void InstallProperties(GObjectClass* object) {
   const auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                  GST_PARAM_MUTABLE_PLAYING);
   const auto controllable = GParamFlags(flags | GST_PARAM_CONTROLLABLE);
+  const auto beforeStart = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                       GST_PARAM_MUTABLE_READY);
   g_object_class_install_property(object, kPropertyTransition,
                                   g_param_spec_string("transition", "Transition",
                                                       TransitionBlurb(),
                                                       kDefaultTransition, flags));
   g_object_class_install_property(
       object, kPropertyStart,
-      g_param_spec_uint64("start", "Start",
-                          "Stream time (ns) where the transition begins: before "
-                          "it the first input (sink_0) passes",
-                          0, G_MAXUINT64, 0, controllable));
+      TimeParam("start", "Start",
+                "Stream time (ns) where the transition begins: before it the "
+                "first input (sink_0) passes; in sequence mode also where "
+                "sink_1's own time 0 plays",
+                0, controllable));
   g_object_class_install_property(
       object, kPropertyDuration,
-      g_param_spec_uint64("duration", "Duration",
-                          "Length of the transition (ns of stream time); from "
-                          "start + duration on the second input (sink_1) "
-                          "passes. 0: the progress property sets the position",
-                          0, G_MAXUINT64, kDefaultDuration, controllable));
+      TimeParam("duration", "Duration",
+                "Length of the transition (ns of stream time); from start + "
+                "duration on the second input (sink_1) passes. 0: the "
+                "progress property sets the position",
+                kDefaultDuration, controllable));
   g_object_class_install_property(
       object, kPropertyProgress,
-      g_param_spec_double("progress", "Progress",
-                          "How far the transition has gone, 0 (first input) to "
-                          "1 (second), when duration is 0",
-                          0.0, 1.0, 0.0, controllable));
+      FractionParam("progress", "Progress",
+                    "How far the transition has gone, 0 (first input) to 1 "
+                    "(second), when duration is 0",
+                    0.0, controllable));
   g_object_class_install_property(
       object, kPropertyEase,
       g_param_spec_enum("ease", "Ease",
@@ -244,35 +308,31 @@ void InstallProperties(GObjectClass* object) {
       g_param_spec_enum("renderer", "Renderer",
                         "Which of the transition's two renderers draws; planar "
                         "and packed narrow the formats the pads accept",
-                        RendererType(), int(Renderer::kAuto),
-                        GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
-                                    GST_PARAM_MUTABLE_READY)));
+                        RendererType(), int(Renderer::kAuto), beforeStart));
+  g_object_class_install_property(
+      object, kPropertySequence,
+      g_param_spec_boolean(
+          "sequence", "Sequence",
+          "Two clips one after the other: sink_1's own time 0 plays at "
+          "start, so seeks reach each clip at its own time (no pad offset), "
+          "and the junction is drawn frame by frame as the erasefx command's "
+          "splice draws it",
+          FALSE, beforeStart));
 }
 
 // ---- pads ------------------------------------------------------------------
-
-// 0 for sink_0, 1 for sink_1, -1 for anything else.
-int InputIndex(const char* name) {
-  if (name == nullptr) return -1;
-  const std::string text = name;
-  return text == "sink_0" ? 0 : text == "sink_1" ? 1 : -1;
-}
 
 GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
                       const GstCaps* caps) {
   GstErasefx* self = GST_ERASEFX(element);
   State& state = *self->state;
   GST_OBJECT_LOCK(self);
-  const int free = state.inputs[0] == nullptr   ? 0
-                   : state.inputs[1] == nullptr ? 1
-                                                : -1;
-  const int wanted = name == nullptr ? free : InputIndex(name);
-  const bool taken = wanted >= 0 && state.inputs[wanted] != nullptr;
+  const bool taken[2] = {state.inputs[0] != nullptr, state.inputs[1] != nullptr};
   GST_OBJECT_UNLOCK(self);
-  if (wanted < 0 || taken) {
-    GST_WARNING_OBJECT(self,
-                       "erasefx has two inputs, sink_0 and sink_1: %s is not free",
-                       name ? name : "neither");
+  std::string why;
+  const int wanted = ChooseInput(name, taken, &why);
+  if (wanted < 0) {
+    RefusePad(element, why);
     return nullptr;
   }
   const std::string padName = "sink_" + std::to_string(wanted);
@@ -454,18 +514,49 @@ Frame InputFrame(GstErasefx* self, int index) {
 
 struct Snapshot {
   const hosting::Transition* transition = nullptr;
-  std::string error;
+  std::string error;  // why the element cannot draw: a refused setting
   Timeline timeline;
+  bool sequence = false;
 };
 
 Snapshot TakeSnapshot(GstErasefx* self) {
   Snapshot snapshot;
   GST_OBJECT_LOCK(self);
-  snapshot.transition = self->state->transition;
-  snapshot.error = self->state->transitionError;
-  snapshot.timeline = self->state->timeline;
+  const State& state = *self->state;
+  snapshot.transition = state.transition;
+  for (const std::string& refused : state.refused)
+    if (snapshot.error.empty()) snapshot.error = refused;
+  if (snapshot.error.empty() && state.transition == nullptr)
+    snapshot.error = state.libraryError;
+  snapshot.timeline = state.timeline;
+  snapshot.sequence = state.sequence;
   GST_OBJECT_UNLOCK(self);
   return snapshot;
+}
+
+// Names, once a run, an input that has no frame where its picture is
+// needed (it has not started, or it ended before giving one); it is drawn
+// as black.
+void SayMissing(GstErasefx* self, const Moment& moment, const Frame& first,
+                const Frame& second, GstClockTime streamTime) {
+  const bool needed[2] = {moment.show != Moment::Show::kSecond,
+                          moment.show != Moment::Show::kFirst};
+  const Frame* frames[2] = {&first, &second};
+  for (int index = 0; index < 2; ++index) {
+    if (!needed[index] || frames[index]->picture != nullptr) continue;
+    GST_OBJECT_LOCK(self);
+    const bool said = self->state->missingSaid[index];
+    self->state->missingSaid[index] = true;
+    GST_OBJECT_UNLOCK(self);
+    if (said) continue;
+    GST_ELEMENT_WARNING(self, STREAM, FAILED,
+                        ("sink_%d has no frame at %" GST_TIME_FORMAT
+                         " (drawn as black): %s",
+                         index, GST_TIME_ARGS(streamTime),
+                         frames[index]->ended ? "it ended without one"
+                                              : "none has come yet"),
+                        (nullptr));
+  }
 }
 
 GstFlowReturn DrawOutput(GstErasefx* self, const Snapshot& snapshot,
@@ -488,7 +579,7 @@ GstFlowReturn DrawOutput(GstErasefx* self, const Snapshot& snapshot,
         hosting::RequireRenderer(*snapshot.transition,
                                  FormatOf(GST_VIDEO_FRAME_FORMAT(&out)));
         drawer.Draw(*snapshot.transition, first.picture, second.picture, &out,
-                    moment.position);
+                    moment.position, moment.duration);
         break;
     }
   } catch (const std::exception& failure) {
@@ -514,26 +605,88 @@ GstFlowReturn AggregateFrames(GstVideoAggregator* aggregator, GstBuffer* output)
     return GST_FLOW_ERROR;
   }
   const Frame first = InputFrame(self, 0), second = InputFrame(self, 1);
+  const GstClockTime time = GST_CLOCK_TIME_IS_VALID(streamTime) ? streamTime : 0;
+  const GstVideoInfo& info = aggregator->info;
+  const double framesPerSecond =
+      GST_VIDEO_INFO_FPS_D(&info) > 0
+          ? static_cast<double>(GST_VIDEO_INFO_FPS_N(&info)) /
+                GST_VIDEO_INFO_FPS_D(&info)
+          : 0.0;
+  // A sequence draws its junction frame by frame, as the splice does.
   const Moment moment =
-      MomentAt(snapshot.timeline,
-               GST_CLOCK_TIME_IS_VALID(streamTime) ? streamTime : 0);
+      snapshot.sequence && framesPerSecond > 0
+          ? SequenceMomentAt(snapshot.timeline, time, framesPerSecond)
+          : MomentAt(snapshot.timeline, time);
   // Both clips have ended (each holds its last frame meanwhile), or the
   // second has once the transition is over: nothing more to show.
   if (first.ended && second.ended) return GST_FLOW_EOS;
   if (moment.show == Moment::Show::kSecond && second.ended) return GST_FLOW_EOS;
+  SayMissing(self, moment, first, second, streamTime);
   return DrawOutput(self, snapshot, moment, first, second, output);
 }
 
-// Refuses to start with a transition that does not exist, naming it.
+// Refuses to start with a setting it refused (a transition that does not
+// exist, a value out of range), naming it.
 gboolean Start(GstAggregator* aggregator) {
   GstErasefx* self = GST_ERASEFX(aggregator);
   const Snapshot snapshot = TakeSnapshot(self);
-  if (snapshot.transition == nullptr) {
+  if (!snapshot.error.empty()) {
     GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("%s", snapshot.error.c_str()),
                       (nullptr));
     return FALSE;
   }
+  GST_OBJECT_LOCK(self);
+  self->state->missingSaid[0] = self->state->missingSaid[1] = false;
+  GST_OBJECT_UNLOCK(self);
   return ParentAggregatorClass()->start(aggregator);
+}
+
+// ---- sequence mode ---------------------------------------------------------
+
+struct Sequence {
+  bool on = false;
+  GstClockTime start = 0;
+  GstPad* second = nullptr;  // a reference, or null
+};
+
+Sequence TakeSequence(GstErasefx* self) {
+  Sequence sequence;
+  GST_OBJECT_LOCK(self);
+  sequence.on = self->state->sequence;
+  sequence.start = self->state->timeline.start;
+  sequence.second = self->state->inputs[1];
+  if (sequence.second != nullptr) gst_object_ref(sequence.second);
+  GST_OBJECT_UNLOCK(self);
+  return sequence;
+}
+
+gboolean SrcEvent(GstAggregator* aggregator, GstEvent* event) {
+  if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
+    return ParentAggregatorClass()->src_event(aggregator, event);
+  const Sequence sequence = TakeSequence(GST_ERASEFX(aggregator));
+  gboolean result;
+  if (sequence.on)
+    result = ForwardSequenceSeek(aggregator, sequence.second, event, sequence.start,
+                                 ParentAggregatorClass()->src_event);
+  else result = ParentAggregatorClass()->src_event(aggregator, event);
+  if (sequence.second != nullptr) gst_object_unref(sequence.second);
+  return result;
+}
+
+gboolean SinkEvent(GstAggregator* aggregator, GstAggregatorPad* pad,
+                   GstEvent* event) {
+  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+    const Sequence sequence = TakeSequence(GST_ERASEFX(aggregator));
+    if (sequence.on && GST_PAD(pad) == sequence.second) {
+      if (GstEvent* placed =
+              SecondClipSegment(event, OutputSegment(aggregator), sequence.start)) {
+        gst_event_unref(event);
+        event = placed;
+      }
+    }
+    if (sequence.second != nullptr) gst_object_unref(sequence.second);
+  }
+  return ParentAggregatorClass()->sink_event(aggregator, pad, event);
 }
 
 // ---- child proxy: sink_1::offset=... on a gst-launch line ------------------
@@ -573,7 +726,8 @@ void Finalize(GObject* object) {
 void InitInstance(GTypeInstance* instance, gpointer) {
   GstErasefx* self = reinterpret_cast<GstErasefx*>(instance);
   self->state = new State;
-  ChooseTransition(*self->state, kDefaultTransition);
+  self->state->transition =
+      FindTransition(kDefaultTransition, &self->state->libraryError);
 }
 
 void AddPadTemplates(GstElementClass* element) {
@@ -603,13 +757,19 @@ void InitClass(gpointer klass, gpointer) {
   gst_element_class_set_static_metadata(
       element, "erasefx transition", "Filter/Editor/Video/Compositor",
       "Draws one of the erasefx transitions from sink_0 to sink_1: the first "
-      "input until start, the transition over duration, then the second",
+      "input until start, the transition over duration, then the second. Two "
+      "inputs, sink_0 and sink_1, no more. Pad properties: offset moves an "
+      "input (not sink_1 in sequence mode); repeat-after-eos is set, so a "
+      "clip that ends holds its last frame; max-last-buffer-repeat applies; "
+      "zorder and emit-signals are not used",
       "erasefx");
 
   GstAggregatorClass* aggregator = GST_AGGREGATOR_CLASS(klass);
   aggregator->sink_query = SinkQuery;
   aggregator->update_src_caps = UpdateSrcCaps;
   aggregator->start = Start;
+  aggregator->src_event = SrcEvent;
+  aggregator->sink_event = SinkEvent;
 
   GST_VIDEO_AGGREGATOR_CLASS(klass)->aggregate_frames = AggregateFrames;
   gst_type_mark_as_plugin_api(RendererType(), GstPluginAPIFlags(0));

@@ -226,10 +226,10 @@ RenderFormat FormatOf(GstVideoFormat format) {
 }
 
 void FrameDrawer::Draw(const Transition& transition, const GstVideoFrame* from,
-                       const GstVideoFrame* to, GstVideoFrame* out,
-                       double position) {
+                       const GstVideoFrame* to, GstVideoFrame* out, double position,
+                       double duration) {
   TransParams params{};
-  params.duration = 1.0;
+  params.duration = duration;
   params.position = position;
   if (FormatOf(GST_VIDEO_FRAME_FORMAT(out)) == RenderFormat::kPlanar)
     DrawPlanar(transition, from, to, out, params);

@@ -23,10 +23,11 @@ hosting::RenderFormat FormatOf(GstVideoFormat format);
 
 class FrameDrawer {
  public:
-  // Draws `transition` at `position` (of a duration of 1) into `out`. `from`
-  // and `to` have out's format and size, or are null.
+  // Draws `transition` at `position` of `duration` into `out`. `from` and
+  // `to` have out's format and size, or are null.
   void Draw(const hosting::Transition& transition, const GstVideoFrame* from,
-            const GstVideoFrame* to, GstVideoFrame* out, double position);
+            const GstVideoFrame* to, GstVideoFrame* out, double position,
+            double duration = 1.0);
 
   // Copies `source` into `out`, or clears `out` to black when it is null.
   void Pass(const GstVideoFrame* source, GstVideoFrame* out);

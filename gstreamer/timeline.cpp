@@ -1,5 +1,7 @@
 #include "gstreamer/timeline.h"
 
+#include "hosting/counts.h"
+
 namespace erasefx::gstreamer {
 
 Moment MomentAt(const Timeline& timeline, uint64_t streamTime) {
@@ -20,6 +22,27 @@ Moment MomentAt(const Timeline& timeline, uint64_t streamTime) {
       static_cast<double>(elapsed) / static_cast<double>(timeline.duration);
   moment.show = Moment::Show::kTransition;
   moment.position = hosting::EaseFraction(timeline.ease, fraction);
+  return moment;
+}
+
+Moment SequenceMomentAt(const Timeline& timeline, uint64_t streamTime,
+                        double framesPerSecond) {
+  constexpr double kNanoseconds = 1e9;
+  const int64_t frames = hosting::ToCount(static_cast<double>(timeline.duration) /
+                                          kNanoseconds * framesPerSecond);
+  if (timeline.duration == 0 || frames < 2) return MomentAt(timeline, streamTime);
+  Moment moment;
+  if (streamTime < timeline.start) return moment;
+  const int64_t step =
+      hosting::ToCount(static_cast<double>(streamTime - timeline.start) /
+                       kNanoseconds * framesPerSecond);
+  if (step >= frames) {
+    moment.show = Moment::Show::kSecond;
+    return moment;
+  }
+  moment.show = Moment::Show::kTransition;
+  moment.duration = static_cast<double>(frames - 1);
+  moment.position = hosting::FramePosition(timeline.ease, step, moment.duration);
   return moment;
 }
 

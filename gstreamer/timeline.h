@@ -21,15 +21,25 @@ struct Timeline {
   hosting::Ease ease = hosting::Ease::kLinear;
 };
 
+// The renderer's duration for the positions of MomentAt.
+inline constexpr double kRenderDuration = 1.0;
+
 struct Moment {
   enum class Show { kFirst, kTransition, kSecond } show = Show::kFirst;
-  double position = 0;  // of a duration of 1, when drawn
+  double position = 0;  // of `duration`, when drawn
+  double duration = kRenderDuration;
 };
 
 // The moment of a frame at `streamTime` (ns).
 Moment MomentAt(const Timeline& timeline, uint64_t streamTime);
 
-// The renderer's duration for every position above.
-inline constexpr double kRenderDuration = 1.0;
+// The moment of a frame at `streamTime` of a sequence at `framesPerSecond`,
+// drawn as the command's splice draws a junction: the n frames that
+// `duration` holds are steps 0 to n - 1 of a transition of duration n - 1
+// (the last one all the second clip), eased as its --ease, and the second
+// clip alone from step n on. With a duration of 0, or under two frames,
+// MomentAt's.
+Moment SequenceMomentAt(const Timeline& timeline, uint64_t streamTime,
+                        double framesPerSecond);
 
 }  // namespace erasefx::gstreamer

@@ -1,10 +1,11 @@
 #include "mlt/frames.h"
 
 #include <memory>
+#include <vector>
 
-#include <opencv2/core.hpp>
-
+#include "hosting/colour.h"
 #include "hosting/drawing.h"
+#include "hosting/opencv_workers.h"
 #include "tarn_image.h"
 
 namespace erasefx::mlt {
@@ -20,17 +21,9 @@ using hosting::RenderFormat;
 // out that way, so it is not used here.)
 YuvFrame Planes(const uint8_t* image, int width, int height) {
   auto* y = const_cast<uint8_t*>(image);
-  const size_t lumaBytes = size_t(width) * size_t(height);
-  YuvFrame record{};
-  record.planeY = y;
-  record.planeU = y + lumaBytes;
-  record.planeV = record.planeU + lumaBytes / 4;
-  record.width = width;
-  record.height = height;
-  record.strideY = width;
-  record.strideU = width / 2;
-  record.strideV = width / 2;
-  return record;
+  uint8_t* u = y + size_t(width) * size_t(height);
+  uint8_t* v = u + size_t(width / 2) * size_t(height / 2);
+  return hosting::PlanarRecord(y, u, v, width, height, width, width / 2, width / 2);
 }
 
 TransParams Timing(double position) {
@@ -45,8 +38,8 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<TarnImage, ImageDeleter>;
 
-Image Wrap(cv::Mat& pixels) {
-  return Image(ImageWrap(pixels.cols, pixels.rows, pixels.data, 0));
+Image Wrap(std::vector<uint8_t>& pixels, int width, int height) {
+  return Image(ImageWrap(width, height, pixels.data(), 0));
 }
 
 }  // namespace
@@ -60,40 +53,41 @@ void DrawPlanar(const hosting::Transition& transition, const uint8_t* from,
   const TransParams params = Timing(position);
   hosting::DrawByRule(
       hosting::ReproducibleDrawing(transition, RenderFormat::kPlanar),
-      [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); });
+      [&] { transition.planar(&outPlanes, &fromPlanes, &toPlanes, &params); },
+      hosting::OpenCvDrawing());
 }
 
+// MLT's rgba pictures (top row first) become the host layer's packed
+// pictures (bottom row first, B, G, R, 255) and the drawn one comes back the
+// same way, opaque: every door hands the packed renderers one layout.
 void DrawPacked(const hosting::Transition& transition, const uint8_t* from,
                 const uint8_t* to, uint8_t* out, int width, int height,
                 double position) {
-  const auto view = [&](const uint8_t* pixels) {
-    return cv::Mat(height, width, CV_8UC4, const_cast<uint8_t*>(pixels));
+  const size_t step = hosting::PackedRowBytes(width);
+  const auto packed = [&](const uint8_t* picture) {
+    std::vector<uint8_t> pixels(step * size_t(height));
+    hosting::ToPacked(hosting::PixelRows{picture, step, width, height,
+                                         hosting::kRgba},
+                      pixels.data(), step);
+    return pixels;
   };
-  cv::Mat fromPixels = view(from), toPixels = view(to), outPixels = view(out);
-  const bool flip = !hosting::PackedRowOrderFree(transition);
-  cv::Mat drawn = outPixels;
-  if (flip) {
-    cv::Mat flippedFrom, flippedTo;
-    cv::flip(fromPixels, flippedFrom, 0);
-    cv::flip(toPixels, flippedTo, 0);
-    fromPixels = flippedFrom;
-    toPixels = flippedTo;
-    drawn = cv::Mat(height, width, CV_8UC4);
-  }
+  std::vector<uint8_t> fromPixels = packed(from), toPixels = packed(to);
+  std::vector<uint8_t> drawn(step * size_t(height));
   const TransParams params = Timing(position);
   {
-    Image fromImage = Wrap(fromPixels), toImage = Wrap(toPixels),
-          outImage = Wrap(drawn);
+    Image fromImage = Wrap(fromPixels, width, height),
+          toImage = Wrap(toPixels, width, height),
+          outImage = Wrap(drawn, width, height);
     hosting::DrawByRule(
-        hosting::ReproducibleDrawing(transition, RenderFormat::kPacked), [&] {
+        hosting::ReproducibleDrawing(transition, RenderFormat::kPacked),
+        [&] {
           transition.packed(outImage.get(), fromImage.get(), toImage.get(), &params);
-        });
+        },
+        hosting::OpenCvDrawing());
   }
-  if (flip) cv::flip(drawn, outPixels, 0);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = outPixels.ptr<uint8_t>(y);
-    for (int x = 0; x < width; ++x) row[4 * x + 3] = 255;
-  }
+  hosting::FromPacked(drawn.data(), step,
+                      hosting::MutablePixelRows{out, step, width, height,
+                                                hosting::kRgba});
 }
 
 }  // namespace erasefx::mlt

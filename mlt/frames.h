@@ -1,7 +1,6 @@
 // One frame of a transition drawn on MLT's own image buffers: yuv420p
 // planes straight to the planar renderer, rgba pixels (top row first) to
-// the packed renderer, turned bottom row first around it unless the
-// transition treats all rows alike.
+// the packed renderer through the host layer's packed pictures.
 #pragma once
 
 #include <cstdint>

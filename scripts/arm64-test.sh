@@ -11,7 +11,7 @@
 #      melt cannot load aarch64 plugins, and the command's test of a user's
 #      thread limit (the arm64 test preset's filter), which would count
 #      qemu's own thread among the command's;
-#      The README's example then runs as written;
+#      The example of docs/arm64.md then runs as written;
 #   2. the renderer-hash battery (tests/platform) at each ARM level, beside
 #      Linux x86-64's (build/release), Windows' (build/windows, when the
 #      Windows stage has run) and the WebAssembly module's (build/wasm, when
@@ -57,17 +57,16 @@ esac
 echo "== the test suite under qemu-user (${ERASEFX_ARM64_SUITE:-all})"
 (cd "$root" && ctest --preset arm64 -j "$jobs" "${suite[@]}") || status=1
 
-echo "== the README's example, as written"
-example=$(awk '/^## 64-bit ARM/ { inside = 1; next } /^## / { inside = 0 }
-               inside && /^```sh/ { block = 1; next } block && /^```/ { block = 0 }
-               inside && block' "$root/README.md")
+echo "== the guide's example, as written"
+example=$(awk '/^```sh/ { block = 1; next } block && /^```/ { block = 0 } block' \
+          "$root/docs/arm64.md")
 if [ -z "$example" ]; then
-  fail "no example under the README's 64-bit ARM heading"
+  fail "no example in docs/arm64.md"
 elif output=$(cd "$root" && bash -euo pipefail -c "$example" 2>&1) &&
      grep -q '16 transitions' <<< "$output"; then
   pass "$(head -1 <<< "$example")"
 else
-  fail "the README's example:"$'\n'"$output"
+  fail "the guide's example:"$'\n'"$output"
 fi
 
 echo "== the same bytes on aarch64, x86-64, Windows and WebAssembly"

@@ -90,6 +90,12 @@ metadata=$(grep -c '^/usr/share/mlt-7/erasefx/erasefx\..*\.yml$' "$work/contents
 expect /usr/lib/python3/dist-packages/erasefx/__init__.py
 element=0
 if grep -q '/gstreamer-1.0/$' "$work/contents"; then element=1; fi
+obs=0
+if grep -q '/obs-plugins/$' "$work/contents"; then
+  obs=1
+  expect /usr/lib/x86_64-linux-gnu/obs-plugins/erasefx.so
+  expect /usr/share/obs/obs-plugins/erasefx/locale/en-US.ini
+fi
 
 # The folders installing makes: those of the package that are not there yet.
 if known; then
@@ -188,6 +194,27 @@ for file in /usr/share/kdenlive/transitions/erasefx_*.xml; do
   grep -q -- "- $tag\$" "$work/transitions" ||
     fail "melt does not offer $tag, which $file names"
 done
+
+# OBS loads every module of its system folder; ours finds the host
+# libraries and the plug-in in /usr/lib, two folders up.
+if [ "$obs" = 1 ]; then
+  echo "== package: OBS's module"
+  module=/usr/lib/x86_64-linux-gnu/obs-plugins/erasefx.so
+  missing=$(as_user ldd "$module" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$module lacks libraries: $missing"
+  [ -e "$(dirname "$module")/../../liberasefx.so" ] || fail "$module cannot reach /usr/lib/liberasefx.so"
+  for library in libTarn_ImageProc.so libQorLogger.so; do
+    found=$(as_user ldd "$module" | sed -n "s|^\s*$library => \(\S*\) .*|\1|p")
+    [ -n "$found" ] && [ "$(readlink -f "$found")" = /usr/lib/$library ] ||
+      fail "$module does not take $library from /usr/lib (ldd: ${found:-nothing})"
+  done
+  # OBS itself, headless with a HOME of its own and no user's plugin: it
+  # loads the module from its system folder and switches scenes with Push.
+  if command -v obs > /dev/null; then
+    /usr/bin/python3 "$root/scripts/obs_stage.py" --installed "$work/obs" ||
+      fail "OBS did not use the installed module"
+  fi
+fi
 
 echo "== package: apt-get remove"
 apt_get remove erasefx > "$work/remove.log" 2>&1 ||

@@ -97,6 +97,10 @@ timed package bash "$root/scripts/package-test.sh"
 # renders what it saved.
 timed kdenlive bash "$root/scripts/kdenlive-test.sh"
 
+# OBS Studio switches scenes with our transitions, headless, and records
+# them; every frame is checked against the command.
+timed obs bash "$root/scripts/obs-test.sh"
+
 # The WebAssembly module and its npm package against the release build's
 # native bytes, installed from its tarball, and its web page in Chromium.
 timed wasm bash "$root/scripts/wasm-test.sh"

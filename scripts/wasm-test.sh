@@ -48,10 +48,10 @@ js_block < "$root/wasm/package/README.md" > "$folder/example.mjs"
 printf '%s\n' "console.log(out.some((b) => b !== 0) ? 'drawn' : 'empty');" >> "$folder/example.mjs"
 result=$(cd "$folder" && node example.mjs)
 [ "$result" = drawn ] || { echo "FAIL: the package README's example drew nothing ($result)" >&2; exit 1; }
-sed -n '/^## In JavaScript$/,/^## In GStreamer/p' "$root/README.md" | js_block > "$folder/top.mjs"
+js_block < "$root/docs/javascript.md" > "$folder/top.mjs"
 result=$(cd "$folder" && node top.mjs)
-[ "$result" = "16 64" ] || { echo "FAIL: the README's example printed \"$result\"" >&2; exit 1; }
-echo "   installed $(basename "$tarball"); both README examples draw their frames"
+[ "$result" = "16 64" ] || { echo "FAIL: docs/javascript.md's example printed \"$result\"" >&2; exit 1; }
+echo "   installed $(basename "$tarball"); the examples of both guides draw their frames"
 
 echo "== the web page in Chromium"
 node "$root/tests/wasm/page_check.mjs" "$build"

@@ -48,7 +48,7 @@ RunResult RunCommand(const std::vector<std::string>& args, const RunSetup& setup
     posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
 
   std::vector<std::string> argvText = setup.wrapper;
-  argvText.push_back(ERASEFX_COMMAND_PATH);
+  argvText.push_back(setup.command.value_or(ERASEFX_COMMAND_PATH));
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argvText) argv.push_back(arg.data());

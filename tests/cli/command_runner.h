@@ -41,6 +41,8 @@ struct RunSetup {
   std::vector<std::string> wrapper;
   // NAME=value entries, each replacing the inherited one of its name.
   std::vector<std::string> environment;
+  // Another copy of the command to run instead of the build's.
+  std::optional<std::string> command;
   // Called every few milliseconds while the command runs, with its id.
   std::function<void(pid_t)> whileRunning;
 };

@@ -383,6 +383,26 @@ TEST_F(CommandTest, DemoWritesADecodableContactSheet) {
   EXPECT_TRUE(SamePixels(cv::imread(Path("sheet.png")), sheet));
 }
 
+// The two pictures as files, for hosts that take files (OBS's image
+// sources): the size asked, the same every run, a size that is none refused.
+TEST_F(CommandTest, DemoPicturesAreWrittenAtTheSizeAskedAndTheSameEveryRun) {
+  const RunResult result = Run({"demo", "--pictures", dir_, "--size", "321x123"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const cv::Mat from = cv::imread(Path("from.png")), to = cv::imread(Path("to.png"));
+  ASSERT_EQ(from.size(), cv::Size(321, 123));
+  ASSERT_EQ(to.size(), cv::Size(321, 123));
+  EXPECT_FALSE(SamePixels(from, to));
+  ASSERT_EQ(Run({"demo", "--pictures", dir_, "--size", "321x123"}).exitCode, 0);
+  EXPECT_TRUE(SamePixels(cv::imread(Path("from.png")), from));
+  EXPECT_TRUE(SamePixels(cv::imread(Path("to.png")), to));
+  for (const char* size : {"321", "0x10", "10x-1", "12x12x", "20000x10"}) {
+    const RunResult bad = Run({"demo", "--pictures", dir_, "--size", size});
+    EXPECT_EQ(bad.exitCode, 2) << size;
+    EXPECT_NE(bad.err.find("--size needs WIDTHxHEIGHT"), std::string::npos)
+        << bad.err;
+  }
+}
+
 // --- bad input -----------------------------------------------------------
 
 struct BadInput {

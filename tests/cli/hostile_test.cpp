@@ -216,12 +216,31 @@ TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
   WriteClip(Path("a.y4m"), 32, 18, 40, 1);
   WriteClip(Path("b.y4m"), 32, 18, 40, 2);
   RunSetup setup;
-  if (geteuid() == 0)
+  if (geteuid() == 0) {
     setup.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                      "--clear-groups"};
-  else setup.wrapper = {"/usr/bin/env"};
+    // The user the limit holds for may not reach the build tree (a folder
+    // only root may enter): it runs a copy of the command and its libraries
+    // in the test's own folder.
+    const fs::path copy = Path("command");
+    const fs::path built = fs::path(ERASEFX_COMMAND_PATH);
+    fs::create_directories(copy / "bin");
+    fs::create_directories(copy / "lib");
+    fs::copy_file(built, copy / "bin" / built.filename());
+    for (const auto& entry :
+         fs::directory_iterator(built.parent_path().parent_path() / "lib"))
+      if (entry.is_regular_file() &&
+          entry.path().filename().string().find(".so") != std::string::npos)
+        fs::copy_file(entry.path(), copy / "lib" / entry.path().filename());
+    for (const fs::path& folder : {copy, copy / "bin", copy / "lib"})
+      fs::permissions(folder, fs::perms::all);
+    setup.command = (copy / "bin" / built.filename()).string();
+    setup.environment.push_back("LD_LIBRARY_PATH=" + (copy / "lib").string());
+  } else {
+    setup.wrapper = {"/usr/bin/env"};
+  }
   // The leak checker needs a thread of its own at the end.
-  setup.environment = {SanitizerOptions("detect_leaks=0")};
+  setup.environment.push_back(SanitizerOptions("detect_leaks=0"));
   const std::vector<std::string> wrapper = setup.wrapper;
   const struct {
     const char* name;

@@ -1,24 +1,24 @@
-"""The README's GStreamer pipelines, run as written in a scratch folder, one
-after the other as a user types them (the windowed one with fakesink for
-autovideosink, since the tests have no display), and what they wrote."""
+"""The GStreamer guide's pipelines (docs/gstreamer.md), run as written in
+a scratch folder, one after the other as a user types them (the windowed
+one with fakesink for autovideosink, since the tests have no display), then
+its Python program
+(with fakesink for autovideosink and autoaudiosink), and what they wrote."""
 
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import numpy
 import pytest
 
-README = Path(__file__).resolve().parents[2] / "README.md"
+GUIDE = Path(__file__).resolve().parents[2] / "docs" / "gstreamer.md"
 TIMEOUT = 300
 
 
-def section_blocks():
-    text = README.read_text()
-    start = text.index("## In GStreamer pipelines")
-    end = text.index("\n## ", start + 1)
-    return re.findall(r"```sh\n(.*?)```", text[start:end], re.S)
+def section_blocks(language="sh"):
+    return re.findall(rf"```{language}\n(.*?)```", GUIDE.read_text(), re.S)
 
 
 @pytest.fixture(scope="module")
@@ -40,9 +40,24 @@ def ran(tmp_path_factory):
     return folder
 
 
+@pytest.fixture(scope="module")
+def played(ran):
+    """What the README's Python program printed, run where the pipelines
+    ran, with the plugin folder the README exports."""
+    (program,) = section_blocks("python")
+    program = program.replace("autovideosink", "fakesink").replace("autoaudiosink", "fakesink")
+    environment = {k: v for k, v in os.environ.items() if k != "ERASEFX_PLUGIN"}
+    environment["GST_PLUGIN_PATH"] = str(Path(os.environ["ERASEFX_BUILD_DIR"]) / "gstreamer")
+    result = subprocess.run([sys.executable, "-c", program], cwd=ran, env=environment,
+                            capture_output=True, text=True, timeout=TIMEOUT,
+                            stdin=subprocess.DEVNULL)
+    assert result.returncode == 0, f"{program}\n{result.stdout}\n{result.stderr}"
+    return result.stdout
+
+
 def test_the_section_has_the_pipelines_the_tests_check():
     blocks = section_blocks()
-    assert len(blocks) == 5
+    assert len(blocks) == 6
     assert sum("autovideosink" in block for block in blocks) == 1
 
 
@@ -78,3 +93,26 @@ def test_b_follows_a_through_the_transition(ran):
 def test_a_still_frame_is_written(ran):
     data = (ran / "wipe.png").read_bytes()
     assert data.startswith(b"\x89PNG")
+
+
+def stream_facts(path):
+    """(codec, frames) of each stream, counted by ffprobe."""
+    listing = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                              "stream=codec_name,nb_read_frames", "-of", "csv=p=0", str(path)],
+                             capture_output=True, text=True, check=True, timeout=TIMEOUT).stdout
+    return [tuple(line.split(",")) for line in listing.split()]
+
+
+def test_two_clips_with_sound_are_joined_with_picture_and_sound(ran):
+    """one.mp4's 6 s less the overlap, then all of two.mkv's 4 s: 9 s of
+    25 fps VP8 beside Vorbis sound of the same length."""
+    (video, video_frames), (audio, _) = stream_facts(ran / "joined.webm")
+    assert (video, int(video_frames), audio) == ("vp8", 9 * 25, "vorbis")
+    sound = subprocess.run(["ffmpeg", "-v", "error", "-i", str(ran / "joined.webm"), "-map", "0:a",
+                            "-f", "s16le", "-ac", "1", "-ar", "48000", "-"],
+                           capture_output=True, check=True, timeout=TIMEOUT).stdout
+    assert abs(len(sound) // 2 - 9 * 48000) < 48000 // 10
+
+
+def test_the_python_program_plays_from_its_seek_to_the_end(played):
+    assert played.strip() == "played 4.5 s to 9.0 s"

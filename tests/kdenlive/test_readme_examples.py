@@ -1,4 +1,4 @@
-"""The README's shell examples for frei0r hosts, MLT and Kdenlive, run as
+"""The guides' shell examples for frei0r hosts, MLT and Kdenlive, run as
 written in a scratch folder that sees the build as build/release, with a
 private HOME: copying the plugins into ~/.frei0r-1/lib is enough for melt, a
 FREI0R_PATH that keeps the system folder keeps Debian's frei0r plugins, the
@@ -13,16 +13,16 @@ from pathlib import Path
 
 import pytest
 
-README = Path(__file__).resolve().parents[2] / "README.md"
+DOCS = Path(__file__).resolve().parents[2] / "docs"
+GUIDES = {"In Linux video editors (frei0r)": "frei0r.md",
+          "In melt and MLT applications": "mlt.md", "In Kdenlive": "kdenlive.md"}
 BUILD = Path(os.environ.get("ERASEFX_BUILD_DIR", "."))
 SYSTEM_FOLDER = Path("/usr/lib/frei0r-1")
 
 
 def section(title):
-    text = README.read_text()
-    start = text.index(f"## {title}\n")
-    end = text.find("\n## ", start + 1)
-    return text[start:end if end != -1 else len(text)]
+    """The guide of the door the README's section of that title became."""
+    return (DOCS / GUIDES[title]).read_text()
 
 
 def shell_blocks(title):

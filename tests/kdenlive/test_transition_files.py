@@ -50,17 +50,25 @@ def melt_env(tmp_path_factory):
     return {**os.environ, "MLT_REPOSITORY": str(modules)}
 
 
-def melt(env, *arguments):
+def melt(env, *arguments, writes=()):
     """Now and then, on a loaded machine, melt's consumer stops before it has
-    written a frame and melt sleeps forever waiting for it: a run is held to
-    two minutes, and one that runs out is started once more."""
-    for attempt in range(2):
+    written a frame and melt sleeps forever waiting for it, or ends at once
+    having written only some: a run is held to two minutes, and one that runs
+    out, or leaves a file of `writes` unwritten, is started again (three
+    runs at most)."""
+    for attempt in range(3):
         try:
-            return subprocess.run(["melt", *map(str, arguments)], check=True, capture_output=True,
-                                  text=True, stdin=subprocess.DEVNULL, timeout=120, env=env).stdout
+            result = subprocess.run(["melt", *map(str, arguments)], check=True,
+                                    capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                    timeout=120, env=env)
         except subprocess.TimeoutExpired:
-            if attempt == 1:
+            if attempt == 2:
                 raise
+            continue
+        missing = [str(path) for path in writes if not Path(path).exists()]
+        if not missing:
+            return result.stdout
+    raise AssertionError(f"melt wrote no {', '.join(missing)} in three runs:\n{result.stderr}")
 
 
 def test_there_is_one_file_per_transition():
@@ -119,7 +127,8 @@ def test_melt_mixes_with_the_files_settings(melt_env, stills, path, reverse):
     melt(melt_env, "-profile", stills / "profile", f"avformat:{stills / 'a.ppm'}", f"out={last}",
          f"avformat:{stills / 'b.ppm'}", f"out={last}", "-mix", MIX_FRAMES, "-mixer", service,
          *(f"{p.get('name')}={p.get('default')}" for p in root.findall("parameter")),
-         f"reverse={int(reverse)}", "-consumer", f"avformat:{out / 'mix%03d.ppm'}", "vcodec=ppm")
+         f"reverse={int(reverse)}", "-consumer", f"avformat:{out / 'mix%03d.ppm'}", "vcodec=ppm",
+         writes=[out / f"mix{CLIP_FRAMES - MIX_FRAMES + 2 + step:03d}.ppm" for step in range(3)])
     first, second = (stills / "b.ppm", stills / "a.ppm") if reverse else (stills / "a.ppm", stills / "b.ppm")
     for step, progress in enumerate([0.25, 0.5, 0.75]):
         mixed = read_ppm(out / f"mix{CLIP_FRAMES - MIX_FRAMES + 2 + step:03d}.ppm")

@@ -1,4 +1,4 @@
-"""The README's Python section, run as written: its Python examples, and
+"""The Python guide (docs/python.md), run as written: its Python examples, and
 its pip steps, which install the package into a fresh environment that
 then imports it from another folder and draws with the libraries the
 package carries."""
@@ -18,9 +18,8 @@ ROOT = Path(__file__).resolve().parents[2]
 
 
 def examples(language):
-    """The ```language blocks of the README's section "In Python"."""
-    text = (ROOT / "README.md").read_text()
-    section = text.split("\n## In Python\n", 1)[1].split("\n## ", 1)[0]
+    """The ```language blocks of the Python guide, docs/python.md."""
+    section = (ROOT / "docs" / "python.md").read_text()
     return re.findall(rf"^```{language}\n(.*?)^```", section, re.S | re.M)
 
 
