@@ -9,6 +9,8 @@
 #                                same bytes.
 #   kernels/wasm/*_simd128.cpp  in WebAssembly builds (emscripten), with
 #                                its 128-bit vectors (-msimd128).
+#   kernels/arm/*_neon.cpp       on 64-bit ARM (every such processor has
+#                                Advanced SIMD; no flag is needed).
 # Each vector file kernels/x86/<name>.cpp defines Use<Name>(KernelTable*),
 # which puts its kernels into the table; the generated
 # kernels/vector_kernels.h calls those of the files built.
@@ -41,6 +43,11 @@ if(EMSCRIPTEN)
   list(SORT erasefx_simd128)
   set(erasefx_vector_sources ${erasefx_simd128})
 endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  file(GLOB erasefx_neon CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kernels/arm/*_neon.cpp)
+  list(SORT erasefx_neon)
+  list(APPEND erasefx_vector_sources ${erasefx_neon})
+endif()
 list(APPEND ERASEFX_KERNEL_SOURCES ${erasefx_vector_sources})
 
 # zoom_blur_avx2 -> UseZoomBlurAvx2
@@ -60,6 +67,7 @@ set(ERASEFX_VECTOR_DECLARATIONS "")
 set(erasefx_sse2_calls "")
 set(erasefx_avx2_calls "")
 set(erasefx_simd128_calls "")
+set(erasefx_neon_calls "")
 foreach(source IN LISTS erasefx_vector_sources)
   get_filename_component(stem ${source} NAME_WE)
   erasefx_use_function(${stem} function)
@@ -68,6 +76,8 @@ foreach(source IN LISTS erasefx_vector_sources)
     string(APPEND erasefx_sse2_calls "    ${function}(table);\n")
   elseif(stem MATCHES "_simd128$")
     string(APPEND erasefx_simd128_calls "    ${function}(table);\n")
+  elseif(stem MATCHES "_neon$")
+    string(APPEND erasefx_neon_calls "    ${function}(table);\n")
   else()
     string(APPEND erasefx_avx2_calls "    ${function}(table);\n")
   endif()
@@ -86,6 +96,11 @@ endif()
 if(erasefx_simd128_calls)
   string(APPEND ERASEFX_VECTOR_CALLS "  if (level == SimdLevel::kSimd128) {\n"
          "${erasefx_simd128_calls}  }\n")
+endif()
+if(erasefx_neon_calls)
+  string(APPEND ERASEFX_VECTOR_CALLS
+         "  if (level == SimdLevel::kNeon) {\n"
+         "${erasefx_neon_calls}  }\n")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vector_kernels.h.in
                ${ERASEFX_GENERATED_DIR}/kernels/vector_kernels.h @ONLY)

@@ -72,6 +72,11 @@ if(TARGET erasefx_python)
   list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
        ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/prerm)
 endif()
+# A cross build for 64-bit ARM names its architecture and its libraries'
+# packages itself.
+if(CMAKE_CROSSCOMPILING AND ERASEFX_ARM64_ROOT)
+  include(${CMAKE_SOURCE_DIR}/cmake/debian/arm64.cmake)
+endif()
 list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")

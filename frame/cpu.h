@@ -13,18 +13,21 @@ enum class SimdLevel {
   // WebAssembly's 128-bit vectors, 4 float lanes: a family of its own, so
   // it is above plain and beside (not above or below) the x86 levels.
   kSimd128,
+  kNeon,  // 4 float lanes (every 64-bit ARM processor)
 };
 
 // The best level the processor has, ignoring ERASEFX_SIMD.
 SimdLevel ProcessorSimdLevel();
 
 // The processor's level, lowered by the environment variable ERASEFX_SIMD
-// (plain, sse2, avx2 or simd128), so tests and benchmarks can hold every path to the
-// same bytes; a level the processor lacks is never chosen.
+// (plain, sse2, avx2, simd128 or neon), so tests and benchmarks can hold
+// every path to the same bytes; a level the processor lacks is never chosen.
 SimdLevel RequestedSimdLevel();
 
-// The lower of `level` and the processor's; plain for a level of another
-// family than the processor's.
+// The lower of `level` and the processor's. The levels form one ladder per
+// processor family (plain, sse2, avx2 on x86-64; plain, simd128 on
+// WebAssembly; plain, neon on 64-bit ARM), which meet at plain: a level of
+// another family than the processor's gives plain.
 SimdLevel ClampToProcessor(SimdLevel level);
 
 const char* SimdLevelName(SimdLevel level);

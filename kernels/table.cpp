@@ -6,7 +6,12 @@
 #include "kernels/run_breaks.h"
 #include "kernels/scaled_index.h"
 #include "kernels/scaled_runs.h"
-#include "kernels/vector_kernels.h"  // generated: the vector files built
+// Generated from the vector files built (cmake/Kernels.cmake): each file
+// kernels/<arch>/<stem>_<level>.cpp defines Use<Stem><Level>(KernelTable*)
+// (zoom_blur_avx2.cpp: UseZoomBlurAvx2), and UseVectorKernels, called
+// below, calls every one of them up to the processor's level. That
+// generated call is the only caller of each Use function.
+#include "kernels/vector_kernels.h"
 
 namespace erasefx {
 namespace {

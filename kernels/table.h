@@ -2,8 +2,9 @@
 // from the SIMD level in force (frame/cpu.h), so a renderer never asks which
 // level it runs at. Filling starts from the plain versions, which are
 // complete on their own, and lets each vector file the build compiles
-// (kernels/x86/<kernel>_<level>.cpp) put in the kernels of its level, lowest
-// level first. Every version gives the same bytes.
+// (kernels/x86/<kernel>_<level>.cpp, kernels/arm/<kernel>_neon.cpp) put in
+// the kernels of its level, lowest level first. Every version gives the
+// same bytes.
 #pragma once
 
 #include <cstddef>

@@ -134,4 +134,11 @@ timed fuzzing bash "$root/scripts/fuzz.sh" "${ERASEFX_FUZZ_SECONDS:-60}"
 echo "== windows build, check and run under wine"
 timed windows-build bash "$root/scripts/check-windows-build.sh"
 timed windows-run bash "$root/scripts/windows-test.sh"
+
+# The 64-bit ARM build: cross-compiled against Debian's arm64 libraries
+# (cached under build/arm64-deps), checked for fused multiply-adds, its
+# suite and the hash battery run under qemu-user beside the other
+# platforms' hashes, and its Debian package made and checked.
+echo "== arm64 build, run under qemu-user and package"
+timed arm64 bash "$root/scripts/arm64-test.sh"
 print_times

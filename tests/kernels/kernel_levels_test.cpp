@@ -651,9 +651,11 @@ const Entry kEntries[] = {
 
 constexpr int kCallsPerEntry = 300;
 
+// The level before `level` on the processor's ladder.
 SimdLevel LevelBelow(SimdLevel level) {
-  if (level == SimdLevel::kSimd128) return SimdLevel::kPlain;  // (a family of one)
-  return static_cast<SimdLevel>(static_cast<int>(level) - 1);
+  const std::vector<SimdLevel> levels = AvailableSimdLevels();
+  const auto at = std::find(levels.begin(), levels.end(), level);
+  return at == levels.begin() || at == levels.end() ? SimdLevel::kPlain : *(at - 1);
 }
 
 TEST(KernelLevels, EveryEntryALevelChangesGivesThePlainBytes) {

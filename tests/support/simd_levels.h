@@ -12,7 +12,7 @@ namespace erasefx::testing {
 inline std::vector<SimdLevel> AvailableSimdLevels() {
   std::vector<SimdLevel> levels;
   for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2,
-                          SimdLevel::kSimd128}) {
+                          SimdLevel::kSimd128, SimdLevel::kNeon}) {
     if (ClampToProcessor(level) == level) levels.push_back(level);
   }
   return levels;
