@@ -338,6 +338,10 @@ void FrameDrawer::DrawPacked(const Transition& transition, const GstVideoFrame* 
 }
 
 void FrameDrawer::Pass(const GstVideoFrame* source, GstVideoFrame* out) {
+  // Outside the transition no copy is drawn on: the memory goes back, not
+  // held for the rest of the run (a frame or two of the picture's size).
+  for (std::vector<uint8_t>& scratch : scratch_)
+    std::vector<uint8_t>().swap(scratch);
   if (source != nullptr) {
     gst_video_frame_copy(out, source);
     return;

@@ -29,7 +29,8 @@ class FrameDrawer {
             const GstVideoFrame* to, GstVideoFrame* out, double position,
             double duration = 1.0);
 
-  // Copies `source` into `out`, or clears `out` to black when it is null.
+  // Copies `source` into `out`, or clears `out` to black when it is null;
+  // gives back the copies the transition's frames kept.
   void Pass(const GstVideoFrame* source, GstVideoFrame* out);
 
  private:
@@ -42,7 +43,8 @@ class FrameDrawer {
 
   // Copies of inputs laid out as the renderer needs them (0 and 1), and of
   // an output drawn apart or of the two bands of rows it is turned upright
-  // through (2), kept from frame to frame so that no frame allocates. At
+  // through (2), kept from one frame of the transition to the next so that
+  // none of them allocates, given back on the first frame after it. At
   // most two frames' copies and a third for an output GStreamer lays out
   // otherwise; none for a transition that treats all rows alike on frames
   // of continuous rows.
