@@ -4,7 +4,7 @@
 // two RGBA pictures of the same size in ordinary arrays (as ImageData holds
 // them), and the difference, which is what render()'s copies and its
 // conversions into the renderer's layout and back cost. Each figure is the
-// fastest of N runs (15), after ten to warm up; the two calls take turns so
+// fastest of N runs (15), after forty to warm up; the two calls take turns so
 // that both see the same load.
 //
 //   node bench/wasm_render.mjs PACKAGE_FOLDER [--size WxH] [--repetitions N]
@@ -78,9 +78,9 @@ function rawCall(transition, renderer) {
 
 function fastest(calls) {
   const best = calls.map(() => Infinity);
-  // (warm: the engine compiles the module's functions in a faster tier once
+  // (warm, forty times: the engine compiles the module's functions in a faster tier once
   // they have run a while, and a page drawing frames runs in that tier)
-  for (let r = 0; r < 10; ++r) calls.forEach((call) => call());
+  for (let r = 0; r < 40; ++r) calls.forEach((call) => call());
   for (let r = 0; r < repetitions; ++r) {
     calls.forEach((call, i) => {
       const start = process.hrtime.bigint();
