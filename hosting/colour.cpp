@@ -122,7 +122,7 @@ template <typename Layout>
 constexpr bool kWordPixels = false;
 template <int Red, int Green, int Blue, int Fourth>
 constexpr bool kWordPixels<FixedLayout<4, Red, Green, Blue, Fourth>> =
-    kLittleEndian&& Fourth >= 0;
+    (kLittleEndian && Fourth >= 0);
 
 // Byte `offset` of pixel x.
 template <typename Layout>
