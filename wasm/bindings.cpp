@@ -76,12 +76,19 @@ void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
 }
 
 // The command's frame of two RGBA pictures at the eased `position` of
-// `duration`: planar (non-zero) or packed, by the host layer's drawing rule.
+// `duration`: planar (non-zero) or packed, by the host layer's drawing rule,
+// in `work`'s erasefx_rgba_work_bytes bytes.
 void erasefx_render_rgba(int32_t index, int32_t planar, uint8_t* out,
                          const uint8_t* from, const uint8_t* to, int32_t width,
-                         int32_t height, double position, double duration) {
+                         int32_t height, double position, double duration,
+                         uint8_t* work) {
   erasefx::wasm::RenderRgba(Record(index), planar != 0, out, from, to, width, height,
-                            position, duration);
+                            position, duration, work);
+}
+
+// The memory erasefx_render_rgba works in (a double: it may pass 2^31).
+double erasefx_rgba_work_bytes(int32_t planar, int32_t width, int32_t height) {
+  return static_cast<double>(erasefx::wasm::WorkBytes(planar != 0, width, height));
 }
 
 // The command's easing curves by index, in the order of their names.
@@ -116,10 +123,15 @@ void erasefx_rgba_to_yuv(const uint8_t* rgba, int32_t width, int32_t height,
   const erasefx::hosting::PixelRows picture{rgba,
                                             erasefx::hosting::PackedRowBytes(width),
                                             width, height, erasefx::hosting::kRgba};
-  const erasefx::hosting::Yuv420 yuv =
-      erasefx::hosting::ToYuv420(picture, erasefx::hosting::ColourMatrix::kBt601,
-                                 erasefx::hosting::ColourRange::kLimited);
-  std::memcpy(out, yuv.bytes.data(), yuv.bytes.size());
+  const int32_t chromaWidth = (width + 1) / 2;
+  uint8_t* u = out + size_t(width) * size_t(height);
+  uint8_t* v = u + size_t(chromaWidth) * size_t((height + 1) / 2);
+  erasefx::hosting::ToPlanar(picture,
+                             erasefx::hosting::PlanarRecord(out, u, v, width, height,
+                                                            width, chromaWidth,
+                                                            chromaWidth),
+                             erasefx::hosting::ColourMatrix::kBt601,
+                             erasefx::hosting::ColourRange::kLimited);
 }
 
 }  // extern "C"

@@ -85,6 +85,29 @@ test('out from allocate(), "from" and "to" copied in, first call at 1080p', asyn
   assert.ok(out.some((b) => b !== 0));
 });
 
+// render() on two pictures in allocate()'s blocks, the module's first
+// drawing: its frames of the renderer's layout lie in the memory render()
+// keeps, so the pictures' views keep theirs, and the result is render()'s
+// on copies.
+for (const renderer of ['planar', 'packed']) {
+  test(`render() ${renderer} at 1920x1080 on pictures in allocate()'s blocks, first call`, async () => {
+    const erasefx = await freshModule();
+    const length = 4 * 1920 * 1080;
+    const blocks = [erasefx.allocate(length), erasefx.allocate(length)];
+    const [a, b] = blocks.map((block, i) => {
+      const data = block.bytes;
+      fill(data, 5 + 6 * i);
+      return { width: 1920, height: 1080, data };
+    });
+    const drawn = erasefx.render('CrossZoom', a, b, 0.4, { renderer });
+    assert.ok(a.data.byteLength > 0 && b.data.byteLength > 0, 'the views kept their memory');
+    const again = erasefx.render('CrossZoom', { ...a, data: a.data.slice() },
+                                 { ...b, data: b.data.slice() }, 0.4, { renderer });
+    assert.ok(Buffer.from(again.data).equals(Buffer.from(drawn.data)), 'the same bytes as on copies');
+    for (const block of blocks) block.free();
+  });
+}
+
 // Every renderer's first call, on frames of another shape: the room that
 // allocate() leaves grows with the frames, so it holds at every size.
 test('every renderer\'s first call on allocate()\'s frames keeps their views', async () => {

@@ -344,8 +344,9 @@ function scratchBlock(bytes) {
   return scratch.pointer;
 }
 
+// (a part without bytes, `bytes: null`, is room in the scratch block alone)
 function inModule(bytes) {
-  return bytes.buffer === wasm().memory.buffer;
+  return bytes != null && bytes.buffer === wasm().memory.buffer;
 }
 
 const kPlaneTable = 16 * 9;  // room for the nine plane pointers of a planar call
@@ -535,8 +536,10 @@ function requirePicture(picture, name) {
   return { width, height };
 }
 
-function newPicture(width, height) {
-  const data = new Uint8ClampedArray(4 * width * height);
+// A picture of the drawn bytes, which it takes as they are (a copy of the
+// module's: nothing is copied twice or cleared first).
+function newPicture(width, height, bytes) {
+  const data = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
   if (typeof ImageData === 'function') return new ImageData(data, width, height);
   return { width, height, data, colorSpace: 'srgb' };
 }
@@ -569,17 +572,21 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
 
   const m = wasm();
   const length = 4 * width * height;
-  const picture = newPicture(width, height);
-  const { addresses: [outAt, fromAt, toAt] } = place([
-    { bytes: picture.data, length, name: 'out', drawnOver: true },  // (every byte drawn)
+  const planar = renderer === 'planar' ? 1 : 0;
+  // The module's frames of the renderer's layout are drawn in the scratch
+  // block too (every byte of them, as of the result), which stays for the
+  // next call: a call at a size already drawn takes no memory.
+  const { addresses: [outAt, fromAt, toAt, workAt] } = place([
+    { bytes: null, length, name: 'out', drawnOver: true },
     { bytes: fromImageData.data, length, name: 'fromImageData.data' },
-    { bytes: toImageData.data, length, name: 'toImageData.data' }], width, height);
+    { bytes: toImageData.data, length, name: 'toImageData.data' },
+    { bytes: null, length: m.erasefx_rgba_work_bytes(planar, width, height), name: 'work',
+      drawnOver: true }], width, height);
   // (drawn by the host layer's drawing rule: the pseudo-random sequence
   // afresh for the frame, the module's own sequence left as it was)
-  m.erasefx_render_rgba(index, renderer === 'planar' ? 1 : 0, outAt, fromAt, toAt, width,
-                        height, m.erasefx_eased_position(curve, t), 1.0);
-  copyBack(picture.data, outAt, length);
-  return picture;
+  m.erasefx_render_rgba(index, planar, outAt, fromAt, toAt, width, height,
+                        m.erasefx_eased_position(curve, t), 1.0, workAt);
+  return newPicture(width, height, memoryBytes().slice(outAt, outAt + length));
 }
 
 // An RGBA picture ({width, height, data}) in the colour `render()` and
@@ -591,7 +598,7 @@ export function yuvOf(picture) {
   const luma = width * height, chroma = ((width + 1) >> 1) * ((height + 1) >> 1);
   const length = 4 * luma, planes = luma + 2 * chroma;
   const { addresses: [outAt, inAt] } = place([
-    { bytes: new Uint8Array(0), length: planes, name: 'out', drawnOver: true },
+    { bytes: null, length: planes, name: 'out', drawnOver: true },
     { bytes: picture.data, length, name: 'picture.data' }], width, height);
   wasm().erasefx_rgba_to_yuv(inAt, width, height, outAt);
   const bytes = memoryBytes().slice(outAt, outAt + planes);

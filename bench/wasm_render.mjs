@@ -1,0 +1,113 @@
+// What the package's render() costs next to the raw renderer it calls, in
+// Node: per transition and renderer, the raw renderer on frames already in
+// its layout inside the module's memory (allocate(): no copy), render() on
+// two RGBA pictures of the same size in ordinary arrays (as ImageData holds
+// them), and the difference, which is what render()'s copies and its
+// conversions into the renderer's layout and back cost. Each figure is the
+// fastest of N runs (15), after forty to warm up; the two calls take turns so
+// that both see the same load.
+//
+//   node bench/wasm_render.mjs PACKAGE_FOLDER [--size WxH] [--repetitions N]
+//                              [--renderer planar|packed] [TRANSITION ...]
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const { values, positionals } = parseArgs({
+  allowPositionals: true,
+  options: {
+    size: { type: 'string', default: '1920x1080' },
+    repetitions: { type: 'string', default: '15' },
+    renderer: { type: 'string', multiple: true },
+  },
+});
+const [packageFolder, ...names] = positionals;
+if (packageFolder === undefined) {
+  console.error('usage: node bench/wasm_render.mjs PACKAGE_FOLDER [options] [TRANSITION ...]');
+  process.exit(2);
+}
+const erasefx = await import(pathToFileURL(path.join(packageFolder, 'erasefx.mjs')).href);
+await erasefx.init();
+
+const [width, height] = values.size.toLowerCase().split('x').map(Number);
+const repetitions = Number(values.repetitions);
+const renderers = values.renderer ?? ['planar', 'packed'];
+const chromaWidth = (width + 1) >> 1, chromaHeight = (height + 1) >> 1;
+
+// Two different pictures: ramps plus fixed noise, so that no row repeats.
+let noiseState = 20;
+function noise() {
+  noiseState = (Math.imul(noiseState, 1103515245) + 12345) >>> 0;
+  return (noiseState >>> 16) & 31;
+}
+function picture(flip) {
+  const data = new Uint8ClampedArray(4 * width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const [px, py] = flip ? [width - 1 - x, height - 1 - y] : [x, y];
+      const at = 4 * (y * width + x);
+      data[at] = Math.floor((px * 255) / Math.max(width - 1, 1)) + noise();
+      data[at + 1] = Math.floor((py * 255) / Math.max(height - 1, 1)) + noise();
+      data[at + 2] = ((px + py) & 255) + noise();
+      data[at + 3] = 255;
+    }
+  }
+  return { width, height, data };
+}
+const a = picture(false), b = picture(true);
+
+// The raw renderers' frames, in blocks of the module's memory (every block
+// made before any view is taken: a later one could grow the memory).
+const lengths = { packed: [4 * width * height],
+                  planar: [width * height, chromaWidth * chromaHeight, chromaWidth * chromaHeight] };
+const blocks = Object.fromEntries(Object.entries(lengths).map(([format, planes]) => [
+  format, ['out', 'from', 'to'].map(() => planes.map((length) => erasefx.allocate(length)))]));
+
+function rawCall(transition, renderer) {
+  const options = { width, height, duration: 1, position: 0.4 };
+  // (views taken at each call: render()'s first call may grow the memory)
+  const frames = () => blocks[renderer].map((planes) => {
+    const views = planes.map((block) => block.bytes);
+    return renderer === 'packed' ? views[0] : { y: views[0], u: views[1], v: views[2] };
+  });
+  if (renderer === 'packed') {
+    return () => { const [out, from, to] = frames(); erasefx.renderPacked(transition, out, from, to, options); };
+  }
+  return () => { const [out, from, to] = frames(); erasefx.renderPlanar(transition, out, from, to, options); };
+}
+
+function fastest(calls) {
+  const best = calls.map(() => Infinity);
+  // (warm, forty times: the engine compiles the module's functions in a faster tier once
+  // they have run a while, and a page drawing frames runs in that tier)
+  for (let r = 0; r < 40; ++r) calls.forEach((call) => call());
+  for (let r = 0; r < repetitions; ++r) {
+    calls.forEach((call, i) => {
+      const start = process.hrtime.bigint();
+      call();
+      best[i] = Math.min(best[i], Number(process.hrtime.bigint() - start) / 1e6);
+    });
+  }
+  return best;
+}
+
+const chosen = names.length > 0 ? names : erasefx.transitions().map((t) => t.name);
+console.log(`render() against the raw renderer at ${width}x${height} in Node, fastest of ` +
+            `${repetitions}, in ms`);
+const pad = (text, n) => String(text).padEnd(n);
+const num = (value, n) => value.toFixed(2).padStart(n);
+console.log(`${pad('transition', 16)} ${pad('renderer', 8)} ${'raw'.padStart(8)} ` +
+            `${'render()'.padStart(9)} ${'added'.padStart(7)}`);
+const added = [];
+for (const name of chosen) {
+  for (const renderer of renderers) {
+    const [raw, rendered] = fastest([rawCall(name, renderer),
+                                     () => erasefx.render(name, a, b, 0.4, { renderer })]);
+    added.push(rendered - raw);
+    console.log(`${pad(name, 16)} ${pad(renderer, 8)} ${num(raw, 8)} ${num(rendered, 9)} ` +
+                `${num(rendered - raw, 7)}`);
+  }
+}
+added.sort((x, y) => x - y);
+console.log(`added by render(): ${added[0].toFixed(2)} to ${added[added.length - 1].toFixed(2)} ms, ` +
+            `median ${added[added.length >> 1].toFixed(2)}`);
