@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx::hosting {
 

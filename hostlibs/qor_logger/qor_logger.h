@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/logger.h"
+#include "interface/logger.h"
 
 // Formats a UTF-16 printf-style string into UTF-8. Supports the flags
 // "-+ 0#", a width and a precision (digits or *), the length modifiers

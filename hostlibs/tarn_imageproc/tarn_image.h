@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 #if defined(_WIN32) && !defined(TARN_IMAGEPROC_BUILD)
 #define TARN_IMAGEPROC_API __declspec(dllimport)
