@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gstreamer/frames.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 #include "tests/support/plugin.h"
 
 namespace erasefx::testing {

@@ -1,7 +1,7 @@
 // The host layer's picture conversions: the one chroma rule in every matrix
 // and range, odd sizes, agreement with the common I420 codec where the two
 // rules meet, and the packed rows with their row flip and fourth byte.
-#include "hosting/colour.h"
+#include "host_layer/colour.h"
 
 #include <gtest/gtest.h>
 

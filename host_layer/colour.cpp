@@ -1,4 +1,4 @@
-#include "hosting/colour.h"
+#include "host_layer/colour.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The words every door uses for a request: the two renderers' names, the
-// easing names (hosting/timing.h), and one wording for each refusal of a
+// easing names (host_layer/timing.h), and one wording for each refusal of a
 // bad name or value, so that the same bad request reads the same through
 // the command, Python, GStreamer and JavaScript. A door adds only how its
 // client reports it (a usage error, a ValueError, a warning, a RangeError).

@@ -1,4 +1,4 @@
-#include "hosting/catalogue.h"
+#include "host_layer/catalogue.h"
 
 namespace erasefx::hosting {
 namespace {

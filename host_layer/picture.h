@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "hosting/colour.h"
-#include "hosting/plugin_host.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/colour.h"
+#include "host_layer/plugin_host.h"
+#include "host_layer/vocabulary.h"
 
 namespace erasefx::hosting {
 
@@ -27,7 +27,7 @@ struct Picture {
 };
 
 // An upright BGR picture (CV_8UC3) to and from YUV 4:2:0 by the host
-// layer's one conversion (hosting/colour.h: chroma from each 2 x 2 block's
+// layer's one conversion (host_layer/colour.h: chroma from each 2 x 2 block's
 // average colour, odd sizes by repeating the last column or row).
 Yuv420 BgrToYuv(const cv::Mat& bgr, ColourMatrix matrix, ColourRange range);
 cv::Mat YuvToBgr(const Yuv420& yuv, ColourMatrix matrix, ColourRange range);

@@ -1,10 +1,10 @@
-#include "hosting/y4m.h"
+#include "host_layer/y4m.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::hosting {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosting/rgb_frame.h"
+#include "host_layer/rgb_frame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 #include <opencv2/core/utility.hpp>
 
-#include "hosting/colour.h"
-#include "hosting/errors.h"
+#include "host_layer/colour.h"
+#include "host_layer/errors.h"
 #include "tarn_image.h"
 
 namespace erasefx::hosting {
@@ -119,7 +119,7 @@ MutablePixelRows RowsOf(cv::Mat& rgb) {
   return MutablePixelRows{rgb.ptr(), rgb.step, rgb.cols, rgb.rows, kRgb};
 }
 
-// The host layer's conversions (hosting/colour.h), their bands spread over
+// The host layer's conversions (host_layer/colour.h), their bands spread over
 // the parallel-loop threads.
 void RgbToPlanar(const cv::Mat& rgb, const YuvFrame& frame) {
   cv::parallel_for_(cv::Range(0, (rgb.rows + 1) / 2), [&](const cv::Range& rows) {

@@ -1,4 +1,4 @@
-#include "hosting/crossfade.h"
+#include "host_layer/crossfade.h"
 
 namespace erasefx::hosting {
 

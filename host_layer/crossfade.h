@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hosting/timing.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::hosting {
 

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "hosting/plugin_host.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/plugin_host.h"
+#include "host_layer/vocabulary.h"
 
 namespace erasefx::hosting {
 
@@ -41,7 +41,7 @@ struct DrawingMeans {
   // The calling thread's generator state, where the plug-in is linked in.
   uint32_t (*randomState)() = nullptr;
   void (*setRandomState)(uint32_t state) = nullptr;
-  // The parallel-loop facility's worker count (hosting/opencv_workers.h).
+  // The parallel-loop facility's worker count (host_layer/opencv_workers.h).
   int (*workers)() = nullptr;
   void (*setWorkers)(int count) = nullptr;
 };

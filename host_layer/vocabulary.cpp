@@ -1,10 +1,10 @@
-#include "hosting/vocabulary.h"
+#include "host_layer/vocabulary.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosting/errors.h"
-#include "hosting/timing.h"
+#include "host_layer/errors.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::hosting {
 

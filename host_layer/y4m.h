@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hosting/picture.h"
+#include "host_layer/picture.h"
 
 namespace erasefx::hosting {
 

@@ -1,8 +1,8 @@
-#include "hosting/picture.h"
+#include "host_layer/picture.h"
 
 #include <memory>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 #include "tarn_image.h"
 
 namespace erasefx::hosting {

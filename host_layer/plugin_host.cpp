@@ -1,4 +1,4 @@
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cctype>
 #include <climits>
 
-#include "hosting/errors.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/errors.h"
+#include "host_layer/vocabulary.h"
 #include "qor_logger.h"
 
 namespace erasefx::hosting {

@@ -1,12 +1,12 @@
 // The words every door shares: the renderers' names with the command's
 // older spelling, and one wording per refusal, naming the value refused and
 // what would be taken.
-#include "hosting/vocabulary.h"
+#include "host_layer/vocabulary.h"
 
 #include <gtest/gtest.h>
 
-#include "hosting/errors.h"
-#include "hosting/timing.h"
+#include "host_layer/errors.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::hosting {
 namespace {

@@ -1,11 +1,11 @@
-#include "hosting/drawing.h"
+#include "host_layer/drawing.h"
 
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "hosting/catalogue.h"
+#include "host_layer/catalogue.h"
 
 namespace erasefx::hosting {
 namespace {

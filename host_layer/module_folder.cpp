@@ -1,4 +1,4 @@
-#include "hosting/module_folder.h"
+#include "host_layer/module_folder.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

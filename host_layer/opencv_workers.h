@@ -1,11 +1,11 @@
 // The parallel-loop facility's workers as the drawing rule reaches them
-// (hosting/drawing.h), for doors whose plug-in spreads its pixels over
+// (host_layer/drawing.h), for doors whose plug-in spreads its pixels over
 // OpenCV's workers: the count is the process's.
 #pragma once
 
 #include <opencv2/core/utility.hpp>
 
-#include "hosting/drawing.h"
+#include "host_layer/drawing.h"
 
 namespace erasefx::hosting {
 

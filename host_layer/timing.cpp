@@ -1,11 +1,11 @@
-#include "hosting/timing.h"
+#include "host_layer/timing.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "hosting/counts.h"
-#include "hosting/errors.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/counts.h"
+#include "host_layer/errors.h"
+#include "host_layer/vocabulary.h"
 
 namespace erasefx::hosting {
 namespace {

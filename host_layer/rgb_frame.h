@@ -4,13 +4,13 @@
 // limited range, but each picture makes one pass into the renderer's layout
 // and the result one pass back, spread over the parallel-loop threads, so
 // that a frame costs little more than its renderer. The conversions are the
-// host layer's (hosting/colour.h).
+// host layer's (host_layer/colour.h).
 #pragma once
 
 #include <opencv2/core.hpp>
 
-#include "hosting/picture.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/picture.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::hosting {
 

@@ -2,7 +2,7 @@
 // the generator's first state whatever the calling thread drew before, the
 // thread's own state is left as it was, and a parallel packed renderer is
 // given no workers while it draws; by every means a door may have.
-#include "hosting/drawing.h"
+#include "host_layer/drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 #include <cstdio>
 #include <cstring>
