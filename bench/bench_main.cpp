@@ -37,7 +37,7 @@ extern "C" {
 #include "bench/pictures.h"
 #include "bench/plugin_loader.h"
 #include "bench/ratio_reporter.h"
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 #include "transitions/traits.h"
 
 namespace erasefx::bench {

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "hostlibs/tarn_imageproc/tarn_image.h"
+#include "host_stand_ins/tarn_imageproc/tarn_image.h"
 
 namespace erasefx::bench {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx::bench {
 

@@ -20,13 +20,13 @@
 #include "cli/pipeline.h"
 #include "cli/progress.h"
 #include "cli/sequence.h"
-#include "hosting/catalogue.h"
-#include "hosting/counts.h"
-#include "hosting/drawing.h"
-#include "hosting/errors.h"
-#include "hosting/plugin_host.h"
-#include "hosting/timing.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/catalogue.h"
+#include "host_layer/counts.h"
+#include "host_layer/drawing.h"
+#include "host_layer/errors.h"
+#include "host_layer/plugin_host.h"
+#include "host_layer/timing.h"
+#include "host_layer/vocabulary.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

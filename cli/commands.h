@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/picture.h"
+#include "host_layer/picture.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

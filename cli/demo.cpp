@@ -5,8 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "hosting/counts.h"
-#include "hosting/picture.h"
+#include "host_layer/counts.h"
+#include "host_layer/picture.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::cli {
 

@@ -17,9 +17,9 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/subprocess.h"
-#include "hosting/errors.h"
-#include "hosting/timing.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/errors.h"
+#include "host_layer/timing.h"
+#include "host_layer/vocabulary.h"
 #include "qor_logger.h"
 
 namespace erasefx::cli {

@@ -18,10 +18,10 @@
 
 #include "cli/output_file.h"
 #include "cli/subprocess.h"
-#include "hosting/counts.h"
-#include "hosting/crossfade.h"
-#include "hosting/errors.h"
-#include "hosting/timing.h"
+#include "host_layer/counts.h"
+#include "host_layer/crossfade.h"
+#include "host_layer/errors.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hosting/picture.h"
-#include "hosting/y4m.h"
+#include "host_layer/picture.h"
+#include "host_layer/y4m.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/interrupt.h"
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

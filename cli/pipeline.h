@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hosting/counts.h"
+#include "host_layer/counts.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

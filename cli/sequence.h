@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/media.h"
-#include "hosting/errors.h"
-#include "hosting/picture.h"
-#include "hosting/timing.h"
+#include "host_layer/errors.h"
+#include "host_layer/picture.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "cli/interrupt.h"
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/logger.h"
+#include "interface/logger.h"
 
 namespace erasefx {
 

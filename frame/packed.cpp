@@ -4,7 +4,7 @@
 
 #include "frame/host_log.h"
 #include "frame/planar.h"
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 
 namespace erasefx {
 

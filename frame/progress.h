@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx {
 

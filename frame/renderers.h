@@ -1,7 +1,7 @@
 // The pair of renderers a transition contributes to its table record.
 #pragma once
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx {
 

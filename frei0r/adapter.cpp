@@ -9,7 +9,7 @@
 //
 // frei0r frames are upright RGBA, while the packed renderers expect B, G, R
 // and a fourth byte, bottom row first, so the adapter hands them the host
-// layer's packed pictures of its inputs (hosting/colour.h) and brings the
+// layer's packed pictures of its inputs (host_layer/colour.h) and brings the
 // result back upright through it too: a transition looks the same here as
 // through every other door's packed renderer. (The transitions that treat
 // all rows alike skip the copies: their renderers treat the colour bytes
@@ -20,7 +20,7 @@
 // is 0 in all four bytes); frei0r's fourth byte is alpha. The mixed picture is
 // opaque: every output pixel's alpha is 255, as the host layer writes it.
 //
-// Frames are drawn by the host layer's drawing rule (hosting/drawing.h), so
+// Frames are drawn by the host layer's drawing rule (host_layer/drawing.h), so
 // Wind and CrossZoom give the same frame for the same progress every time.
 extern "C" {
 #include <frei0r.h>
@@ -34,9 +34,9 @@ extern "C" {
 #include <vector>
 
 #include "frame/random.h"
-#include "hosting/colour.h"
-#include "hosting/drawing.h"
-#include "hosting/opencv_workers.h"
+#include "host_layer/colour.h"
+#include "host_layer/drawing.h"
+#include "host_layer/opencv_workers.h"
 #include "plugin/exports.h"
 #include "tarn_image.h"
 #include "transitions/traits.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hosting/errors.h"
-#include "hosting/y4m.h"
+#include "host_layer/errors.h"
+#include "host_layer/y4m.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;

@@ -18,8 +18,8 @@
 
 #include "gstreamer/sequence.h"
 #include "gstreamer/settings.h"
-#include "hosting/counts.h"
-#include "hosting/crossfade.h"
+#include "host_layer/counts.h"
+#include "host_layer/crossfade.h"
 
 namespace erasefx::gstreamer {
 namespace {

@@ -1,6 +1,6 @@
 #include "gstreamer/caps.h"
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx::gstreamer {
 namespace {

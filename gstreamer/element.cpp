@@ -19,8 +19,8 @@
 #include "gstreamer/sequence.h"
 #include "gstreamer/settings.h"
 #include "gstreamer/timeline.h"
-#include "hosting/errors.h"
-#include "hosting/timing.h"
+#include "host_layer/errors.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::gstreamer {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "hosting/colour.h"
-#include "hosting/drawing.h"
-#include "hosting/opencv_workers.h"
+#include "host_layer/colour.h"
+#include "host_layer/drawing.h"
+#include "host_layer/opencv_workers.h"
 #include "tarn_image.h"
 
 namespace erasefx::gstreamer {

@@ -12,8 +12,8 @@
 
 #include <gst/video/video.h>
 
-#include "hosting/picture.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/picture.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::gstreamer {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "hosting/errors.h"
-#include "hosting/module_folder.h"
+#include "host_layer/errors.h"
+#include "host_layer/module_folder.h"
 
 namespace erasefx::gstreamer {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::gstreamer {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/timing.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::gstreamer {
 

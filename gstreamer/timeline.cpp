@@ -1,6 +1,6 @@
 #include "gstreamer/timeline.h"
 
-#include "hosting/counts.h"
+#include "host_layer/counts.h"
 
 namespace erasefx::gstreamer {
 

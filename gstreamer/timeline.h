@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "hosting/timing.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::gstreamer {
 

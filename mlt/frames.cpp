@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "hosting/colour.h"
-#include "hosting/drawing.h"
-#include "hosting/opencv_workers.h"
+#include "host_layer/colour.h"
+#include "host_layer/drawing.h"
+#include "host_layer/opencv_workers.h"
 #include "tarn_image.h"
 
 namespace erasefx::mlt {

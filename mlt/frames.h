@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::mlt {
 

@@ -19,9 +19,9 @@
 
 #include <framework/mlt.h>
 
-#include "hosting/errors.h"
-#include "hosting/module_folder.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/errors.h"
+#include "host_layer/module_folder.h"
+#include "host_layer/plugin_host.h"
 #include "mlt/direction.h"
 #include "mlt/frames.h"
 #include "mlt/service_names.h"

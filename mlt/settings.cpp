@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::mlt {
 

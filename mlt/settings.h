@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "hosting/picture.h"
-#include "hosting/timing.h"
+#include "host_layer/picture.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::mlt {
 

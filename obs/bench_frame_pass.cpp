@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include "hosting/plugin_host.h"
+#include "host_layer/plugin_host.h"
 #include "obs/frame_pass.h"
 
 namespace {

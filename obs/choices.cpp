@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 
 namespace erasefx::obs {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hosting/picture.h"
-#include "hosting/timing.h"
+#include "host_layer/picture.h"
+#include "host_layer/timing.h"
 
 namespace erasefx::obs {
 

@@ -2,9 +2,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "hosting/drawing.h"
-#include "hosting/opencv_workers.h"
-#include "hosting/rgb_frame.h"
+#include "host_layer/drawing.h"
+#include "host_layer/opencv_workers.h"
+#include "host_layer/rgb_frame.h"
 
 namespace erasefx::obs {
 

@@ -9,8 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "hosting/picture.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/picture.h"
+#include "host_layer/plugin_host.h"
 #include "obs/choices.h"
 
 namespace erasefx::obs {

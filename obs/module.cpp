@@ -7,9 +7,9 @@
 
 #include <obs-module.h>
 
-#include "hosting/catalogue.h"
-#include "hosting/module_folder.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/catalogue.h"
+#include "host_layer/module_folder.h"
+#include "host_layer/plugin_host.h"
 #include "obs/choices.h"
 #include "obs/transition_source.h"
 

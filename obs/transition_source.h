@@ -8,8 +8,8 @@
 
 #include <obs-module.h>
 
-#include "hosting/catalogue.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/catalogue.h"
+#include "host_layer/plugin_host.h"
 
 namespace erasefx::obs {
 

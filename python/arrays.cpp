@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx::python {
 std::string TypeName(const py::handle& object) {

@@ -16,17 +16,17 @@
 #include <pybind11/stl.h>
 #include <opencv2/core.hpp>
 
-#include "hosting/catalogue.h"
-#include "hosting/colour.h"
-#include "hosting/drawing.h"
-#include "hosting/errors.h"
-#include "hosting/module_folder.h"
-#include "hosting/opencv_workers.h"
-#include "hosting/picture.h"
-#include "hosting/plugin_host.h"
-#include "hosting/rgb_frame.h"
-#include "hosting/timing.h"
-#include "hosting/vocabulary.h"
+#include "host_layer/catalogue.h"
+#include "host_layer/colour.h"
+#include "host_layer/drawing.h"
+#include "host_layer/errors.h"
+#include "host_layer/module_folder.h"
+#include "host_layer/opencv_workers.h"
+#include "host_layer/picture.h"
+#include "host_layer/plugin_host.h"
+#include "host_layer/rgb_frame.h"
+#include "host_layer/timing.h"
+#include "host_layer/vocabulary.h"
 #include "python/arrays.h"
 #include "tarn_image.h"
 

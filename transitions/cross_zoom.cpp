@@ -20,7 +20,7 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/random.h"
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 #include "kernels/odd_bytes.h"
 #include "kernels/random_percents.h"
 #include "kernels/zoom_blur.h"

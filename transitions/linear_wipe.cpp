@@ -16,7 +16,7 @@
 #include "frame/packed.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 #include "kernels/float_blend.h"
 
 namespace erasefx {

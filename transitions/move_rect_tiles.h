@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "host/records.h"
+#include "interface/records.h"
 
 namespace erasefx {
 

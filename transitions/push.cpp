@@ -14,7 +14,7 @@
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/rows.h"
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 
 namespace erasefx {
 namespace {

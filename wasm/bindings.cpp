@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame/random.h"
-#include "hosting/catalogue.h"
-#include "hosting/colour.h"
-#include "hosting/timing.h"
+#include "host_layer/catalogue.h"
+#include "host_layer/colour.h"
+#include "host_layer/timing.h"
 #include "plugin/exports.h"
 #include "tarn_image.h"
 #include "wasm/picture.h"

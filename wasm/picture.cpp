@@ -4,8 +4,8 @@
 #include <string>
 
 #include "frame/random.h"
-#include "hosting/colour.h"
-#include "hosting/drawing.h"
+#include "host_layer/colour.h"
+#include "host_layer/drawing.h"
 #include "tarn_image.h"
 
 namespace erasefx::wasm {

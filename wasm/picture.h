@@ -1,6 +1,6 @@
 // The command's form in the module: one frame of two RGBA pictures (the
 // layout of a canvas's ImageData, top row first) drawn as every door draws
-// it, through the host layer (hosting/colour.h, hosting/drawing.h): BT.601
+// it, through the host layer (host_layer/colour.h, host_layer/drawing.h): BT.601
 // limited range, either renderer, the drawing rule, alpha 255.
 #pragma once
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gstreamer/frames.h"
-#include "hosting/drawing.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/drawing.h"
+#include "host_layer/plugin_host.h"
 #include "tests/support/plugin.h"
 
 namespace erasefx::testing {

@@ -19,7 +19,7 @@
 
 #include <framework/mlt.h>
 
-#include "hosting/y4m.h"
+#include "host_layer/y4m.h"
 #include "tests/support/plugin.h"
 
 extern char** environ;

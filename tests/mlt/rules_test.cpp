@@ -2,7 +2,7 @@
 // falls, the properties and the service names.
 #include <gtest/gtest.h>
 
-#include "hosting/errors.h"
+#include "host_layer/errors.h"
 #include "mlt/direction.h"
 #include "mlt/service_names.h"
 #include "mlt/settings.h"

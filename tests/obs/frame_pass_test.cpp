@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "hosting/drawing.h"
-#include "hosting/opencv_workers.h"
-#include "hosting/picture.h"
-#include "hosting/plugin_host.h"
+#include "host_layer/drawing.h"
+#include "host_layer/opencv_workers.h"
+#include "host_layer/picture.h"
+#include "host_layer/plugin_host.h"
 #include "obs/frame_pass.h"
 #include "tests/support/plugin.h"
 

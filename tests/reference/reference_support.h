@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/image_proc.h"
-#include "host/records.h"
+#include "interface/image_proc.h"
+#include "interface/records.h"
 
 namespace erasefx::reference {
 

@@ -9,7 +9,7 @@
 // from, in the state that thread starts in.
 #pragma once
 
-#include "host/records.h"
+#include "interface/records.h"
 #include "tests/reference/reference_support.h"
 
 #define ERASEFX_REFERENCES_false(Symbol)                                            \

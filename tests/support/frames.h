@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records.h"
+#include "interface/records.h"
 #include "tests/support/guarded_buffer.h"
 
 namespace erasefx::testing {

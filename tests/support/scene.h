@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/records.h"
+#include "interface/records.h"
 #include "tests/support/frames.h"
 
 namespace erasefx::testing {

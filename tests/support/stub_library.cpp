@@ -4,7 +4,7 @@
 // picture.
 #include <cstring>
 
-#include "host/image_proc.h"
+#include "interface/image_proc.h"
 #include "plugin/exports.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The host layer's conversions in every pixel layout, as the module builds
 // them (its 128-bit vector rows for 4-byte pixels against the plain loops):
-// tests/hosting/colour_layouts_test.cpp built for WebAssembly
+// tests/host_layer/colour_layouts_test.cpp built for WebAssembly
 // (build/wasm/tests/colour_layouts.wasm), run in Node's WASI.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -223,7 +223,7 @@ function recordIndex(transition) {
   throw new RangeError(transitionRefusal(transition));
 }
 
-// The refusals in the host layer's words (hosting/vocabulary.h), as every
+// The refusals in the host layer's words (host_layer/vocabulary.h), as every
 // door words them.
 function transitionRefusal(name) {
   return `unknown transition "${name}" (one of ${table.map((t) => t.name).join(', ')}, ` +
