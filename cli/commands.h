@@ -9,7 +9,6 @@
 #include "hosting/picture.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 struct CommonOptions {
   std::string plugin;  // empty: the library installed beside the command
@@ -47,7 +46,7 @@ struct RenderOptions {
   std::string overlap;
   std::string offset;
   std::string ease = "linear";
-  RenderFormat format = RenderFormat::kPlanar;
+  hosting::RenderFormat format = hosting::RenderFormat::kPlanar;
   MediaOptions media;
 };
 
@@ -65,7 +64,7 @@ struct SpliceOptions {
   std::string stillDuration;  // "": the overlaps and a second
   bool noAudio = false;
   std::string out;
-  RenderFormat format = RenderFormat::kPlanar;
+  hosting::RenderFormat format = hosting::RenderFormat::kPlanar;
   MediaOptions media;
 };
 

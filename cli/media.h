@@ -14,7 +14,6 @@
 #include "hosting/y4m.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 // A clip's colour description as ffmpeg names it ("bt709", "tv"); an empty
 // field is unknown.
@@ -97,16 +96,16 @@ class FrameSource {
                                                     const Conversion& conversion);
 
   virtual bool IsClip() const = 0;
-  virtual const Y4mStream& stream() const = 0;
+  virtual const hosting::Y4mStream& stream() const = 0;
   const ClipFacts& facts() const { return facts_; }
   // The matrix and range its frames are converted with, BT.601 limited
   // unless told.
-  void UseColour(ColourMatrix matrix, ColourRange range) {
+  void UseColour(hosting::ColourMatrix matrix, hosting::ColourRange range) {
     matrix_ = matrix;
     range_ = range;
   }
   // The next frame of a clip, or the still again; false at a clip's end.
-  virtual bool Next(Picture& picture) = 0;
+  virtual bool Next(hosting::Picture& picture) = 0;
   // Gives back what decoding holds (a decoder process and its frames) until
   // the first frame is read; a source that holds little ignores it.
   virtual void Park() {}
@@ -115,8 +114,8 @@ class FrameSource {
  protected:
   std::string name_;
   ClipFacts facts_;
-  ColourMatrix matrix_ = ColourMatrix::kBt601;
-  ColourRange range_ = ColourRange::kLimited;
+  hosting::ColourMatrix matrix_ = hosting::ColourMatrix::kBt601;
+  hosting::ColourRange range_ = hosting::ColourRange::kLimited;
 };
 
 // The sound of a splice, known once the pictures are written: each clip's
@@ -154,7 +153,7 @@ class FrameSink {
   // conversion numbered image files (frame-%04d.png); another image name a
   // single still; anything else a container encoded by ffmpeg.
   static std::unique_ptr<FrameSink> Open(const std::string& path,
-                                         const Y4mStream& stream,
+                                         const hosting::Y4mStream& stream,
                                          const EncodeSettings& settings = {});
   // True when the name takes one picture only.
   static bool IsSingleStill(const std::string& path);
@@ -163,7 +162,7 @@ class FrameSink {
   // Throws UsageError for a pattern that is not a single %d conversion.
   static void CheckPattern(const std::string& path);
 
-  virtual void Write(const Picture& picture) = 0;
+  virtual void Write(const hosting::Picture& picture) = 0;
   // The sound to put beside the pictures written, for an output that
   // carries sound (IsEncoded); call before Commit.
   virtual void AddSound(const SoundPlan& plan) { (void)plan; }
