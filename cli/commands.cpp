@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "cli/demo.h"
 #include "cli/edit_list.h"
 #include "cli/media.h"
+#include "cli/output_check.h"
 #include "cli/output_file.h"
 #include "cli/pipeline.h"
 #include "cli/progress.h"
@@ -229,30 +228,6 @@ void ChooseColour(const std::vector<FrameSource*>& inputs) {
   for (FrameSource* input : inputs) input->UseColour(matrix, range);
 }
 
-// An output that is one of the inputs, by any path or link, would be
-// destroyed while it is read; so would a file given as standard output
-// (-o - 1<>a.y4m, or >>a.y4m).
-void RefuseOutputOverInput(const std::string& out,
-                           const std::vector<std::string>& inputs) {
-  struct stat output;
-  const bool toStdout = out == "-";
-  if (toStdout ? fstat(1, &output) != 0 || !S_ISREG(output.st_mode)
-               : stat(out.c_str(), &output) != 0)
-    return;
-  const std::string shown = toStdout ? "on standard output" : out;
-  for (const std::string& input : inputs) {
-    struct stat in;
-    // Standard input may be the very file (erasefx splice - b.y4m -o a.y4m < a.y4m).
-    const bool found =
-        input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
-    if (found && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-      throw UsageError("the output " + shown + " is the input " +
-                       (input == "-" ? "on standard input" : input) +
-                       (toStdout ? "; send standard output elsewhere"
-                                 : "; choose another name for -o"));
-  }
-}
-
 // ffmpeg output options that would cut or replace the streams the command
 // writes itself: refused, naming what does the job instead.
 const char* const kOwnedArguments[] = {"-t",
@@ -443,25 +418,6 @@ EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
   return settings;
 }
 
-// A folder, or a name whose type cannot be told, gets a message that says
-// what to give instead.
-void CheckOutputName(const std::string& out) {
-  if (out == "-") return;
-  struct stat status;
-  if (stat(out.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-    throw UsageError(out + " is a folder; give -o a file name in it, like " + out +
-                     (out.back() == '/' ? "" : "/") + "out.mp4");
-  if (LowerExtension(out).empty())
-    throw UsageError("-o " + out +
-                     " has no extension to tell its type; add one: .mp4 or .mkv "
-                     "(encoded, with sound), .y4m (raw clip), or a pattern like "
-                     "frame-%04d.png");
-}
-
-void RefuseStdinTwice(const std::string& a, const std::string& b) {
-  if (a == "-" && b == "-") throw UsageError("only one input can be standard input");
-}
-
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {
@@ -557,14 +513,7 @@ void RenderAtTime(const CommonOptions& common, const RenderOptions& options) {
   if (options.overlap.empty())
     throw UsageError(
         "--time needs --overlap: the planned splice's transition length");
-  if (!FrameSink::IsSingleStill(options.out) &&
-      LowerExtension(options.out) != ".y4m" && options.out != "-")
-    throw UsageError(
-        "--time draws one frame: -o needs a picture or a .y4m clip, not " +
-        options.out);
-  RefuseStdinTwice(options.from, options.to);
-  CheckOutputName(options.out);
-  RefuseOutputOverInput(options.out, {options.from, options.to});
+  CheckOutput(OutputRequest::AtTime(), options.out, {options.from, options.to});
   const Ease ease = ParseEase(options.ease);
   const PluginLibrary plugin = LoadPlugin(common);
   const Transition& transition = plugin.Find(options.transition);
@@ -648,17 +597,9 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
         "render needs exactly one of --at FRACTION, --frames N and --time T");
   if (options.at && !(*options.at >= 0 && *options.at <= 1))
     throw UsageError(FractionRefusal("--at", *options.at));
-  if (!options.at && FrameSink::IsSingleStill(options.out))
-    throw UsageError(
-        "--frames " + std::to_string(options.frames) +
-        " needs a numbered-file pattern "
-        "(frame-%04d.png) or a clip (.y4m) for -o, not the single picture " +
-        options.out);
-  RefuseStdinTwice(options.from, options.to);
-  if (options.out.find('%') != std::string::npos && IsStillName(options.out))
-    FrameSink::CheckPattern(options.out);
-  CheckOutputName(options.out);
-  RefuseOutputOverInput(options.out, {options.from, options.to});
+  CheckOutput(options.at ? OutputRequest::AtFraction()
+                         : OutputRequest::Frames(options.frames),
+              options.out, {options.from, options.to});
   const Ease ease = ParseEase(options.ease);
 
   const PluginLibrary plugin = LoadPlugin(common);
@@ -711,12 +652,6 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
 }
 
 namespace {
-
-// Reads standard input as a clip at most once.
-void RefuseStdinTwice(const std::vector<std::string>& inputs) {
-  if (std::count(inputs.begin(), inputs.end(), "-") > 1)
-    throw UsageError("only one input can be standard input");
-}
 
 // The sound of the splice: each clip's shown stretch, cross-faded at each
 // junction, in the first sound's sample rate and the widest channel layout;
@@ -945,17 +880,9 @@ int64_t SpliceTotal(const std::vector<SpliceClip>& clips,
 
 void RunSplice(const CommonOptions& common, const SpliceOptions& options) {
   const EditList list = EditListOf(options);
+  // Standard input twice is the clips' fault before it is the output's.
   RefuseStdinTwice(list.clips);
-  if (FrameSink::IsSingleStill(options.out))
-    throw UsageError(
-        "splice writes many frames: -o needs a numbered-file pattern "
-        "(frame-%04d.png) or a clip "
-        "(.y4m), not the single picture " +
-        options.out);
-  if (options.out.find('%') != std::string::npos && IsStillName(options.out))
-    FrameSink::CheckPattern(options.out);
-  CheckOutputName(options.out);
-  RefuseOutputOverInput(options.out, list.clips);
+  CheckOutput(OutputRequest::Splice(), options.out, list.clips);
   for (size_t j = 0; j < list.eases.size(); ++j)
     NamedValue(list.easeNames[j], [&] { return ParseEase(list.eases[j]); });
 
@@ -1050,9 +977,7 @@ void RunDemo(const CommonOptions& common, const DemoOptions& options) {
     WriteDemoPictures(options);
     return;
   }
-  if (!FrameSink::IsSingleStill(options.out))
-    throw UsageError("the demo writes one picture (like erasefx-demo.png), not " +
-                     options.out);
+  CheckOutputKind(OutputRequest::Demo(), options.out);
   const PluginLibrary plugin = LoadPlugin(common);
   // Wind and CrossZoom draw from this thread's generator only, in the same
   // order every run.
