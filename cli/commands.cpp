@@ -13,7 +13,9 @@
 
 #include "cli/demo.h"
 #include "cli/edit_list.h"
-#include "cli/media.h"
+#include "cli/frame_sink.h"
+#include "cli/frame_source.h"
+#include "cli/media_names.h"
 #include "cli/output_check.h"
 #include "cli/output_file.h"
 #include "cli/pipeline.h"

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "cli/media.h"
+#include "cli/frame_sink.h"
+#include "cli/frame_source.h"
+#include "cli/media_names.h"
 #include "cli/output_file.h"
 #include "hosting/errors.h"
 

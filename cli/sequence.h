@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/media.h"
+#include "cli/frame_source.h"
+#include "cli/probe.h"
 #include "hosting/errors.h"
 #include "hosting/picture.h"
 #include "hosting/timing.h"
