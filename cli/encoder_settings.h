@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/colour_tags.h"
+#include "cli/commands.h"
 
 namespace erasefx::cli {
 
@@ -22,5 +23,12 @@ struct EncodeSettings {
 // or double quotes keep blanks inside an argument. Throws UsageError for an
 // unclosed quote.
 std::vector<std::string> SplitArguments(const std::string& text);
+
+// The encoder settings of --codec, --crf, --preset and --ffmpeg-output-args
+// for `out`, which carries `colour`. Throws UsageError for an option that
+// is not an encoder's, a quality out of range, or encoder options for an
+// output ffmpeg does not encode.
+EncodeSettings EncoderFor(const std::string& out, const MediaOptions& media,
+                          const ColourTags& colour);
 
 }  // namespace erasefx::cli
