@@ -1,5 +1,7 @@
-// The four commands of erasefx. Each returns normally on success and throws
-// Failure or UsageError with the one line to show otherwise.
+// The four commands of erasefx, one file each (list_command.cpp,
+// render_command.cpp, splice_command.cpp, demo_command.cpp), and their
+// options. Each returns normally on success and throws Failure or
+// UsageError with the one line to show otherwise.
 #pragma once
 
 #include <optional>

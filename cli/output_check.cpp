@@ -31,8 +31,7 @@ void CheckOutputKind(const OutputRequest& request, const std::string& out) {
       return;
     case Draws::kManyFrames:
       if (!still) return;
-      // A subcommand writes many frames; an option says it needs them.
-      if (request.asker[0] == '-')
+      if (request.byOption)
         throw UsageError(request.asker +
                          " needs a numbered-file pattern "
                          "(frame-%04d.png) or a clip (.y4m) for -o, not the "

@@ -21,12 +21,15 @@ struct OutputRequest {
   Draws draws = Draws::kAnyOutput;
   // Who asks, as the refusal names it: "splice", "--frames 30".
   std::string asker;
+  // An option asks ("--frames 30 needs ..."), not a command ("splice
+  // writes ...").
+  bool byOption = false;
 
-  static OutputRequest AtFraction() { return {Draws::kAnyOutput, "--at"}; }
+  static OutputRequest AtFraction() { return {Draws::kAnyOutput, "--at", true}; }
   static OutputRequest Frames(int frames) {
-    return {Draws::kManyFrames, "--frames " + std::to_string(frames)};
+    return {Draws::kManyFrames, "--frames " + std::to_string(frames), true};
   }
-  static OutputRequest AtTime() { return {Draws::kOneFrame, "--time"}; }
+  static OutputRequest AtTime() { return {Draws::kOneFrame, "--time", true}; }
   static OutputRequest Splice() { return {Draws::kManyFrames, "splice"}; }
   static OutputRequest Demo() { return {Draws::kOnePicture, "the demo"}; }
 };
