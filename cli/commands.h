@@ -1,5 +1,7 @@
-// The four commands of erasefx. Each returns normally on success and throws
-// Failure or UsageError with the one line to show otherwise.
+// The four commands of erasefx, one file each (list_command.cpp,
+// render_command.cpp, splice_command.cpp, demo_command.cpp), and their
+// options. Each returns normally on success and throws Failure or
+// UsageError with the one line to show otherwise.
 #pragma once
 
 #include <optional>
@@ -9,7 +11,6 @@
 #include "host_layer/picture.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 struct CommonOptions {
   std::string plugin;  // empty: the library installed beside the command
@@ -47,7 +48,7 @@ struct RenderOptions {
   std::string overlap;
   std::string offset;
   std::string ease = "linear";
-  RenderFormat format = RenderFormat::kPlanar;
+  hosting::RenderFormat format = hosting::RenderFormat::kPlanar;
   MediaOptions media;
 };
 
@@ -65,7 +66,7 @@ struct SpliceOptions {
   std::string stillDuration;  // "": the overlaps and a second
   bool noAudio = false;
   std::string out;
-  RenderFormat format = RenderFormat::kPlanar;
+  hosting::RenderFormat format = hosting::RenderFormat::kPlanar;
   MediaOptions media;
 };
 

@@ -7,7 +7,6 @@
 #include "host_layer/plugin_host.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 // The sheet's layout: a header band with the column titles, then one row
 // per transition with its label on the left; the five positions of the
@@ -26,6 +25,6 @@ inline constexpr int kDemoPositions = 5;  // 0, 0.25, 0.5, 0.75 and 1
 cv::Mat DemoFromPicture(int width, int height);
 cv::Mat DemoToPicture(int width, int height);
 
-cv::Mat DrawContactSheet(const PluginLibrary& plugin);
+cv::Mat DrawContactSheet(const hosting::PluginLibrary& plugin);
 
 }  // namespace erasefx::cli

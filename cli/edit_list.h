@@ -38,9 +38,9 @@ template <class Read>
 auto NamedValue(const std::string& name, Read read) {
   try {
     return read();
-  } catch (const UsageError& error) {
+  } catch (const hosting::UsageError& error) {
     if (name.empty()) throw;
-    throw UsageError(name + ": " + error.what());
+    throw hosting::UsageError(name + ": " + error.what());
   }
 }
 

@@ -20,7 +20,6 @@
 #include "host_layer/errors.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 template <class Job>
 class OrderedPipeline {
@@ -132,7 +131,7 @@ class OrderedPipeline {
       for (int i = 0; i < workers_; ++i)
         threads.emplace_back([&] { WorkLoop(work); });
     } catch (const std::system_error& error) {
-      Fail(std::make_exception_ptr(Failure(
+      Fail(std::make_exception_ptr(hosting::Failure(
           "cannot start " + std::to_string(workers_ + 1) + " threads (" +
           std::to_string(threads.size()) + " started: " + error.code().message() +
           "); give fewer with --threads")));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace erasefx::cli {
+using namespace erasefx::hosting;  // the host library the command is built on
 
 bool SpliceClip::Take(Picture& picture) {
   if (out && in + shown >= *out) return false;

@@ -10,24 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "cli/media.h"
+#include "cli/frame_source.h"
+#include "cli/probe.h"
 #include "host_layer/errors.h"
 #include "host_layer/picture.h"
 #include "host_layer/timing.h"
 
 namespace erasefx::cli {
-using namespace erasefx::hosting;  // the host library the command is built on
 
 // One frame of multi-frame work: either a frame passed through untouched or
 // one to draw from two inputs.
 struct FrameJob {
   bool draw = false;
-  Picture from;
-  Picture to;
-  const Transition* transition = nullptr;  // a splice's junction's
+  hosting::Picture from;
+  hosting::Picture to;
+  const hosting::Transition* transition = nullptr;  // a splice's junction's
   double position = 0;
   double duration = 0;
-  Picture result;
+  hosting::Picture result;
 };
 
 // One clip of a splice: the frames from its in point to its out point (or
@@ -42,7 +42,7 @@ struct SpliceClip {
   ClipFacts facts;
 
   // The clip's next frame; false at its end (or its out point).
-  bool Take(Picture& picture);
+  bool Take(hosting::Picture& picture);
 
  private:
   bool Ended();
@@ -54,8 +54,8 @@ struct SpliceClip {
 // Where two clips meet: the transition over the outgoing clip's frames from
 // `start` (or its last `overlap`) and the incoming clip's first `overlap`.
 struct Junction {
-  const Transition* transition = nullptr;
-  Ease ease = Ease::kLinear;
+  const hosting::Transition* transition = nullptr;
+  hosting::Ease ease = hosting::Ease::kLinear;
   int64_t overlap = 0;
   std::optional<int64_t> start;  // from the outgoing clip's in point
   std::string offsetText;        // its name and value as given, for messages
@@ -84,11 +84,11 @@ class SpliceSequence {
   int64_t Behind() const {
     return current_ == 0 ? 0 : junctions_[current_ - 1].overlap;
   }
-  std::optional<Picture> Untouched();
+  std::optional<hosting::Picture> Untouched();
   void ReadHead(size_t junction);
   void Transit(FrameJob& job);
-  UsageError TooFew(const SpliceClip& clip) const;
-  Failure TooShort(size_t index, int64_t needed) const;
+  hosting::UsageError TooFew(const SpliceClip& clip) const;
+  hosting::Failure TooShort(size_t index, int64_t needed) const;
 
   std::vector<SpliceClip>& clips_;
   const std::vector<Junction>& junctions_;
@@ -96,8 +96,8 @@ class SpliceSequence {
   size_t step_ = 0;
   bool inTransition_ = false;
   bool streamHead_ = false;
-  std::deque<Picture> tail_;   // the current clip's frames read ahead
-  std::vector<Picture> head_;  // the incoming clip's first frames
+  std::deque<hosting::Picture> tail_;   // the current clip's frames read ahead
+  std::vector<hosting::Picture> head_;  // the incoming clip's first frames
 };
 
 }  // namespace erasefx::cli
