@@ -33,4 +33,18 @@ bool RunPixelLoop(const LoopBody& body, int32_t pixelCount) {
 #endif
 }
 
+bool RunPieceLoop(const LoopBody& body, int32_t count) {
+#if defined(ERASEFX_SERIAL_LOOPS)
+  body(PixelRange(0, count));
+  return true;
+#else
+  try {
+    cv::parallel_for_(cv::Range(0, count), body, count);
+    return true;
+  } catch (...) {
+    return false;
+  }
+#endif
+}
+
 }  // namespace erasefx

@@ -78,6 +78,30 @@ constexpr bool GoesParallel(int64_t pixelCount, int64_t threshold) {
 // output is then incomplete and the caller redraws it.
 bool RunPixelLoop(const LoopBody& body, int32_t pixelCount);
 
+// Runs `body` over [0, count) as count stripes of one index each, so that
+// each index is a piece of work a worker takes whole. False when the loop
+// could not run to its end.
+bool RunPieceLoop(const LoopBody& body, int32_t count);
+
+// piece(i) for every i in [0, count), each once, on the workers (and maybe
+// the caller's thread) at the same time; for pieces of one picture whose
+// results do not depend on the order they are drawn in. Nothing may leave
+// a piece: false when the loop could not run to its end.
+template <typename Piece>
+bool RunPieces(int32_t count, const Piece& piece) {
+  class PieceBody : public LoopBody {
+   public:
+    explicit PieceBody(const Piece& p) : piece_(p) {}
+    void operator()(const PixelRange& range) const override {
+      for (int32_t i = range.start; i < range.end; ++i) piece_(i);
+    }
+
+   private:
+    const Piece& piece_;
+  };
+  return RunPieceLoop(PieceBody(piece), count);
+}
+
 // The whole parallel path: views in the order "from", "to", output, a body
 // of type Body built from them and the per-call values, the loop over
 // [0, pixelCount). False when any of it failed inside the library.

@@ -33,17 +33,29 @@ constexpr int32_t RandValue(uint32_t state) {
 }
 
 // The rule applied `steps` times at once: state * a + c, both modulo 2^32.
+// Formed by squaring, so a leap over a whole picture's draws costs a few
+// dozen multiplications: a band of a picture can start drawing where the
+// draws before it would have left the generator, without making them.
 struct RandLeap {
   uint32_t a = 1;
   uint32_t c = 0;
+
+  constexpr uint32_t From(uint32_t state) const { return state * a + c; }
 };
-constexpr RandLeap RandLeapOf(int32_t steps) {
-  RandLeap leap;
-  for (int32_t i = 0; i < steps; ++i) {
-    leap.a = leap.a * 214013u;
-    leap.c = NextRandState(leap.c);
+constexpr RandLeap RandLeapOf(uint64_t steps) {
+  RandLeap leap;                      // no step yet
+  RandLeap power{214013u, 2531011u};  // one step, then 2, 4, 8, ...
+  for (; steps != 0; steps >>= 1) {
+    if ((steps & 1u) != 0)
+      leap = RandLeap{power.a * leap.a, power.a * leap.c + power.c};
+    power = RandLeap{power.a * power.a, power.a * power.c + power.c};
   }
   return leap;
+}
+
+// The state `steps` draws after `state`.
+constexpr uint32_t LeapRandState(uint32_t state, uint64_t steps) {
+  return RandLeapOf(steps).From(state);
 }
 
 }  // namespace erasefx

@@ -84,11 +84,10 @@ int WorkersHeld::saved_ = 0;
 DrawingRule ReproducibleDrawing(const std::string& identifier, RenderFormat format) {
   const TransitionNotes* notes = FindNotes(identifier);
   const bool drawsRandom = notes == nullptr || notes->drawsRandom;
-  const bool parallelPacked = notes == nullptr || notes->parallelPacked;
   DrawingRule rule;
   rule.threadPerFrame = drawsRandom;
-  rule.serialWorkers =
-      drawsRandom && parallelPacked && format == RenderFormat::kPacked;
+  // Ours draw a frame in pixel order whatever the workers (drawing.h).
+  rule.serialWorkers = notes == nullptr && format == RenderFormat::kPacked;
   return rule;
 }
 

@@ -8,9 +8,12 @@
 //      a thread new for the frame: a door that holds the generator (the
 //      plug-in linked in) sets the state and gives the thread's own state
 //      back afterwards; any other door draws the frame on a new thread;
-//   2. all of a frame's draws come from that one sequence: a packed renderer
-//      that spreads its pixels over the parallel-loop workers (CrossZoom's)
-//      is given no workers while it draws, whatever the worker count.
+//   2. all of a frame's draws come from that one sequence. CrossZoom's
+//      packed renderer, which spreads its pixels over the parallel-loop
+//      workers, draws them in pixel order from the calling thread's state
+//      whatever the workers, and keeps them; a transition of another
+//      library, whose workers may draw from their own sequences, is given
+//      no workers while it draws.
 // Transitions that draw no random numbers are drawn as they are. A
 // transition of another library may do both and is drawn by the whole rule.
 //

@@ -14,9 +14,13 @@ void RandPercentsPlain(int32_t count, uint8_t* out, uint32_t* state) {
   *state = s;
 }
 
+void RandPercentsFrom(uint32_t* state, int32_t count, uint8_t* out) {
+  Kernels().randPercents(count, out, state);
+}
+
 void RuntimeRandPercents(int32_t count, uint8_t* out) {
   uint32_t state = RuntimeRandState();
-  Kernels().randPercents(count, out, &state);
+  RandPercentsFrom(&state, count, out);
   SetRuntimeRandState(state);
 }
 

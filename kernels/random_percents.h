@@ -18,6 +18,10 @@ constexpr uint8_t RandPercent(int32_t v) {
       v - 100 * static_cast<int32_t>((static_cast<uint32_t>(v) * 5243u) >> 19));
 }
 
+// The same from a state the caller holds: count draws from *state into out,
+// leaving *state after the last (the generator's own state is not touched).
+void RandPercentsFrom(uint32_t* state, int32_t count, uint8_t* out);
+
 // count draws from *state into out, leaving *state after the last.
 void RandPercentsPlain(int32_t count, uint8_t* out, uint32_t* state);
 

@@ -4,6 +4,13 @@
 // draws of a run of pixels (the planar renderer: of a band of rows) are
 // made first, in pixel order, then the run's pixels are drawn together.
 //
+// Pixel k of a call takes the k-th draw after the calling thread's
+// generator state when the call begins, and the call leaves that state k
+// draws on, whichever threads draw: a piece of the picture drawn elsewhere
+// starts from the state leaped over the draws before it (frame/random.h),
+// so the pieces can be drawn at once and the picture is the one drawn
+// pixel after pixel on the calling thread.
+//
 // Its plain reading, pixel by pixel: tests/reference/cross_zoom_reference.cpp.
 // The rule's per-call values are CrossZoomValues (cross_zoom.h) and the
 // ZoomBlurCall formed from them; how the work is laid out is
@@ -11,12 +18,14 @@
 #include "transitions/cross_zoom_body.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "frame/packed.h"
+#include "frame/parallel.h"
 #include "frame/planar.h"
 #include "frame/progress.h"
 #include "frame/random.h"
@@ -43,15 +52,21 @@ struct CrossZoomSchedule {
   static constexpr int32_t kChromaStrip = 256;
   // The luma pass draws the picture in bands of this many rows (a multiple
   // of kTileSize and even, so that a band holds whole chroma rows' deciding
-  // pixels), holding only one band's draws.
-  static constexpr int32_t kLumaBand = 256;
+  // pixels), each band holding only its own draws; the bands, the fades'
+  // strips of rows and the chroma pass's bands of tiles are what the
+  // parallel loop's workers take, one at a time.
+  static constexpr int32_t kLumaBand = 64;
+  static constexpr int32_t kFadeRows = 64;
+  // Pictures of at most this many pixels are drawn on the calling thread
+  // alone: handing out their few pieces would cost more than it saves.
+  static constexpr int64_t kPlanarSerialPixels = 1 << 16;
 };
 
 constexpr int32_t kJitterRun = CrossZoomSchedule::kJitterRun;
 
-// count pixels' draws r = rand() % 100, in pixel order.
-void DrawJitter(uint8_t* jitter, int32_t count) {
-  RuntimeRandPercents(count, jitter);
+// count pixels' draws r = rand() % 100, in pixel order, from *state.
+void DrawJitter(uint32_t* state, uint8_t* jitter, int32_t count) {
+  RandPercentsFrom(state, count, jitter);
 }
 
 ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
@@ -71,11 +86,11 @@ ZoomBlurCall BlurCallOf(const CrossZoomValues& v, int32_t width, int32_t height,
 // a time; `out` is the row's first pixel.
 void DrawPackedPiece(const ZoomBlurCall& call, const uint8_t* from,
                      const uint8_t* to, size_t rowSize, int32_t y, int32_t first,
-                     int32_t last, uint8_t* out) {
+                     int32_t last, uint8_t* out, uint32_t* state) {
   uint8_t jitter[kJitterRun];
   for (int32_t x0 = first; x0 < last; x0 += kJitterRun) {
     const int32_t count = std::min(kJitterRun, last - x0);
-    DrawJitter(jitter, count);
+    DrawJitter(state, jitter, count);
     ZoomBlurPackedRun(call, to, from, rowSize, y, x0, count, jitter,
                       out + static_cast<size_t>(x0) * kBytesPerPixel);
   }
@@ -84,10 +99,12 @@ void DrawPackedPiece(const ZoomBlurCall& call, const uint8_t* from,
 void DrawPackedSerial(const PackedImages& images, const CrossZoomValues& v) {
   const ZoomBlurCall call =
       BlurCallOf(v, images.width, images.height, kCrossZoomSamples);
+  uint32_t state = RuntimeRandState();
   for (int32_t y = 0; y < images.height; ++y) {
     DrawPackedPiece(call, images.from, images.to, images.rowSize, y, 0, images.width,
-                    images.OutRow(y));
+                    images.OutRow(y), &state);
   }
+  SetRuntimeRandState(state);
 }
 
 // Every pixel of a 2 x 2 block overwrites the block's chroma sample, so
@@ -146,12 +163,12 @@ void DrawChromaOfRun(const PlanarFrames& f, const ZoomBlurCall& call,
 }
 
 void DrawPlanarRow(const PlanarFrames& f, const ZoomBlurCall& call, PlanarSources* s,
-                   int32_t y) {
+                   int32_t y, uint32_t* state) {
   uint8_t* outY = f.outY.Row(y);
   uint8_t jitter[kJitterRun];
   for (int32_t x0 = 0; x0 < f.width; x0 += kJitterRun) {
     const int32_t x1 = std::min(f.width, x0 + kJitterRun);
-    DrawJitter(jitter, x1 - x0);
+    DrawJitter(state, jitter, x1 - x0);
     uint8_t* const out[2] = {outY + x0, nullptr};
     DrawRun(call, s, false, out, y, x0, 1, x1 - x0, jitter);
     if (RowDecidesChroma(y, f.height))
@@ -221,28 +238,48 @@ struct TileOrder {
     } while (Next(&tile));
   }
 
+  // Where the tile at column x0 of super-strip superX, band y0, is held:
+  // after the super-strips to the left (every row of each), the strip's
+  // bands above and the band's tiles to the left.
+  size_t HeldAt(int32_t superX, int32_t x0, int32_t y0) const {
+    const size_t stripWidth =
+        static_cast<size_t>(std::min(width, superX + superWidth) - superX);
+    const size_t rowsHere = static_cast<size_t>(std::min(bandRows, height - y0));
+    return static_cast<size_t>(superX) * static_cast<size_t>(height) +
+           static_cast<size_t>(y0) * stripWidth +
+           static_cast<size_t>(x0 - superX) * rowsHere;
+  }
+
+  // The bands of rows, and fn(tile) for the tiles of one of them, strip
+  // after strip: each band's tiles are held apart from the others', so
+  // bands can be drawn in any order.
+  int32_t BandCount() const { return (height + bandRows - 1) / bandRows; }
+  template <typename Fn>
+  void ForEachTileOfBand(int32_t band, Fn&& fn) const {
+    const int32_t y0 = band * bandRows;
+    for (int32_t superX = 0; superX < width; superX += superWidth) {
+      const int32_t superEnd = std::min(width, superX + superWidth);
+      for (int32_t x0 = superX; x0 < superEnd; x0 += tileWidth)
+        fn(TileAt(superX, x0, y0, HeldAt(superX, x0, y0)));
+    }
+  }
+
   // Copies the samples of row y, row[0] to row[width - 1], to where they
   // are held.
   void Scatter(const uint8_t* row, int32_t y, uint8_t* held) const {
     const int32_t bandY = y - y % bandRows;
-    const size_t bandRowsHere =
-        static_cast<size_t>(std::min(bandRows, height - bandY));
     for (int32_t superX = 0; superX < width; superX += superWidth) {
       const int32_t superEnd = std::min(width, superX + superWidth);
-      // The super-strip's bands above, then the band's tiles to the left.
-      uint8_t* to =
-          held + static_cast<size_t>(superX) * static_cast<size_t>(height) +
-          static_cast<size_t>(bandY) * static_cast<size_t>(superEnd - superX);
       for (int32_t x0 = superX; x0 < superEnd; x0 += tileWidth) {
         const int32_t columns = std::min(tileWidth, superEnd - x0);
         uint8_t* rowTo =
-            to + static_cast<size_t>(y - bandY) * static_cast<size_t>(columns);
+            held + HeldAt(superX, x0, bandY) +
+            static_cast<size_t>(y - bandY) * static_cast<size_t>(columns);
         if (columns == kTileWidth) {
           std::memcpy(rowTo, row + x0, kTileWidth);  // a copy of known size, inlined
         } else {
           std::copy(row + x0, row + x0 + columns, rowTo);
         }
-        to += bandRowsHere * static_cast<size_t>(columns);
       }
     }
   }
@@ -261,53 +298,59 @@ TileOrder ChromaOrder(const PlanarFrames& f) {
                    CrossZoomSchedule::kTileSize, TileOrder::kTileWidth};
 }
 
-// What the tiled path holds for a call, all taken before the first draw (so
+// What the tiled path holds for a call, taken before the first draw (so
 // that a picture too large for it is drawn row by row with the same draws):
 //   faded        the luma plane faded, then (reused) the two chroma planes
 //                interleaved: max(W H, 2 CW CH) floats, 4 bytes a pixel;
 //   chromaDraws  every chroma sample's deciding draw, CW CH bytes, a quarter
 //                byte a pixel;
-//   bandDraws    one luma band's draws, W x kLumaBand bytes;
-//   row, decided one row's draws and its deciding ones.
-// In all max(4 W H, 8 CW CH) + CW CH + W (min(H, kLumaBand) + 1) + CW bytes:
-// 4.25 bytes a pixel and a band's 256 rows, where holding every plane
-// faded and every draw at once took 7.25 bytes a pixel.
+// and what each luma band holds while it is drawn (BandScratch).
 struct TiledScratch {
   std::unique_ptr<float[]> faded;
-  std::unique_ptr<uint8_t[]> chromaDraws, bandDraws, row, decided;
+  std::unique_ptr<uint8_t[]> chromaDraws;
 
   bool Take(const PlanarFrames& f) {
     const size_t pixels =
         static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
     const size_t chromaSamples =
         static_cast<size_t>(f.chromaWidth) * static_cast<size_t>(f.chromaHeight);
-    const size_t bandRows = static_cast<size_t>(
-        std::min<int32_t>(f.height, CrossZoomSchedule::kLumaBand));
     faded.reset(new (std::nothrow) float[std::max(pixels, 2 * chromaSamples)]);
     chromaDraws.reset(new (std::nothrow) uint8_t[chromaSamples]);
-    bandDraws.reset(new (std::nothrow)
-                        uint8_t[static_cast<size_t>(f.width) * bandRows]);
-    row.reset(new (std::nothrow) uint8_t[f.width]);
-    decided.reset(new (std::nothrow) uint8_t[f.chromaWidth]);
-    return faded && chromaDraws && bandDraws && row && decided;
+    return faded && chromaDraws;
   }
 };
 
-// The draws of rows firstRow to firstRow + rows - 1, in pixel order: each
-// pixel's to `bandDraws` in the band's tile order, each chroma sample's
-// deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)), to
-// `chromaDraws` in the chroma tile order.
+// A luma band's draws (W x kLumaBand bytes), one row's draws and its
+// deciding ones: W (kLumaBand + 1) + CW bytes for each band being drawn.
+struct BandScratch {
+  std::unique_ptr<uint8_t[]> bandDraws, row, decided;
+
+  bool Take(const PlanarFrames& f, int32_t rows) {
+    bandDraws.reset(
+        new (std::nothrow)
+            uint8_t[static_cast<size_t>(f.width) * static_cast<size_t>(rows)]);
+    row.reset(new (std::nothrow) uint8_t[f.width]);
+    decided.reset(new (std::nothrow) uint8_t[f.chromaWidth]);
+    return bandDraws && row && decided;
+  }
+};
+
+// The draws of rows firstRow to firstRow + rows - 1, in pixel order from
+// *state: each pixel's to `bandDraws` in the band's tile order, each chroma
+// sample's deciding pixel's, (min(2 cx + 1, W - 1), min(2 cy + 1, H - 1)),
+// to `chromaDraws` in the chroma tile order (the band's chroma rows only).
 void DrawBandJitter(const PlanarFrames& f, const TileOrder& band,
-                    const TileOrder& chroma, int32_t firstRow, TiledScratch* s) {
+                    const TileOrder& chroma, int32_t firstRow, uint32_t* state,
+                    BandScratch* s, uint8_t* chromaDraws) {
   uint8_t* row = s->row.get();
   uint8_t* decided = s->decided.get();
   for (int32_t y = firstRow; y < firstRow + band.height; ++y) {
-    DrawJitter(row, f.width);
+    DrawJitter(state, row, f.width);
     band.Scatter(row, y - firstRow, s->bandDraws.get());
     if (RowDecidesChroma(y, f.height)) {
       OddBytes(row, f.width / 2, decided);
       if (f.width % 2 == 1) decided[f.chromaWidth - 1] = row[f.width - 1];
-      chroma.Scatter(decided, y / 2, s->chromaDraws.get());
+      chroma.Scatter(decided, y / 2, chromaDraws);
     }
   }
 }
@@ -368,49 +411,94 @@ void DrawChromaRuns(const PlanarFrames& f, const ZoomBlurCall& call,
   }
 }
 
-// The luma pass band by band (each band's draws made just before it), then
-// the chroma pass from the draws it kept. False, with nothing drawn, when
-// the scratch cannot be had.
-bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call) {
+// The pieces of a pass, pieces 0 to count - 1: on the parallel loop's
+// workers when `spread`, else one after another on the calling thread.
+// False when the loop could not run to its end.
+template <typename Piece>
+bool DrawPieces(bool spread, int32_t count, const Piece& piece) {
+  if (spread) return RunPieces(count, piece);
+  for (int32_t i = 0; i < count; ++i) piece(i);
+  return true;
+}
+
+int32_t PieceCount(int32_t rows, int32_t rowsAPiece) {
+  return (rows + rowsAPiece - 1) / rowsAPiece;
+}
+
+// The luma pass band by band (each band's draws made just before it, from
+// the state the rows above leave), then the chroma pass from the draws it
+// kept, every pass in pieces that can be drawn at once. False when the
+// scratch cannot be had or a piece did not run; the output is then
+// incomplete and is drawn row by row.
+bool DrawPlanarTiles(const PlanarFrames& f, const ZoomBlurCall& call,
+                     uint32_t firstState) {
   TiledScratch s;
   if (!s.Take(f)) return false;
+  const bool spread = GoesParallel(static_cast<int64_t>(f.width) * f.height,
+                                   CrossZoomSchedule::kPlanarSerialPixels);
+  constexpr int32_t kFadeRows = CrossZoomSchedule::kFadeRows;
+  constexpr int32_t kLumaBand = CrossZoomSchedule::kLumaBand;
+  float* faded = s.faded.get();
+  bool drawn = DrawPieces(spread, PieceCount(f.height, kFadeRows), [&](int32_t i) {
+    const int32_t y0 = i * kFadeRows;
+    ZoomFadePlane(call, f.toY.data + f.strideY * y0, f.fromY.data + f.strideY * y0,
+                  f.strideY, f.width, std::min(kFadeRows, f.height - y0),
+                  faded + static_cast<ptrdiff_t>(f.width) * y0);
+  });
   ZoomFadedPlanes luma;
-  luma.faded = s.faded.get();
+  luma.faded = faded;
   luma.width = f.width;
-  ZoomFadePlane(call, f.toY.data, f.fromY.data, f.strideY, f.width, f.height,
-                s.faded.get());
   const TileOrder chroma = ChromaOrder(f);
-  for (int32_t firstRow = 0; firstRow < f.height;
-       firstRow += CrossZoomSchedule::kLumaBand) {
-    const TileOrder band = LumaBandOrder(f, std::min(CrossZoomSchedule::kLumaBand,
-                                                     f.height - firstRow));
-    DrawBandJitter(f, band, chroma, firstRow, &s);
-    DrawLumaBand(f, call, luma, band, firstRow, s.bandDraws.get());
-  }
+  std::atomic<bool> bandsHeld{true};
+  drawn =
+      drawn && DrawPieces(spread, PieceCount(f.height, kLumaBand), [&](int32_t i) {
+        const int32_t firstRow = i * kLumaBand;
+        const TileOrder band =
+            LumaBandOrder(f, std::min(kLumaBand, f.height - firstRow));
+        BandScratch scratch;
+        if (!scratch.Take(f, band.height)) {
+          bandsHeld = false;
+          return;
+        }
+        uint32_t state =
+            LeapRandState(firstState, static_cast<uint64_t>(firstRow) *
+                                          static_cast<uint64_t>(f.width));
+        DrawBandJitter(f, band, chroma, firstRow, &state, &scratch,
+                       s.chromaDraws.get());
+        DrawLumaBand(f, call, luma, band, firstRow, scratch.bandDraws.get());
+      });
+  if (!drawn || !bandsHeld) return false;
+  drawn = DrawPieces(spread, PieceCount(f.chromaHeight, kFadeRows), [&](int32_t i) {
+    const int32_t cy0 = i * kFadeRows;
+    const ptrdiff_t row = f.strideU * cy0;
+    ZoomFadePlanePair(call, f.toU.data + row, f.fromU.data + row, f.toV.data + row,
+                      f.fromV.data + row, f.strideU, f.chromaWidth,
+                      std::min(kFadeRows, f.chromaHeight - cy0),
+                      faded + 2 * static_cast<ptrdiff_t>(f.chromaWidth) * cy0);
+  });
   ZoomFadedPlanes chromaPlanes;
   chromaPlanes.count = 2;
-  chromaPlanes.faded = s.faded.get();  // U and V interleaved, over the luma
+  chromaPlanes.faded = faded;  // U and V interleaved, over the luma
   chromaPlanes.width = f.chromaWidth;
   chromaPlanes.shift = 1;
-  ZoomFadePlanePair(call, f.toU.data, f.fromU.data, f.toV.data, f.fromV.data,
-                    f.strideU, f.chromaWidth, f.chromaHeight, s.faded.get());
   const uint8_t* chromaDraws = s.chromaDraws.get();
   // Chroma rows cy below H / 2 are decided on the odd rows 2 cy + 1; at an
   // odd height the last one is decided on the last row.
   const int32_t oddRows = f.height / 2;
-  chroma.ForEachTile([&](const TileOrder::Tile& tile) {
-    const int32_t cx0 = tile.x0, columns = tile.columns, cy0 = tile.y0,
-                  rows = tile.rows;
-    const uint8_t* jitter = chromaDraws + tile.held;
-    const int32_t odd = std::min(cy0 + rows, oddRows) - cy0;
-    DrawChromaRuns(f, call, chromaPlanes, jitter, columns, cx0, columns, cy0, odd,
-                   2 * cy0 + 1, 2);
-    if (odd < rows) {  // the last chroma row, at an odd height
-      DrawChromaRuns(f, call, chromaPlanes, jitter + odd * columns, columns, cx0,
-                     columns, cy0 + odd, 1, f.height - 1, 1);
-    }
-  });
-  return true;
+  return drawn && DrawPieces(spread, chroma.BandCount(), [&](int32_t i) {
+           chroma.ForEachTileOfBand(i, [&](const TileOrder::Tile& tile) {
+             const int32_t cx0 = tile.x0, columns = tile.columns, cy0 = tile.y0,
+                           rows = tile.rows;
+             const uint8_t* jitter = chromaDraws + tile.held;
+             const int32_t odd = std::min(cy0 + rows, oddRows) - cy0;
+             DrawChromaRuns(f, call, chromaPlanes, jitter, columns, cx0, columns,
+                            cy0, odd, 2 * cy0 + 1, 2);
+             if (odd < rows) {  // the last chroma row, at an odd height
+               DrawChromaRuns(f, call, chromaPlanes, jitter + odd * columns, columns,
+                              cx0, columns, cy0 + odd, 1, f.height - 1, 1);
+             }
+           });
+         });
 }
 
 }  // namespace
@@ -460,7 +548,8 @@ ParallelCrossZoom::ParallelCrossZoom(const PackedViews& views,
     : PackedLoopBody(views),
       centerFactor(values.centerFactor),
       mix(values.mix),
-      blur(values.blur) {}
+      blur(values.blur),
+      firstState(RuntimeRandState()) {}
 
 void ParallelCrossZoom::operator()(const PixelRange& range) const {
   CrossZoomValues v;
@@ -470,11 +559,12 @@ void ParallelCrossZoom::operator()(const PixelRange& range) const {
   const int32_t width = fromView->cols;
   const ZoomBlurCall call =
       BlurCallOf(v, width, fromView->rows, kCrossZoomBodySamples);
+  uint32_t state = LeapRandState(firstState, static_cast<uint64_t>(range.start));
   ForEachRowPiece(range.start, range.end, width,
                   [&](int32_t y, int32_t x0, int32_t x1) {
                     DrawPackedPiece(call, fromView->data, toView->data,
                                     fromView->step[0], y, x0, x1,
-                                    ViewPixel(*outView, 0, y));
+                                    ViewPixel(*outView, 0, y), &state);
                   });
 }
 
@@ -492,11 +582,19 @@ void TrCrossZoomYUV(YuvFrame* out, const YuvFrame* from, const YuvFrame* to,
   // (The packed kernels clamp every sample; only the planar ones use this.)
   call.inside = ZoomSamplesInside(call);
   ClearPlanar(frames);
-  if (DrawPlanarTiles(frames, call)) return;
-  PlanarSources sources = SourcesOf(frames);
-  for (int32_t y = 0; y < frames.height; ++y) {
-    DrawPlanarRow(frames, call, &sources, y);
+  const uint32_t firstState = RuntimeRandState();
+  if (DrawPlanarTiles(frames, call, firstState)) {
+    SetRuntimeRandState(
+        LeapRandState(firstState, static_cast<uint64_t>(frames.width) *
+                                      static_cast<uint64_t>(frames.height)));
+    return;
   }
+  PlanarSources sources = SourcesOf(frames);
+  uint32_t state = firstState;
+  for (int32_t y = 0; y < frames.height; ++y) {
+    DrawPlanarRow(frames, call, &sources, y, &state);
+  }
+  SetRuntimeRandState(state);
 }
 
 void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
@@ -520,9 +618,14 @@ void TrCrossZoomRGB(ImageHandle out, ImageHandle from, ImageHandle to,
       fromPixels <= INT32_MAX) {
     if (DrawInParallel<ParallelCrossZoom>(images, values,
                                           static_cast<int32_t>(fromPixels))) {
+      // The bodies drew from leaps of the state; the calling thread's goes
+      // on past all of the picture's draws.
+      SetRuntimeRandState(
+          LeapRandState(RuntimeRandState(), static_cast<uint64_t>(fromPixels)));
       return;
     }
-    // The loop stopped part way: every pixel is drawn again here.
+    // The loop stopped part way: every pixel is drawn again here, from the
+    // state the call began with (the bodies left it as it was).
   }
   DrawPackedSerial(images, values);
 }

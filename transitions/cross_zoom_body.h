@@ -41,7 +41,10 @@ ZoomSample CrossZoomSampleAt(const CrossZoomValues& values, int32_t width,
                              int32_t j);
 
 // The packed renderer's loop body: the three view pointers, then the
-// per-call values. The picture's size is that of the "from" view.
+// per-call values. The picture's size is that of the "from" view. Index k
+// takes the k-th draw after the calling thread's state when the body was
+// made, whichever thread runs it; the body leaves every thread's state as
+// it was (the renderer moves the caller's on past the picture).
 class ParallelCrossZoom : public PackedLoopBody {
  public:
   ParallelCrossZoom(const PackedViews& views, const CrossZoomValues& values);
@@ -50,6 +53,7 @@ class ParallelCrossZoom : public PackedLoopBody {
   float centerFactor;
   float mix;
   float blur;
+  uint32_t firstState;
 };
 
 }  // namespace erasefx

@@ -102,5 +102,22 @@ TEST(RuntimeRand, PercentsFollowTheSequenceAtEveryLevel) {
   }
 }
 
+// A leap lands where the draws one by one would: from the first state and
+// from any other, over none, a few, the lanes' lengths and a 4K picture's
+// worth (2^23 and more, where the squaring's high bits are used).
+TEST(RuntimeRand, LeapsLandWhereTheDrawsWould) {
+  for (uint32_t start : {kRandFirstState, 0u, 0xDEADBEEFu}) {
+    uint32_t state = start;
+    uint64_t drawn = 0;
+    for (uint64_t steps :
+         {0ull, 1ull, 2ull, 7ull, 8ull, 16ull, 1000ull, 3840ull * 2160ull + 1ull}) {
+      for (; drawn < steps; ++drawn) state = NextRandState(state);
+      EXPECT_EQ(LeapRandState(start, steps), state) << start << " " << steps;
+    }
+  }
+  // The period is 2^32: a whole turn comes back.
+  EXPECT_EQ(LeapRandState(12345u, 1ull << 32), 12345u);
+}
+
 }  // namespace
 }  // namespace erasefx

@@ -1,7 +1,8 @@
 // The drawing rule: a frame of a transition that draws random numbers sees
 // the generator's first state whatever the calling thread drew before, the
-// thread's own state is left as it was, and a parallel packed renderer is
-// given no workers while it draws; by every means a door may have.
+// thread's own state is left as it was, and a parallel packed renderer of
+// another library is given no workers while it draws; by every means a door
+// may have.
 #include "host_layer/drawing.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +63,28 @@ TEST(DrawingRule, RandomFramesStartFromTheFirstStateAndLeaveTheThreadsOwn) {
   }
 }
 
-// CrossZoom's packed renderer, and a transition of another library (which
-// may do anything), get no workers while they draw; they come back after.
-TEST(DrawingRule, ParallelPackedRandomFramesGetNoWorkers) {
+// A packed frame of another library's transition (which may do anything)
+// gets no workers while it draws, and they come back after; CrossZoom's
+// draws its random numbers in pixel order whatever the workers, and keeps
+// them (and its first state).
+TEST(DrawingRule, OnlyAnotherLibrarysPackedFramesLoseTheWorkers) {
   for (const char* identifier : {kCrossZoom, kOtherLibrarys})
     for (const Means& m : kMeans) {
+      const bool ours = identifier == kCrossZoom;
       workerCount = 8;
       int during = 0;
+      uint32_t seen = 0;
+      SetRuntimeRandState(4321);
       DrawByRule(
           ReproducibleDrawing(identifier, RenderFormat::kPacked),
-          [&] { during = workerCount; }, m.means);
-      EXPECT_EQ(during, m.means.setWorkers != nullptr ? 1 : 8) << m.name;
+          [&] {
+            during = workerCount;
+            seen = RuntimeRandState();
+          },
+          m.means);
+      EXPECT_EQ(during, !ours && m.means.setWorkers != nullptr ? 1 : 8) << m.name;
       EXPECT_EQ(workerCount, 8) << m.name;
+      EXPECT_EQ(seen, kRandFirstState) << m.name;
     }
 }
 
@@ -87,7 +98,7 @@ TEST(DrawingRule, OverlappingFramesHoldTheWorkersTogether) {
     drawers.emplace_back([&, t] {
       for (int frame = 0; frame < 20; ++frame)
         DrawByRule(
-            ReproducibleDrawing(kCrossZoom, RenderFormat::kPacked),
+            ReproducibleDrawing(kOtherLibrarys, RenderFormat::kPacked),
             [&] {
               std::this_thread::sleep_for(std::chrono::microseconds(50 * (t + 1)));
               if (workerCount != 1) ++wrong;

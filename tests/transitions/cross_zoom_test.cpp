@@ -453,5 +453,66 @@ TEST(CrossZoomLevels, EveryLevelDrawsThePlainPicture) {
   cv::setNumThreads(previousThreads);
 }
 
+// ---- Workers change nothing
+// ---------------------------------------------------------
+
+// Both renderers spread a large picture over the workers and still give
+// pixel k the k-th draw after the calling thread's state: any worker count
+// draws the one-worker picture, from any starting state, and leaves the
+// calling thread's state one draw a pixel on. Sizes around the planar
+// path's bands and its serial limit, odd ones, and the packed threshold.
+TEST(CrossZoomWorkers, AnyWorkerCountDrawsTheOneWorkerPicture) {
+  const int previousThreads = cv::getNumThreads();
+  const struct {
+    int w, h;
+    double position;
+  } cases[] = {{640, 360, 0.5}, {401, 203, 0.35}, {1001, 131, 0.6},
+               {256, 257, 0.5}, {50, 21, 0.5},    {255, 257, 1.4}};
+  for (const auto& c : cases) {
+    for (uint32_t start : {kRandFirstState, 0xC0FFEEu}) {
+      std::vector<uint8_t> onePacked, onePlanar;
+      for (int workers : {1, 3, 8}) {
+        cv::setNumThreads(workers);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " from " << start
+                                          << " on " << workers << " workers");
+        const uint32_t after =
+            LeapRandState(start, static_cast<uint64_t>(c.w) * c.h);
+        PackedCall packed(c.w, c.h);
+        packed.from.FillPattern(21);
+        packed.to.FillPattern(22);
+        PlanarCall planar(c.w, c.h, c.w + 3, (c.w + 1) / 2 + 1);
+        planar.from.FillPattern(23);
+        planar.to.FillPattern(24);
+        uint32_t packedAfter = 0, planarAfter = 0;
+        // The renderers linked in here, whose generator this thread holds
+        // (the loaded plug-in keeps its own).
+        const TransParams params = MakeParams(c.position, 1);
+        OnFreshThread([&] {
+          SetRuntimeRandState(start);
+          TrCrossZoomRGB(packed.out.handle(), packed.from.handle(),
+                         packed.to.handle(), &params);
+          packedAfter = RuntimeRandState();
+          SetRuntimeRandState(start);
+          TrCrossZoomYUV(planar.out.frame(), planar.from.frame(), planar.to.frame(),
+                         &params);
+          planarAfter = RuntimeRandState();
+        });
+        EXPECT_TRUE(packed.out.GuardsIntact());
+        EXPECT_TRUE(planar.out.GuardsIntact());
+        EXPECT_EQ(packedAfter, after);
+        EXPECT_EQ(planarAfter, after);
+        if (workers == 1) {
+          onePacked = packed.out.Bytes();
+          onePlanar = planar.out.AllBytes();
+          continue;
+        }
+        EXPECT_EQ(packed.out.Bytes(), onePacked);
+        EXPECT_EQ(planar.out.AllBytes(), onePlanar);
+      }
+    }
+  }
+  cv::setNumThreads(previousThreads);
+}
+
 }  // namespace
 }  // namespace erasefx::testing
