@@ -735,9 +735,10 @@ def check_frames(out, passages):
         # One that keeps its old length after a resize is half-way early
         # (lengthened) or never gets there (shortened: it ends short, above).
         middle = halfway(series)
-        if middle is None or abs(middle - 0.5) > 0.1:
-            raise StageError(f"{what} is half-way at {middle} of its length, not near the "
-                             "middle: it does not run over its whole length")
+        if middle is None or abs(middle - 0.5) > 0.05:
+            where = "nowhere" if middle is None else f"at {middle:.2f} of its length"
+            raise StageError(f"{what} is half-way {where}, not near the middle: it does not "
+                             "run over its whole length")
 
 
 def main():
