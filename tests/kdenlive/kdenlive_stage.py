@@ -1,28 +1,34 @@
 """Kdenlive itself, driven headless as a user would, mixes three clips on one
-track with one of our transitions, composes a fourth clip on the track
-above over the third with it, and melt renders what Kdenlive saved.
+track with our transitions, composes a fourth clip on the track above over
+the third with one, resizes each both ways, and melt renders what Kdenlive
+saved.
 
-The user's steps: start Kdenlive with our files in a private HOME (the
-plugins in ~/.frei0r-1/lib, the transition files in the user's Kdenlive
-folder, no FREI0R_PATH), add three pictures to the project and the timeline
-back to back, add a mix at both cuts (Kdenlive's "Add mix", its default
-Dissolve), switch each mix to Push in the mix panel's type box, tick Reverse
-on the mix whose first input Kdenlive made the clip that plays next (the
-one it ticks Reverse on for its own Dissolve). Then put a fourth picture on
-V2 from 5 s, over the third clip: V1 left out of timeline operations (its
+The user's steps: start Kdenlive with our files in a private HOME (the MLT
+module in a folder of links beside MLT's own, named by MLT_REPOSITORY, the
+transition files in the user's Kdenlive folder), add three pictures to the
+project and the timeline back to back, add a mix at both cuts (Kdenlive's
+"Add mix", its default Dissolve), switch the mixes to Push and CrossZoom in
+the mix panel's type box, Reverse ticked nowhere. Then put a fourth picture
+on V2 from 5 s, over the third clip: V1 left out of timeline operations (its
 active tag off, so that the overwrite leaves it alone), V2 made the video
 target, the playhead at 5 s, and "Overwrite" (B) with the picture in the
 clip monitor. Click the composition box at the lower left corner of that
 clip (Kdenlive adds its favourite composition, Wipe, over the part where
-the clip lies on the clip below), switch the composition to Push in its
-panel's type box, and save. Every step goes through Kdenlive's own actions
-on D-Bus, and mouse clicks and keys on its window where a widget has no
-action.
+the clip lies on the clip below) and switch the composition to DoorWay in
+its panel's type box. Each transition is resized only after the playhead
+has been over it, in two rounds, each saved: first the Push mix made longer
+than planted and the CrossZoom mix shorter in the mix panel's Duration box,
+the composition's end brought nearer (Resize Item End); then each taken
+back past its planted length the other way, the third clip's end taken
+later first so that the composition has room to grow. Every step goes
+through Kdenlive's own actions on D-Bus, and mouse clicks and keys on its
+window where a widget has no action.
 
-Then melt renders the saved project, and each mix must run from the clip
-that plays first to the next one, and the composition from the lower clip
-to the upper one: the first frame close to the one, the last close to the
-other, the middle unlike both.
+Then melt renders what each round saved, and each mix must run from the
+clip that plays first to the next one, and the composition from the lower
+clip to the upper one, over its whole new length: the first frame close to
+the one, the last close to the other, never going back, half-way near the
+middle.
 
 Every process started here (Xvfb, the session bus, Kdenlive, melt) is ended
 by its process group. On a failure the steps taken, the last screenshots and
@@ -50,11 +56,18 @@ SCREEN = (1600, 1000)
 MIX_TRANSITIONS = [("Push (erasefx)", "erasefx.push"), ("Cross zoom (erasefx)", "erasefx.crosszoom")]
 COMPOSITION_TRANSITION = ("Door way (erasefx)", "erasefx.doorway")
 MLT_MODULES = "/usr/lib/x86_64-linux-gnu/mlt-7"  # Debian's MLT modules
-# The mixes' lengths after the mix panel's Duration box (from Kdenlive's
-# default, 25 frames: one longer, one shorter), and the composition's after
-# its end is brought nearer.
-MIX_RESIZED = [40, 13]
-COMPOSITION_FRAMES = 15
+# Two rounds of resizing on one project, each saved and rendered: the mixes'
+# lengths in frames after the mix panel's Duration box, and the
+# composition's after Resize Item End. Kdenlive plants a mix of MIX_FRAMES
+# and the composition over the whole part where the upper clip lies on the
+# lower one (22 frames here); the first round makes mix 1 longer than
+# planted and mix 2 and the composition shorter, the second takes each back
+# past its planted length the other way.
+ROUNDS = [{"mixes": (40, 13), "composition": 15}, {"mixes": (15, 36), "composition": 32}]
+# Before the second round lengthens the composition, the lower clip's end is
+# taken this many frames after the upper clip's start (Resize Item End), so
+# that the upper clip lies on it longer than the composition planted there.
+LOWER_OVERLAP = 45
 # The three clips on V1, in timeline order, and the one on V2.
 COLOURS = {"red": (230, 40, 40), "green": (40, 200, 60), "blue": (40, 60, 230)}
 UPPER, UPPER_COLOUR = "yellow", (230, 220, 40)
@@ -346,23 +359,45 @@ class Stage:
         dissolves = mixes(project)
         if len(dissolves) != 2:
             raise StageError(f"Kdenlive made {len(dissolves)} mixes, not 2")
+        # Each round resizes the mixes to either side of this length.
+        if any(d["out"] - d["in"] != MIX_FRAMES for d in dissolves):
+            raise StageError(f"Kdenlive planted mixes of {[d['out'] - d['in'] for d in dissolves]} "
+                             f"frames, not {MIX_FRAMES}")
         for index, spot in enumerate(self.mix_spots()):
             name = MIX_TRANSITIONS[index][0]
             self.click(spot, TRACK_ROW, f"mix {index + 1}")
             self.click(*TYPE_BOX, "the mix panel's type box")
             self.keys(name, f"{name} in the type list")
         self.scrub(UPPER_START)  # over both mixes
-        for index, spot in enumerate(self.mix_spots()):
-            self.click(spot, TRACK_ROW, f"mix {index + 1}")
-            self.set_mix_duration(MIX_RESIZED[index], f"mix {index + 1}")
+        self.resize_mixes(ROUNDS[0]["mixes"])
         self.add_upper_clip()
         self.add_composition()
         self.scrub(UPPER_START + 1)  # and the composition
-        self.shorten_composition()
+        self.resize_composition(ROUNDS[0]["composition"])
+        self.save(project)
+        return dissolves
+
+    def resize_again(self, project):
+        """The second round on the same project: the playhead over every
+        transition once more, the mixes resized the other way, the lower
+        clip's end taken later, the composition lengthened over it, saved."""
+        self.scrub(UPPER_START + 1)
+        self.resize_mixes(ROUNDS[1]["mixes"])
+        self.click(self.clip_centres()[list(COLOURS)[-1]], TRACK_ROW, "the lower clip")
+        self.seek_to(UPPER_START * FPS + LOWER_OVERLAP)
+        self.action("resize_timeline_clip_end")
+        self.resize_composition(ROUNDS[1]["composition"])
+        self.save(project)
+
+    def resize_mixes(self, lengths):
+        for index, spot in enumerate(self.mix_spots()):
+            self.click(spot, TRACK_ROW, f"mix {index + 1}")
+            self.set_mix_duration(lengths[index], f"mix {index + 1}")
+
+    def save(self, project):
         saved = project.stat().st_mtime
         self.action("file_save")
         self.wait_for_file(project, saved)
-        return dissolves
 
     def add_upper_clip(self):
         """The fourth picture on V2 from UPPER_START, by Kdenlive's Overwrite
@@ -420,17 +455,21 @@ class Stage:
         self.run(["xdotool", "key", "ctrl+a"])
         self.keys(f"00:00:{frames // FPS:02d}:{frames % FPS:02d}", f"{frames} frames")
 
-    def shorten_composition(self):
-        """The composition selected and its end brought to the playhead,
-        COMPOSITION_FRAMES after the upper clip's start (Kdenlive's Resize
-        Item End)."""
+    def resize_composition(self, frames):
+        """The composition selected and its end taken to the playhead,
+        `frames` after the upper clip's start (Kdenlive's Resize Item End,
+        nearer or further)."""
         self.click(*self.composition_spot, "the composition")
-        self.action("seek_start", 0.5)
-        for _ in range(UPPER_START):
-            self.action("monitor_seek_forward-one-second", 0.5)
-        for _ in range(COMPOSITION_FRAMES):
-            self.action("monitor_seek_forward-one-frame", 0.2)
+        self.seek_to(UPPER_START * FPS + frames)
         self.action("resize_timeline_clip_end")
+
+    def seek_to(self, frame):
+        """The playhead from the start to `frame`, seconds then frames."""
+        self.action("seek_start", 0.5)
+        for _ in range(frame // FPS):
+            self.action("monitor_seek_forward-one-second", 0.5)
+        for _ in range(frame % FPS):
+            self.action("monitor_seek_forward-one-frame", 0.2)
 
     def bin_thumbnail(self):
         """The middle of the upper picture's thumbnail in the project bin."""
@@ -544,8 +583,8 @@ def video_tracks(project):
     return found
 
 
-def check_project(project, dissolves):
-    """The two mixes: ours, with no Reverse ticked, of the lengths the mix
+def check_project(project, dissolves, lengths):
+    """The two mixes: ours, with no Reverse ticked, of the `lengths` the mix
     panel was given. Kdenlive marks one of its own Dissolves reverse: that
     mix starts on the clip that plays next, which our service finds itself."""
     saved = mixes(project)
@@ -558,9 +597,9 @@ def check_project(project, dissolves):
         if mix.get("reverse", "0") != "0":
             raise StageError(f"mix {index + 1} saved reverse={mix.get('reverse')}")
         # (Kdenlive's mix of duration d lies on d + 1 frames.)
-        if mix["out"] - mix["in"] != MIX_RESIZED[index]:
+        if mix["out"] - mix["in"] != lengths[index]:
             raise StageError(f"mix {index + 1} lies on {mix['out'] - mix['in'] + 1} frames, "
-                             f"not the {MIX_RESIZED[index]} + 1 set in the mix panel")
+                             f"not the {lengths[index]} + 1 set in the mix panel")
         print(f"   mix {index + 1}: {service}, frames {mix['in']}-{mix['out']}, a_track "
               f"{mix['a_track']}, b_track {mix['b_track']} (Kdenlive's Dissolve reverse "
               f"{dissolve['reverse']})")
@@ -569,10 +608,12 @@ def check_project(project, dissolves):
     return saved
 
 
-def check_composition(project, last_mix):
+def check_composition(project, last_mix, frames, planted=None):
     """The one composition: ours, from V1 to V2, from the V2 clip's start,
-    where it lies on the blue clip (after the last mix), COMPOSITION_FRAMES
-    long after its end was brought nearer."""
+    where it lies on the blue clip (after the last mix), `frames` long after
+    its end was moved, and, where its `planted` length is given, longer than
+    that. Returns it and the length of the clips' overlap (the composition's
+    planted length in the first round)."""
     found = compositions(project)
     if len(found) != 1:
         raise StageError(f"the saved project holds {len(found)} compositions, not 1")
@@ -598,7 +639,14 @@ def check_composition(project, last_mix):
             overlap[0] <= last_mix["out"]):
         raise StageError("the composition does not lie at the start of the clips' overlap, "
                          "shorter than it")
-    return composition
+    length = composition["out"] - composition["in"] + 1
+    if length != frames:
+        raise StageError(f"the composition lies on {length} frames, not the {frames} it was "
+                         "resized to")
+    if planted is not None and length <= planted:
+        raise StageError(f"the composition ({length} frames) is not longer than the "
+                         f"{planted} it was planted on")
+    return composition, overlap[1] - overlap[0] + 1
 
 
 def render(stage, project, out, last_frame):
@@ -610,7 +658,7 @@ def render(stage, project, out, last_frame):
         if out.exists():
             shutil.rmtree(out)
         out.mkdir()
-        log = open(stage.work / f"melt{attempt}.log", "w")
+        log = open(stage.work / f"melt-{project.stem}-{attempt}.log", "w")
         melt = stage.start(["melt", str(project), f"out={last_frame}", "-consumer",
                             f"avformat:{out}/%04d.ppm", "vcodec=ppm", "width=160", "height=90",
                             "real_time=0"], log)
@@ -644,12 +692,23 @@ def passages(saved, composition):
     return found
 
 
+def halfway(series):
+    """Where a rising series first reaches one half, as a fraction of the
+    way from its first frame to its last (between frames, linearly)."""
+    for n in range(1, len(series)):
+        if series[n] >= 0.5 > series[n - 1]:
+            below, above = series[n - 1], series[n]
+            return (n - 1 + (0.5 - below) / (above - below)) / (len(series) - 1)
+    return None
+
+
 def check_frames(out, passages):
     """Each passage starts on its outgoing clip, ends on its incoming one and
     runs there monotonically over its whole length: the pictures' mean
     colour, as a fraction of the way from the one colour to the other, never
-    goes back, lies strictly between them in the middle frame and moves
-    between the first quarter and the last."""
+    goes back, lies strictly between them in the middle frame, moves between
+    the first quarter and the last, and is half-way near the middle (each of
+    these transitions is half-way at half its progress)."""
     colours = {**COLOURS, UPPER: UPPER_COLOUR}
     for what, first_frame, last_frame, outgoing_name, incoming_name in passages:
         outgoing = numpy.array(colours[outgoing_name], float)
@@ -673,6 +732,13 @@ def check_frames(out, passages):
         if not 0.02 < series[len(series) // 2] < 0.98 or \
                 not series[len(series) // 4] < series[3 * len(series) // 4]:
             raise StageError(f"{what} does not run over its whole length")
+        # One that keeps its old length after a resize is half-way early
+        # (lengthened) or never gets there (shortened: it ends short, above).
+        middle = halfway(series)
+        if middle is None or abs(middle - 0.5) > 0.05:
+            where = "nowhere" if middle is None else f"at {middle:.2f} of its length"
+            raise StageError(f"{what} is half-way {where}, not near the middle: it does not "
+                             "run over its whole length")
 
 
 def main():
@@ -685,17 +751,31 @@ def main():
         stage.start_display()
         stage.start_bus()
         project = work / "four-clips.kdenlive"
-        saved = composition = None
+        # What each round saved (a copy of the project), with its passages.
+        rounds = []
         for attempt in range(2):  # a loaded machine may lose a click: once more
             if project.exists():
                 project.unlink()
+            rounds = []
             try:
                 if attempt:
                     stage.fresh_settings()
                 stage.start_kdenlive()
                 dissolves = stage.build_project(project)
-                saved = check_project(project, dissolves)
-                composition = check_composition(project, saved[-1])
+                planted = None
+                for number, lengths in enumerate(ROUNDS, 1):
+                    if number > 1:
+                        stage.resize_again(project)
+                    print(f"   round {number}: mixes of {lengths['mixes']} frames, the "
+                          f"composition of {lengths['composition']}")
+                    saved = check_project(project, dissolves, lengths["mixes"])
+                    composition, overlap = check_composition(
+                        project, saved[-1], lengths["composition"], planted)
+                    if planted is None:  # the first round's overlap: the planted length
+                        planted = overlap
+                    kept = work / f"round-{number}.kdenlive"
+                    shutil.copy(project, kept)
+                    rounds.append((kept, passages(saved, composition)))
                 break
             except StageError as error:
                 if attempt == 1:
@@ -703,10 +783,11 @@ def main():
                 stage.step(f"attempt 1 failed ({error}): Kdenlive once more")
             finally:
                 stage.stop(stage.kdenlive)  # (22.12 may crash or hang on quit)
-        out = work / "frames"
-        shown = passages(saved, composition)
-        render(stage, project, out, max(p[2] for p in shown) + 10)
-        check_frames(out, shown)
+        for kept, shown in rounds:
+            print(f"   {kept.name}:")
+            out = work / f"frames-{kept.stem}"
+            render(stage, kept, out, max(p[2] for p in shown) + 10)
+            check_frames(out, shown)
     except (StageError, subprocess.SubprocessError, OSError) as error:
         print(f"Kdenlive stage FAILED: {error}", file=sys.stderr)
         print("   steps driven:\n" + "\n".join(f"     {s}" for s in stage.steps), file=sys.stderr)
