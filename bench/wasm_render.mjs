@@ -5,12 +5,18 @@
 // them), and the difference, which is what render()'s copies and its
 // conversions into the renderer's layout and back cost. Each figure is the
 // fastest of N runs (15), after forty to warm up; the two calls take turns so
-// that both see the same load.
+// that both see the same load. Then, where the module's step harness is
+// built (build/wasm/bench/wasm_stages.wasm, bench/wasm_stages.cpp), where
+// render()'s time goes for the first transition asked for: the block copies
+// of its bands, the conversions in, the renderer, the conversion out, and
+// all of them in render()'s order, inside the module.
 //
 //   node bench/wasm_render.mjs PACKAGE_FOLDER [--size WxH] [--repetitions N]
 //                              [--renderer planar|packed] [TRANSITION ...]
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 
 const { values, positionals } = parseArgs({
@@ -111,3 +117,22 @@ for (const name of chosen) {
 added.sort((x, y) => x - y);
 console.log(`added by render(): ${added[0].toFixed(2)} to ${added[added.length - 1].toFixed(2)} ms, ` +
             `median ${added[added.length >> 1].toFixed(2)}`);
+
+const stages = path.join(packageFolder, '..', 'bench', 'wasm_stages.wasm');
+if (existsSync(stages)) {
+  const runner = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'tests', 'wasm',
+                           'kernel_levels.mjs');
+  const run = spawnSync(process.execPath, ['--no-warnings', runner, stages, chosen[0],
+                                           String(width), String(height), String(4 * repetitions)],
+                        { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`wasm_stages failed: ${run.stderr}`);
+  console.log(`\nrender()'s steps for ${chosen[0]} inside the module, fastest of ` +
+              `${4 * repetitions}, in ms`);
+  const columns = ['copies', 'in', 'draw', 'out', 'whole'];
+  console.log(`${pad('renderer', 8)} ${columns.map((c) => c.padStart(7)).join(' ')}`);
+  for (const line of run.stdout.trim().split('\n')) {
+    const step = JSON.parse(line);
+    if (!renderers.includes(step.renderer)) continue;
+    console.log(`${pad(step.renderer, 8)} ${columns.map((c) => num(step[c], 7)).join(' ')}`);
+  }
+}

@@ -1,11 +1,12 @@
 // Where the time of the JavaScript package's render() goes inside the
-// WebAssembly module: the steps of wasm/picture.cpp's RenderRgba one by one
-// on two RGBA pictures (the two pictures into the renderer's layout, the
-// renderer, its output back to RGBA) and the whole call, for each
-// renderer. Built for the module's target only and run in Node's WASI by
-// bench/wasm_render.mjs, which adds the JavaScript side (the copies in and
-// out). Prints one JSON line per renderer, each figure the fastest of N
-// runs in milliseconds.
+// WebAssembly module: its steps (wasm/picture.h) one by one at the size
+// asked for, for each renderer: the block copies of the bands in and out
+// ("copies"), the two pictures converted into the renderer's layout ("in"),
+// the frame drawn ("draw"), the drawn frame converted back ("out"), and the
+// whole sequence as render() runs it ("whole"). Built for the module's
+// target only and run in Node's WASI by bench/wasm_render.mjs, beside
+// render() itself. Prints one JSON line per renderer, each figure the
+// fastest of N runs in milliseconds.
 //
 //   node tests/wasm/kernel_levels.mjs build/wasm/bench/wasm_stages.wasm \
 //        TRANSITION WIDTH HEIGHT REPETITIONS
@@ -62,85 +63,65 @@ const TransInfo* Find(const std::string& name) {
   return nullptr;
 }
 
-PixelRows In(const std::vector<uint8_t>& rgba, int width, int height) {
-  return PixelRows{rgba.data(), PackedRowBytes(width), width, height, kRgba};
-}
-
-MutablePixelRows Out(std::vector<uint8_t>& rgba, int width, int height) {
-  return MutablePixelRows{rgba.data(), PackedRowBytes(width), width, height, kRgba};
-}
-
-void Planar(const TransInfo& record, int width, int height, int repetitions) {
-  const std::vector<uint8_t> from = Picture(width, height, 1), to = Picture(width, height, 2);
+// render()'s steps for one renderer on two pictures, as the package takes
+// them: each band copied into a block (memcpy, as the package's block copy
+// of a band) and converted in, the frame drawn, each band converted out
+// into a block and copied into the result.
+void Steps(const TransInfo& record, bool planar, int width, int height,
+           int repetitions) {
+  const std::vector<uint8_t> from = Picture(width, height, 1),
+                             to = Picture(width, height, 2);
   std::vector<uint8_t> out(from.size());
-  const size_t frameBytes = Yuv420::ByteCount(width, height);
-  std::vector<uint8_t> work(erasefx::wasm::WorkBytes(true, width, height));
-  YuvFrame frames[3];
-  const int chromaWidth = (width + 1) / 2;
-  const size_t luma = size_t(width) * size_t(height);
-  const size_t chroma = size_t(chromaWidth) * size_t((height + 1) / 2);
-  for (int f = 0; f < 3; ++f) {
-    uint8_t* y = work.data() + f * frameBytes;
-    frames[f] = PlanarRecord(y, y + luma, y + luma + chroma, width, height, width,
-                             chromaWidth, chromaWidth);
-  }
-  TransParams params{};
-  params.duration = 1;
-  params.position = 0.4;
-  const double in = Fastest(repetitions, [&] {
-    ToPlanar(In(from, width, height), frames[0], ColourMatrix::kBt601,
-             ColourRange::kLimited);
-    ToPlanar(In(to, width, height), frames[1], ColourMatrix::kBt601,
-             ColourRange::kLimited);
-  });
-  const double renderer = Fastest(repetitions, [&] {
-    record.yuvEntry(&frames[2], &frames[0], &frames[1], &params);
-  });
-  const double back = Fastest(repetitions, [&] {
-    FromPlanar(frames[2], Out(out, width, height), ColourMatrix::kBt601,
-               ColourRange::kLimited);
-  });
-  const double whole = Fastest(repetitions, [&] {
-    erasefx::wasm::RenderRgba(record, true, out.data(), from.data(), to.data(), width,
-                              height, 0.4, 1, work.data());
-  });
-  std::printf(
-      "{\"renderer\": \"planar\", \"in\": %.3f, \"renderer_ms\": %.3f, \"back\": %.3f, "
-      "\"whole\": %.3f}\n",
-      in, renderer, back, whole);
-}
-
-void Packed(const TransInfo& record, int width, int height, int repetitions) {
-  const std::vector<uint8_t> from = Picture(width, height, 1), to = Picture(width, height, 2);
-  std::vector<uint8_t> out(from.size());
-  std::vector<uint8_t> work(erasefx::wasm::WorkBytes(false, width, height));
+  std::vector<uint8_t> work(erasefx::wasm::WorkBytes(planar, width, height));
+  const int bandRows = erasefx::wasm::BandRows(width);
   const size_t rowBytes = PackedRowBytes(width);
-  const size_t frameBytes = rowBytes * size_t(height);
-  uint8_t* bits[3] = {work.data(), work.data() + frameBytes, work.data() + 2 * frameBytes};
-  TransParams params{};
-  params.duration = 1;
-  params.position = 0.4;
-  const double in = Fastest(repetitions, [&] {
-    ToPacked(In(from, width, height), bits[0], rowBytes);
-    ToPacked(In(to, width, height), bits[1], rowBytes);
+  std::vector<uint8_t> fromBand(rowBytes * size_t(bandRows)),
+      toBand(fromBand.size());
+  const auto bands = [&](auto&& step) {
+    for (int row = 0; row < height; row += bandRows)
+      step(row, std::min(row + bandRows, height), size_t(row) * rowBytes);
+  };
+  const auto copyIn = [&](int row, int end, size_t at) {
+    const size_t bytes = size_t(end - row) * rowBytes;
+    std::memcpy(fromBand.data(), from.data() + at, bytes);
+    std::memcpy(toBand.data(), to.data() + at, bytes);
+  };
+  const auto convertIn = [&](int row, int end, size_t) {
+    erasefx::wasm::PicturesIn(planar, fromBand.data(), toBand.data(), width, height,
+                              row, end, work.data());
+  };
+  const auto draw = [&] {
+    erasefx::wasm::DrawFrame(record, planar, width, height, 0.4, 1, work.data());
+  };
+  const auto convertOut = [&](int row, int end, size_t) {
+    erasefx::wasm::PictureOut(planar, fromBand.data(), width, height, row, end,
+                              work.data());
+  };
+  const auto copyOut = [&](int row, int end, size_t at) {
+    std::memcpy(out.data() + at, fromBand.data(), size_t(end - row) * rowBytes);
+  };
+  const double copies = Fastest(repetitions, [&] {
+    bands(copyIn);
+    bands(copyOut);
   });
-  const double renderer = Fastest(repetitions, [&] {
-    ImageHandle images[3];
-    for (int i = 0; i < 3; ++i) images[i] = ImageWrap(width, height, bits[i], 0);
-    record.rgbEntry(images[2], images[0], images[1], &params);
-    for (ImageHandle image : images) ImageFree(image);
-  });
-  const double back = Fastest(repetitions, [&] {
-    FromPacked(bits[2], rowBytes, Out(out, width, height));
-  });
+  const double in = Fastest(repetitions, [&] { bands(convertIn); });
+  const double renderer = Fastest(repetitions, draw);
+  const double back = Fastest(repetitions, [&] { bands(convertOut); });
   const double whole = Fastest(repetitions, [&] {
-    erasefx::wasm::RenderRgba(record, false, out.data(), from.data(), to.data(), width,
-                              height, 0.4, 1, work.data());
+    bands([&](int row, int end, size_t at) {
+      copyIn(row, end, at);
+      convertIn(row, end, at);
+    });
+    draw();
+    bands([&](int row, int end, size_t at) {
+      convertOut(row, end, at);
+      copyOut(row, end, at);
+    });
   });
   std::printf(
-      "{\"renderer\": \"packed\", \"in\": %.3f, \"renderer_ms\": %.3f, \"back\": %.3f, "
-      "\"whole\": %.3f}\n",
-      in, renderer, back, whole);
+      "{\"renderer\": \"%s\", \"copies\": %.3f, \"in\": %.3f, \"draw\": %.3f, "
+      "\"out\": %.3f, \"whole\": %.3f}\n",
+      planar ? "planar" : "packed", copies, in, renderer, back, whole);
 }
 
 }  // namespace
@@ -157,7 +138,7 @@ int main(int argc, char** argv) {
   }
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
   const int repetitions = std::max(1, std::atoi(argv[4]));
-  Planar(*record, width, height, repetitions);
-  Packed(*record, width, height, repetitions);
+  Steps(*record, true, width, height, repetitions);
+  Steps(*record, false, width, height, repetitions);
   return 0;
 }
