@@ -1,7 +1,7 @@
 // What the package's render() costs next to the raw renderer it calls, in
-// Node: per transition and renderer, the raw renderer on frames already in
-// its layout inside the module's memory (allocate(): no copy), render() on
-// two RGBA pictures of the same size in ordinary arrays (as ImageData holds
+// Node: per transition and renderer, the raw renderer on the pictures
+// already in its layout inside the module's memory (allocate(): no copy),
+// render() on the two RGBA pictures in ordinary arrays (as ImageData holds
 // them), and the difference, which is what render()'s copies and its
 // conversions into the renderer's layout and back cost. Each figure is the
 // fastest of N runs (15), after forty to warm up; the two calls take turns so
@@ -68,6 +68,32 @@ const lengths = { packed: [4 * width * height],
                   planar: [width * height, chromaWidth * chromaHeight, chromaWidth * chromaHeight] };
 const blocks = Object.fromEntries(Object.entries(lengths).map(([format, planes]) => [
   format, ['out', 'from', 'to'].map(() => planes.map((length) => erasefx.allocate(length)))]));
+
+// "from" and "to" hold the two pictures in the renderer's layout, as
+// render() hands them to it (blocks never written would all read as one
+// page of zeros, which stays in the cache and flatters the raw renderer).
+function packedOf(picture) {
+  const bytes = new Uint8Array(4 * width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = 4 * (y * width + x), to = 4 * ((height - 1 - y) * width + x);
+      bytes[to] = picture.data[at + 2];
+      bytes[to + 1] = picture.data[at + 1];
+      bytes[to + 2] = picture.data[at];
+      bytes[to + 3] = 255;
+    }
+  }
+  return [bytes];
+}
+function planarOf(picture) {
+  const { y, u, v } = erasefx.yuvOf(picture);
+  return [y, u, v];
+}
+[a, b].forEach((picture, i) => {
+  const frame = i + 1;  // (after "out")
+  packedOf(picture).forEach((bytes, p) => blocks.packed[frame][p].bytes.set(bytes));
+  planarOf(picture).forEach((bytes, p) => blocks.planar[frame][p].bytes.set(bytes));
+});
 
 function rawCall(transition, renderer) {
   const options = { width, height, duration: 1, position: 0.4 };
