@@ -130,6 +130,9 @@ const pad = (text, n) => String(text).padEnd(n);
 const num = (value, n) => value.toFixed(2).padStart(n);
 console.log(`${pad('transition', 16)} ${pad('renderer', 8)} ${'raw'.padStart(8)} ` +
             `${'render()'.padStart(9)} ${'added'.padStart(7)}`);
+// (render()'s own steps warmed once for the table, on both renderers: the
+// first transition's figures are then taken in the same tier as the rest)
+for (const renderer of renderers) fastest([() => erasefx.render(chosen[0], a, b, 0.4, { renderer })]);
 const added = [];
 for (const name of chosen) {
   for (const renderer of renderers) {
