@@ -583,12 +583,13 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   const rowBytes = 4 * width;
   const length = rowBytes * height;
   const planar = renderer === 'planar' ? 1 : 0;
-  // The module's frames of the renderer's layout ("work") and two blocks of
-  // a band of rows, drawn in the scratch block (every byte of them, as of
-  // the result), which stays for the next call: a call at a size already
-  // drawn takes no memory. Each band of the pictures is copied into its
-  // block and converted while it is still in the processor's cache, and
-  // each band of the result is converted into one of them and copied out.
+  // The module's three frames of the renderer's layout ("work") and two
+  // blocks of a band of rows lie in the scratch block, which stays for the
+  // next call (a call at a size already drawn takes no memory), and every
+  // byte of them is written before it is read. Each band of the pictures is
+  // copied into its block and converted while it is still in the
+  // processor's cache; each band of the result is converted into the first
+  // block and copied out.
   const bandRows = m.erasefx_rgba_band_rows(width);
   const bandBytes = rowBytes * Math.min(bandRows, height);
   const { addresses: [workAt, fromAt, toAt] } = place([
