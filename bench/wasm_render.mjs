@@ -1,16 +1,22 @@
 // What the package's render() costs next to the raw renderer it calls, in
-// Node: per transition and renderer, the raw renderer on frames already in
-// its layout inside the module's memory (allocate(): no copy), render() on
-// two RGBA pictures of the same size in ordinary arrays (as ImageData holds
+// Node: per transition and renderer, the raw renderer on the pictures
+// already in its layout inside the module's memory (allocate(): no copy),
+// render() on the two RGBA pictures in ordinary arrays (as ImageData holds
 // them), and the difference, which is what render()'s copies and its
 // conversions into the renderer's layout and back cost. Each figure is the
 // fastest of N runs (15), after forty to warm up; the two calls take turns so
-// that both see the same load.
+// that both see the same load. Then, where the module's step harness is
+// built (build/wasm/bench/wasm_stages.wasm, bench/wasm_stages.cpp), where
+// render()'s time goes for the first transition asked for: the block copies
+// of its bands, the conversions in, the renderer, the conversion out, and
+// all of them in render()'s order, inside the module.
 //
 //   node bench/wasm_render.mjs PACKAGE_FOLDER [--size WxH] [--repetitions N]
 //                              [--renderer planar|packed] [TRANSITION ...]
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 
 const { values, positionals } = parseArgs({
@@ -63,6 +69,32 @@ const lengths = { packed: [4 * width * height],
 const blocks = Object.fromEntries(Object.entries(lengths).map(([format, planes]) => [
   format, ['out', 'from', 'to'].map(() => planes.map((length) => erasefx.allocate(length)))]));
 
+// "from" and "to" hold the two pictures in the renderer's layout, as
+// render() hands them to it (blocks never written would all read as one
+// page of zeros, which stays in the cache and flatters the raw renderer).
+function packedOf(picture) {
+  const bytes = new Uint8Array(4 * width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = 4 * (y * width + x), to = 4 * ((height - 1 - y) * width + x);
+      bytes[to] = picture.data[at + 2];
+      bytes[to + 1] = picture.data[at + 1];
+      bytes[to + 2] = picture.data[at];
+      bytes[to + 3] = 255;
+    }
+  }
+  return [bytes];
+}
+function planarOf(picture) {
+  const { y, u, v } = erasefx.yuvOf(picture);
+  return [y, u, v];
+}
+[a, b].forEach((picture, i) => {
+  const frame = i + 1;  // (after "out")
+  packedOf(picture).forEach((bytes, p) => blocks.packed[frame][p].bytes.set(bytes));
+  planarOf(picture).forEach((bytes, p) => blocks.planar[frame][p].bytes.set(bytes));
+});
+
 function rawCall(transition, renderer) {
   const options = { width, height, duration: 1, position: 0.4 };
   // (views taken at each call: render()'s first call may grow the memory)
@@ -98,6 +130,9 @@ const pad = (text, n) => String(text).padEnd(n);
 const num = (value, n) => value.toFixed(2).padStart(n);
 console.log(`${pad('transition', 16)} ${pad('renderer', 8)} ${'raw'.padStart(8)} ` +
             `${'render()'.padStart(9)} ${'added'.padStart(7)}`);
+// (render()'s own steps warmed once for the table, on both renderers: the
+// first transition's figures are then taken in the same tier as the rest)
+for (const renderer of renderers) fastest([() => erasefx.render(chosen[0], a, b, 0.4, { renderer })]);
 const added = [];
 for (const name of chosen) {
   for (const renderer of renderers) {
@@ -111,3 +146,22 @@ for (const name of chosen) {
 added.sort((x, y) => x - y);
 console.log(`added by render(): ${added[0].toFixed(2)} to ${added[added.length - 1].toFixed(2)} ms, ` +
             `median ${added[added.length >> 1].toFixed(2)}`);
+
+const stages = path.join(packageFolder, '..', 'bench', 'wasm_stages.wasm');
+if (existsSync(stages)) {
+  const runner = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'tests', 'wasm',
+                           'kernel_levels.mjs');
+  const run = spawnSync(process.execPath, ['--no-warnings', runner, stages, chosen[0],
+                                           String(width), String(height), String(4 * repetitions)],
+                        { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`wasm_stages failed: ${run.stderr}`);
+  console.log(`\nrender()'s steps for ${chosen[0]} inside the module, fastest of ` +
+              `${4 * repetitions}, in ms`);
+  const columns = ['copies', 'in', 'draw', 'out', 'whole'];
+  console.log(`${pad('renderer', 8)} ${columns.map((c) => c.padStart(7)).join(' ')}`);
+  for (const line of run.stdout.trim().split('\n')) {
+    const step = JSON.parse(line);
+    if (!renderers.includes(step.renderer)) continue;
+    console.log(`${pad(step.renderer, 8)} ${columns.map((c) => num(step[c], 7)).join(' ')}`);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
@@ -159,10 +160,24 @@ void StorePixel(uint8_t* pixels, int x, uint8_t red, uint8_t green, uint8_t blue
 // pixels at a time with the same integer arithmetic as a single pixel, in
 // 32-bit lanes: each function returns how many pixels (or chroma samples) it
 // did, and the plain loops do the rest. A saturating narrowing to bytes is
-// the clamp to 0..255.
+// the clamp to 0..255. The weights' shift is a constant of each function
+// (WithShift): the compiler does a vector shift by an amount known only when
+// running lane by lane.
 #if defined(__wasm_simd128__)
 
 v128_t Splat(int value) { return wasm_i32x4_splat(value); }
+
+template <int Shift>
+using ShiftOf = std::integral_constant<int, Shift>;
+
+// Calls `convert` with the weights' shift as a constant (every matrix and
+// range has one of two), or returns 0: the plain loops then do the row.
+template <typename Convert>
+int WithShift(int shift, Convert&& convert) {
+  if (shift == 20) return convert(ShiftOf<20>{});
+  if (shift == 16) return convert(ShiftOf<16>{});
+  return 0;
+}
 
 // Byte k of each 32-bit lane, as a number.
 template <int k>
@@ -177,14 +192,15 @@ v128_t ClampedBytes(v128_t a, v128_t b, v128_t c, v128_t d) {
                                  wasm_i16x8_narrow_i32x4(c, d));
 }
 
-// (weights . (red, green, blue) + offset) >> shift in each lane.
+// (weights . (red, green, blue) + offset) >> Shift in each lane.
+template <int Shift>
 v128_t Weighted(v128_t red, v128_t green, v128_t blue, int wr, int wg, int wb,
-                int offset, int shift) {
+                int offset) {
   return wasm_i32x4_shr(
       wasm_i32x4_add(wasm_i32x4_add(wasm_i32x4_mul(red, Splat(wr)),
                                     wasm_i32x4_mul(green, Splat(wg))),
                      wasm_i32x4_add(wasm_i32x4_mul(blue, Splat(wb)), Splat(offset))),
-      shift);
+      Shift);
 }
 
 template <typename Layout>
@@ -193,18 +209,21 @@ int VectorLuma(const uint8_t* pixels, int width, const Weights& w, int offset,
   if constexpr (!kWordPixels<Layout>) {
     return 0;
   } else {
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-      v128_t y[4];
-      for (int k = 0; k < 4; ++k) {
-        const v128_t words = wasm_v128_load(pixels + 4 * size_t(x + 4 * k));
-        y[k] = Weighted(LaneByte<Layout::red>(words), LaneByte<Layout::green>(words),
-                        LaneByte<Layout::blue>(words), w.yr, w.yg, w.yb, offset,
-                        w.shift);
+    return WithShift(w.shift, [&](auto shift) {
+      int x = 0;
+      for (; x + 16 <= width; x += 16) {
+        v128_t y[4];
+        for (int k = 0; k < 4; ++k) {
+          const v128_t words = wasm_v128_load(pixels + 4 * size_t(x + 4 * k));
+          y[k] = Weighted<shift()>(LaneByte<Layout::red>(words),
+                                   LaneByte<Layout::green>(words),
+                                   LaneByte<Layout::blue>(words), w.yr, w.yg, w.yb,
+                                   offset);
+        }
+        wasm_v128_store(luma + x, ClampedBytes(y[0], y[1], y[2], y[3]));
       }
-      wasm_v128_store(luma + x, ClampedBytes(y[0], y[1], y[2], y[3]));
-    }
-    return x;
+      return x;
+    });
   }
 }
 
@@ -241,23 +260,27 @@ int VectorChroma(const uint8_t* top, const uint8_t* bottom, int pairs,
   if constexpr (!kWordPixels<Layout>) {
     return 0;
   } else {
-    int cx = 0;
-    for (; cx + 16 <= pairs; cx += 16) {
-      v128_t us[4], vs[4];
-      for (int k = 0; k < 4; ++k) {
-        v128_t even, odd;
-        BlockSums(top + 8 * size_t(cx + 4 * k), bottom + 8 * size_t(cx + 4 * k),
-                  &even, &odd);
-        const v128_t red = BlockSum<Layout::red>(even, odd),
-                     green = BlockSum<Layout::green>(even, odd),
-                     blue = BlockSum<Layout::blue>(even, odd);
-        us[k] = Weighted(red, green, blue, w.ur, w.ug, w.ub, offset, shift);
-        vs[k] = Weighted(red, green, blue, w.vr, w.vg, w.vb, offset, shift);
+    // (the chroma shift is the weights' one plus 2: the division by 4)
+    return WithShift(shift - 2, [&](auto weightShift) {
+      constexpr int kShift = weightShift() + 2;
+      int cx = 0;
+      for (; cx + 16 <= pairs; cx += 16) {
+        v128_t us[4], vs[4];
+        for (int k = 0; k < 4; ++k) {
+          v128_t even, odd;
+          BlockSums(top + 8 * size_t(cx + 4 * k), bottom + 8 * size_t(cx + 4 * k),
+                    &even, &odd);
+          const v128_t red = BlockSum<Layout::red>(even, odd),
+                       green = BlockSum<Layout::green>(even, odd),
+                       blue = BlockSum<Layout::blue>(even, odd);
+          us[k] = Weighted<kShift>(red, green, blue, w.ur, w.ug, w.ub, offset);
+          vs[k] = Weighted<kShift>(red, green, blue, w.vr, w.vg, w.vb, offset);
+        }
+        wasm_v128_store(u + cx, ClampedBytes(us[0], us[1], us[2], us[3]));
+        wasm_v128_store(v + cx, ClampedBytes(vs[0], vs[1], vs[2], vs[3]));
       }
-      wasm_v128_store(u + cx, ClampedBytes(us[0], us[1], us[2], us[3]));
-      wasm_v128_store(v + cx, ClampedBytes(vs[0], vs[1], vs[2], vs[3]));
-    }
-    return cx;
+      return cx;
+    });
   }
 }
 
@@ -301,52 +324,57 @@ int VectorPixels(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int pa
   if constexpr (!kWordPixels<Layout>) {
     return 0;
   } else {
-    const int half = 1 << (w.shift - 1);
-    int cx = 0;
-    for (; cx + 8 <= pairs; cx += 8) {
-      // the chroma terms of 8 samples, each twice: for pixels 4k .. 4k + 3
-      v128_t blue[4], green[4], red[4];
-      const v128_t u16 = wasm_u16x8_load8x8(u + cx),
-                   v16 = wasm_u16x8_load8x8(v + cx);
-      for (int k = 0; k < 2; ++k) {
-        const v128_t cu = wasm_i32x4_sub(k == 0 ? wasm_u32x4_extend_low_u16x8(u16)
-                                                : wasm_u32x4_extend_high_u16x8(u16),
-                                         Splat(128));
-        const v128_t cv = wasm_i32x4_sub(k == 0 ? wasm_u32x4_extend_low_u16x8(v16)
-                                                : wasm_u32x4_extend_high_u16x8(v16),
-                                         Splat(128));
-        const v128_t b = wasm_i32x4_mul(cu, Splat(w.bu));
-        const v128_t g = wasm_i32x4_add(wasm_i32x4_mul(cu, Splat(w.gu)),
-                                        wasm_i32x4_mul(cv, Splat(w.gv)));
-        const v128_t r = wasm_i32x4_mul(cv, Splat(w.rv));
-        blue[2 * k] = wasm_i32x4_shuffle(b, b, 0, 0, 1, 1);
-        blue[2 * k + 1] = wasm_i32x4_shuffle(b, b, 2, 2, 3, 3);
-        green[2 * k] = wasm_i32x4_shuffle(g, g, 0, 0, 1, 1);
-        green[2 * k + 1] = wasm_i32x4_shuffle(g, g, 2, 2, 3, 3);
-        red[2 * k] = wasm_i32x4_shuffle(r, r, 0, 0, 1, 1);
-        red[2 * k + 1] = wasm_i32x4_shuffle(r, r, 2, 2, 3, 3);
+    return WithShift(w.shift, [&](auto shift) {
+      constexpr int kShift = shift();
+      const int half = 1 << (kShift - 1);
+      int cx = 0;
+      for (; cx + 8 <= pairs; cx += 8) {
+        // the chroma terms of 8 samples, each twice: for pixels 4k .. 4k + 3
+        v128_t blue[4], green[4], red[4];
+        const v128_t u16 = wasm_u16x8_load8x8(u + cx),
+                     v16 = wasm_u16x8_load8x8(v + cx);
+        for (int k = 0; k < 2; ++k) {
+          const v128_t cu =
+              wasm_i32x4_sub(k == 0 ? wasm_u32x4_extend_low_u16x8(u16)
+                                    : wasm_u32x4_extend_high_u16x8(u16),
+                             Splat(128));
+          const v128_t cv =
+              wasm_i32x4_sub(k == 0 ? wasm_u32x4_extend_low_u16x8(v16)
+                                    : wasm_u32x4_extend_high_u16x8(v16),
+                             Splat(128));
+          const v128_t b = wasm_i32x4_mul(cu, Splat(w.bu));
+          const v128_t g = wasm_i32x4_add(wasm_i32x4_mul(cu, Splat(w.gu)),
+                                          wasm_i32x4_mul(cv, Splat(w.gv)));
+          const v128_t r = wasm_i32x4_mul(cv, Splat(w.rv));
+          blue[2 * k] = wasm_i32x4_shuffle(b, b, 0, 0, 1, 1);
+          blue[2 * k + 1] = wasm_i32x4_shuffle(b, b, 2, 2, 3, 3);
+          green[2 * k] = wasm_i32x4_shuffle(g, g, 0, 0, 1, 1);
+          green[2 * k + 1] = wasm_i32x4_shuffle(g, g, 2, 2, 3, 3);
+          red[2 * k] = wasm_i32x4_shuffle(r, r, 0, 0, 1, 1);
+          red[2 * k + 1] = wasm_i32x4_shuffle(r, r, 2, 2, 3, 3);
+        }
+        const v128_t y8 = wasm_v128_load(luma + 2 * cx);
+        const v128_t y16[2] = {wasm_u16x8_extend_low_u8x16(y8),
+                               wasm_u16x8_extend_high_u8x16(y8)};
+        v128_t r32[4], g32[4], b32[4];
+        for (int k = 0; k < 4; ++k) {
+          const v128_t y = k % 2 == 0 ? wasm_u32x4_extend_low_u16x8(y16[k / 2])
+                                      : wasm_u32x4_extend_high_u16x8(y16[k / 2]);
+          const v128_t code =
+              wasm_i32x4_max(wasm_i32x4_sub(y, Splat(w.lumaOffset)), Splat(lowest));
+          const v128_t l =
+              wasm_i32x4_add(wasm_i32x4_mul(code, Splat(w.luma)), Splat(half));
+          r32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, red[k]), kShift);
+          g32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, green[k]), kShift);
+          b32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, blue[k]), kShift);
+        }
+        StorePixels<Layout>(pixels + 8 * size_t(cx),
+                            ClampedBytes(r32[0], r32[1], r32[2], r32[3]),
+                            ClampedBytes(g32[0], g32[1], g32[2], g32[3]),
+                            ClampedBytes(b32[0], b32[1], b32[2], b32[3]));
       }
-      const v128_t y8 = wasm_v128_load(luma + 2 * cx);
-      const v128_t y16[2] = {wasm_u16x8_extend_low_u8x16(y8),
-                             wasm_u16x8_extend_high_u8x16(y8)};
-      v128_t r32[4], g32[4], b32[4];
-      for (int k = 0; k < 4; ++k) {
-        const v128_t y = k % 2 == 0 ? wasm_u32x4_extend_low_u16x8(y16[k / 2])
-                                    : wasm_u32x4_extend_high_u16x8(y16[k / 2]);
-        const v128_t code =
-            wasm_i32x4_max(wasm_i32x4_sub(y, Splat(w.lumaOffset)), Splat(lowest));
-        const v128_t l =
-            wasm_i32x4_add(wasm_i32x4_mul(code, Splat(w.luma)), Splat(half));
-        r32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, red[k]), w.shift);
-        g32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, green[k]), w.shift);
-        b32[k] = wasm_i32x4_shr(wasm_i32x4_add(l, blue[k]), w.shift);
-      }
-      StorePixels<Layout>(pixels + 8 * size_t(cx),
-                          ClampedBytes(r32[0], r32[1], r32[2], r32[3]),
-                          ClampedBytes(g32[0], g32[1], g32[2], g32[3]),
-                          ClampedBytes(b32[0], b32[1], b32[2], b32[3]));
-    }
-    return 2 * cx;
+      return 2 * cx;
+    });
   }
 }
 

@@ -2,8 +2,10 @@
 # Times every renderer of the WebAssembly package at 1920x1080 in Node
 # against the native library's plain level on the same machine (the packed
 # DoorWay and CrossZoom on one thread, as the module runs them) and prints
-# the ratio table; --markdown prints it as Markdown. Builds what is missing:
-# build/wasm (scripts/wasm-build.sh) and build/release's erasefx_bench.
+# the ratio table; --markdown prints it as Markdown. Then what render() adds
+# to each raw renderer and where its time goes (bench/wasm_render.mjs).
+# Builds what is missing: build/wasm (scripts/wasm-build.sh) and
+# build/release's erasefx_bench.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
@@ -19,3 +21,6 @@ echo "== wasm, in Node" >&2
 node "$root/bench/wasm_bench.mjs" "$root/build/wasm/package" 15 > "$root/build/wasm/bench-wasm.txt"
 python3 "$root/bench/wasm_table.py" "$root/build/wasm/bench-native.json" \
   "$root/build/wasm/bench-wasm.txt" "$@"
+echo "== render() against the raw renderers, in Node" >&2
+echo
+node "$root/bench/wasm_render.mjs" "$root/build/wasm/package"

@@ -76,17 +76,35 @@ void erasefx_render_planar(int32_t index, uint8_t* const* planes, int32_t width,
 }
 
 // The command's frame of two RGBA pictures at the eased `position` of
-// `duration`: planar (non-zero) or packed, by the host layer's drawing rule,
-// in `work`'s erasefx_rgba_work_bytes bytes.
-void erasefx_render_rgba(int32_t index, int32_t planar, uint8_t* out,
-                         const uint8_t* from, const uint8_t* to, int32_t width,
-                         int32_t height, double position, double duration,
-                         uint8_t* work) {
-  erasefx::wasm::RenderRgba(Record(index), planar != 0, out, from, to, width, height,
-                            position, duration, work);
+// `duration`, planar (non-zero) or packed, by the host layer's drawing rule,
+// in `work`'s erasefx_rgba_work_bytes bytes, in three steps
+// (wasm/picture.h): the pictures' bands of erasefx_rgba_band_rows rows in,
+// the frame drawn, its bands out.
+int32_t erasefx_rgba_band_rows(int32_t width) {
+  return erasefx::wasm::BandRows(width);
 }
 
-// The memory erasefx_render_rgba works in (a double: it may pass 2^31).
+void erasefx_rgba_pictures_in(int32_t planar, const uint8_t* fromRows,
+                              const uint8_t* toRows, int32_t width, int32_t height,
+                              int32_t firstRow, int32_t endRow, uint8_t* work) {
+  erasefx::wasm::PicturesIn(planar != 0, fromRows, toRows, width, height, firstRow,
+                            endRow, work);
+}
+
+void erasefx_rgba_draw(int32_t index, int32_t planar, int32_t width, int32_t height,
+                       double position, double duration, uint8_t* work) {
+  erasefx::wasm::DrawFrame(Record(index), planar != 0, width, height, position,
+                           duration, work);
+}
+
+void erasefx_rgba_picture_out(int32_t planar, uint8_t* outRows, int32_t width,
+                              int32_t height, int32_t firstRow, int32_t endRow,
+                              const uint8_t* work) {
+  erasefx::wasm::PictureOut(planar != 0, outRows, width, height, firstRow, endRow,
+                            work);
+}
+
+// The memory the three steps work in (a double: it may pass 2^31).
 double erasefx_rgba_work_bytes(int32_t planar, int32_t width, int32_t height) {
   return static_cast<double>(erasefx::wasm::WorkBytes(planar != 0, width, height));
 }

@@ -1,5 +1,6 @@
 #include "wasm/picture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -14,6 +15,8 @@ namespace {
 using hosting::ColourMatrix;
 using hosting::ColourRange;
 
+constexpr size_t kBandBytes = 128 * 1024;
+
 hosting::PixelRows Rows(const uint8_t* rgba, int32_t width, int32_t height) {
   return hosting::PixelRows{rgba, hosting::PackedRowBytes(width), width, height,
                             hosting::kRgba};
@@ -24,70 +27,73 @@ hosting::MutablePixelRows Rows(uint8_t* rgba, int32_t width, int32_t height) {
                                    height, hosting::kRgba};
 }
 
-// The three frames of a call in the renderer's layout ("from", "to", then
-// "out"), one after the other in `work` (WorkBytes), which the caller keeps
-// between calls: no memory is taken or cleared here. The conversions write
-// every byte of "from" and "to", and every renderer draws its whole output.
-void DrawPlanar(const TransInfo& record, uint8_t* out, const uint8_t* from,
-                const uint8_t* to, int32_t width, int32_t height,
-                const TransParams& params, uint8_t* work) {
-  const size_t frameBytes = hosting::Yuv420::ByteCount(width, height);
+// work's frames: planar ones (Y, U, V with no gaps) or packed ones, each of
+// `FrameBytes` bytes, in the order "from", "to", "out".
+enum Frame { kFrom = 0, kTo = 1, kOut = 2 };
+
+size_t FrameBytes(bool planar, int32_t width, int32_t height) {
+  return planar ? hosting::Yuv420::ByteCount(width, height)
+                : hosting::PackedRowBytes(width) * size_t(height);
+}
+
+// The planar record of picture rows [firstRow, endRow) of frame `f`, as a
+// frame of its own (`firstRow` even: its chroma rows start with a block).
+YuvFrame PlanarBand(uint8_t* work, Frame f, int32_t width, int32_t height,
+                    int32_t firstRow, int32_t endRow) {
   const int32_t chromaWidth = (width + 1) / 2;
   const size_t lumaBytes = size_t(width) * size_t(height);
   const size_t chromaBytes = size_t(chromaWidth) * size_t((height + 1) / 2);
-  YuvFrame frames[3];
-  for (int f = 0; f < 3; ++f) {
-    uint8_t* y = work + f * frameBytes;
-    frames[f] =
-        hosting::PlanarRecord(y, y + lumaBytes, y + lumaBytes + chromaBytes, width,
-                              height, width, chromaWidth, chromaWidth);
-  }
-  hosting::ToPlanar(Rows(from, width, height), frames[0], ColourMatrix::kBt601,
-                    ColourRange::kLimited);
-  hosting::ToPlanar(Rows(to, width, height), frames[1], ColourMatrix::kBt601,
-                    ColourRange::kLimited);
-  record.yuvEntry(&frames[2], &frames[0], &frames[1], &params);
-  hosting::FromPlanar(frames[2], Rows(out, width, height), ColourMatrix::kBt601,
-                      ColourRange::kLimited);
+  uint8_t* y = work + f * FrameBytes(true, width, height);
+  const size_t chromaRow = size_t(firstRow / 2) * size_t(chromaWidth);
+  return hosting::PlanarRecord(y + size_t(firstRow) * size_t(width),
+                               y + lumaBytes + chromaRow,
+                               y + lumaBytes + chromaBytes + chromaRow, width,
+                               endRow - firstRow, width, chromaWidth, chromaWidth);
 }
 
-void DrawPacked(const TransInfo& record, uint8_t* out, const uint8_t* from,
-                const uint8_t* to, int32_t width, int32_t height,
-                const TransParams& params, uint8_t* work) {
-  const size_t rowBytes = hosting::PackedRowBytes(width);
-  const size_t frameBytes = rowBytes * static_cast<size_t>(height);
-  uint8_t* fromBits = work;
-  uint8_t* toBits = work + frameBytes;
-  uint8_t* outBits = work + 2 * frameBytes;
-  hosting::ToPacked(Rows(from, width, height), fromBits, rowBytes);
-  hosting::ToPacked(Rows(to, width, height), toBits, rowBytes);
-  ImageHandle outImage = ImageWrap(width, height, outBits, 0);
-  ImageHandle fromImage = ImageWrap(width, height, fromBits, 0);
-  ImageHandle toImage = ImageWrap(width, height, toBits, 0);
-  record.rgbEntry(outImage, fromImage, toImage, &params);
-  ImageFree(outImage);
-  ImageFree(fromImage);
-  ImageFree(toImage);
-  hosting::FromPacked(outBits, rowBytes, Rows(out, width, height));
-}
-
-std::string Identifier(const TransInfo& record) {
-  std::string identifier;
-  for (const char16_t* unit = record.guid; *unit != 0; ++unit)
-    identifier.push_back(static_cast<char>(*unit));  // hexadecimal and "-"
-  return identifier;
+// Where picture rows [firstRow, endRow) of packed frame `f` start: packed
+// rows are bottom first, so the band's last picture row comes first.
+uint8_t* PackedBand(uint8_t* work, Frame f, int32_t width, int32_t height,
+                    int32_t endRow) {
+  return work + f * FrameBytes(false, width, height) +
+         size_t(height - endRow) * hosting::PackedRowBytes(width);
 }
 
 }  // namespace
 
 size_t WorkBytes(bool planar, int32_t width, int32_t height) {
-  return 3 * (planar ? hosting::Yuv420::ByteCount(width, height)
-                     : hosting::PackedRowBytes(width) * size_t(height));
+  return 3 * FrameBytes(planar, width, height);
 }
 
-void RenderRgba(const TransInfo& record, bool planar, uint8_t* out,
-                const uint8_t* from, const uint8_t* to, int32_t width,
-                int32_t height, double position, double duration, uint8_t* work) {
+int32_t BandRows(int32_t width) {
+  const size_t rows =
+      kBandBytes / std::max<size_t>(hosting::PackedRowBytes(width), 1);
+  return std::max<int32_t>(2, static_cast<int32_t>(std::min<size_t>(rows, 1 << 20)) &
+                                  ~1);
+}
+
+void PicturesIn(bool planar, const uint8_t* fromRows, const uint8_t* toRows,
+                int32_t width, int32_t height, int32_t firstRow, int32_t endRow,
+                uint8_t* work) {
+  const int32_t rows = endRow - firstRow;
+  if (planar) {
+    hosting::ToPlanar(Rows(fromRows, width, rows),
+                      PlanarBand(work, kFrom, width, height, firstRow, endRow),
+                      ColourMatrix::kBt601, ColourRange::kLimited);
+    hosting::ToPlanar(Rows(toRows, width, rows),
+                      PlanarBand(work, kTo, width, height, firstRow, endRow),
+                      ColourMatrix::kBt601, ColourRange::kLimited);
+  } else {
+    const size_t rowBytes = hosting::PackedRowBytes(width);
+    hosting::ToPacked(Rows(fromRows, width, rows),
+                      PackedBand(work, kFrom, width, height, endRow), rowBytes);
+    hosting::ToPacked(Rows(toRows, width, rows),
+                      PackedBand(work, kTo, width, height, endRow), rowBytes);
+  }
+}
+
+void DrawFrame(const TransInfo& record, bool planar, int32_t width, int32_t height,
+               double position, double duration, uint8_t* work) {
   TransParams params{};
   params.duration = duration;
   params.position = position;
@@ -96,15 +102,52 @@ void RenderRgba(const TransInfo& record, bool planar, uint8_t* out,
   hosting::DrawingMeans means;
   means.randomState = &RuntimeRandState;
   means.setRandomState = &SetRuntimeRandState;
+  std::string identifier;
+  for (const char16_t* unit = record.guid; *unit != 0; ++unit)
+    identifier.push_back(static_cast<char>(*unit));  // hexadecimal and "-"
   const hosting::RenderFormat format =
       planar ? hosting::RenderFormat::kPlanar : hosting::RenderFormat::kPacked;
   hosting::DrawByRule(
-      hosting::ReproducibleDrawing(Identifier(record), format),
+      hosting::ReproducibleDrawing(identifier, format),
       [&] {
-        if (planar) DrawPlanar(record, out, from, to, width, height, params, work);
-        else DrawPacked(record, out, from, to, width, height, params, work);
+        if (planar) {
+          YuvFrame frames[3];
+          for (Frame f : {kFrom, kTo, kOut})
+            frames[f] = PlanarBand(work, f, width, height, 0, height);
+          record.yuvEntry(&frames[kOut], &frames[kFrom], &frames[kTo], &params);
+        } else {
+          ImageHandle images[3];
+          for (Frame f : {kFrom, kTo, kOut})
+            images[f] = ImageWrap(width, height,
+                                  PackedBand(work, f, width, height, height), 0);
+          record.rgbEntry(images[kOut], images[kFrom], images[kTo], &params);
+          for (ImageHandle image : images) ImageFree(image);
+        }
       },
       means);
+}
+
+void PictureOut(bool planar, uint8_t* outRows, int32_t width, int32_t height,
+                int32_t firstRow, int32_t endRow, const uint8_t* work) {
+  // (the band records only read the frame)
+  uint8_t* frames = const_cast<uint8_t*>(work);
+  const int32_t rows = endRow - firstRow;
+  if (planar) {
+    hosting::FromPlanar(PlanarBand(frames, kOut, width, height, firstRow, endRow),
+                        Rows(outRows, width, rows), ColourMatrix::kBt601,
+                        ColourRange::kLimited);
+  } else {
+    hosting::FromPacked(PackedBand(frames, kOut, width, height, endRow),
+                        hosting::PackedRowBytes(width), Rows(outRows, width, rows));
+  }
+}
+
+void RenderRgba(const TransInfo& record, bool planar, uint8_t* out,
+                const uint8_t* from, const uint8_t* to, int32_t width,
+                int32_t height, double position, double duration, uint8_t* work) {
+  PicturesIn(planar, from, to, width, height, 0, height, work);
+  DrawFrame(record, planar, width, height, position, duration, work);
+  PictureOut(planar, out, width, height, 0, height, work);
 }
 
 }  // namespace erasefx::wasm

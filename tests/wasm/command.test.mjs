@@ -1,6 +1,6 @@
 // render() gives the bytes of `erasefx render --at t` on the same pictures:
 // odd and even sizes, both renderers, several curves, the transitions that
-// draw random numbers among them.
+// draw random numbers among them, pictures taller than a band.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -30,6 +30,12 @@ const kCases = [
   ['CrossZoom', 31, 19, 0.35, 'planar', 'out-quad'],
   ['Turn', 40, 30, 0, 'packed', 'linear'],
   ['Drop', 40, 30, 1, 'planar', 'linear'],
+  // pictures of several bands (render() converts about 128 KiB of pixels at a
+  // time), the last one of an odd number of rows: packed bands are flipped,
+  // planar ones share chroma rows, and Wind draws across them
+  ['Turn', 33, 2001, 0.4, 'packed', 'linear'],
+  ['Erase', 33, 2001, 0.6, 'planar', 'linear'],
+  ['Wind', 9, 7283, 0.5, 'planar', 'linear'],
 ];
 
 test('render() draws what erasefx render draws', () => {

@@ -351,11 +351,13 @@ function inModule(bytes) {
 
 const kPlaneTable = 16 * 9;  // room for the nine plane pointers of a planar call
 
-// Places `parts` ([{bytes, length, name, drawnOver}]) of a call on width x
-// height frames in the module's memory: a part that already lies there
-// (from allocate()) stays where it is, the others are copied one after the
-// other into the scratch block, 16-byte aligned (a part whose every byte
-// the call draws, `drawnOver`, only gets its room). Makes room for the
+// Places `parts` ([{bytes, length, name, drawnOver, inBands}]) of a call on
+// width x height frames in the module's memory: a part that already lies
+// there (from allocate()) stays where it is, the others are copied one
+// after the other into the scratch block, 16-byte aligned (a part whose
+// every byte the call draws, `drawnOver`, only gets its room; one the call
+// copies in band by band itself, `inBands`, neither room nor a copy: its
+// address is null unless it lies in the module). Makes room for the
 // drawing first (see above). Returns their addresses and the call's
 // `draw`, which runs the renderer and then checks that the caller's views
 // kept their memory.
@@ -364,7 +366,7 @@ function place(parts, width, height) {
   let total = 0;
   for (const part of parts) {
     offsets.push(total);
-    if (!inModule(part.bytes)) total += Math.ceil(part.length / 16) * 16;
+    if (!inModule(part.bytes) && !part.inBands) total += Math.ceil(part.length / 16) * 16;
   }
   const copied = total + kPlaneTable;
   const room = (copied > scratch.bytes ? copied : 0) + drawingRoom(width, height);
@@ -381,6 +383,7 @@ function place(parts, width, height) {
   const bytes = memoryBytes();
   const addresses = parts.map((part, i) => {
     if (inModule(part.bytes)) return part.bytes.byteOffset;
+    if (part.inBands) return null;
     const at = base + offsets[i];
     if (!part.drawnOver) bytes.set(part.bytes.subarray(0, part.length), at);
     return at;
@@ -536,12 +539,18 @@ function requirePicture(picture, name) {
   return { width, height };
 }
 
-// A picture of the drawn bytes, which it takes as they are (a copy of the
-// module's: nothing is copied twice or cleared first).
-function newPicture(width, height, bytes) {
-  const data = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+// A picture of the drawn bytes, which it takes as they are (nothing is
+// copied twice or cleared first).
+function newPicture(width, height, data) {
   if (typeof ImageData === 'function') return new ImageData(data, width, height);
   return { width, height, data, colorSpace: 'srgb' };
+}
+
+// The bytes of a Uint8Array or Uint8ClampedArray as a Uint8Array: a copy
+// between two of one type is a block copy.
+function plainBytes(bytes) {
+  return bytes instanceof Uint8Array ? bytes
+      : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length);
 }
 
 // One frame at fraction `t` (0 = "from", 1 = "to") of two RGBA pictures
@@ -571,22 +580,46 @@ export function render(transition, fromImageData, toImageData, t, options = {}) 
   if (curve < 0) throw new RangeError(`unknown ease "${String(ease)}" (one of ${eases().join(', ')})`);
 
   const m = wasm();
-  const length = 4 * width * height;
+  const rowBytes = 4 * width;
+  const length = rowBytes * height;
   const planar = renderer === 'planar' ? 1 : 0;
-  // The module's frames of the renderer's layout are drawn in the scratch
-  // block too (every byte of them, as of the result), which stays for the
-  // next call: a call at a size already drawn takes no memory.
-  const { addresses: [outAt, fromAt, toAt, workAt] } = place([
-    { bytes: null, length, name: 'out', drawnOver: true },
-    { bytes: fromImageData.data, length, name: 'fromImageData.data' },
-    { bytes: toImageData.data, length, name: 'toImageData.data' },
+  // The module's three frames of the renderer's layout ("work") and two
+  // blocks of a band of rows lie in the scratch block, which stays for the
+  // next call (a call at a size already drawn takes no memory), and every
+  // byte of them is written before it is read. Each band of the pictures is
+  // copied into its block and converted while it is still in the
+  // processor's cache; each band of the result is converted into the first
+  // block and copied out.
+  const bandRows = m.erasefx_rgba_band_rows(width);
+  const bandBytes = rowBytes * Math.min(bandRows, height);
+  const { addresses: [workAt, fromAt, toAt] } = place([
     { bytes: null, length: m.erasefx_rgba_work_bytes(planar, width, height), name: 'work',
-      drawnOver: true }], width, height);
+      drawnOver: true },
+    { bytes: null, length: bandBytes, name: 'from band', drawnOver: true },
+    { bytes: null, length: bandBytes, name: 'to band', drawnOver: true },
+    { bytes: fromImageData.data, length, name: 'fromImageData.data', inBands: true },
+    { bytes: toImageData.data, length, name: 'toImageData.data', inBands: true }],
+    width, height);
+  const from = plainBytes(fromImageData.data), to = plainBytes(toImageData.data);
+  for (let row = 0; row < height; row += bandRows) {
+    const end = Math.min(row + bandRows, height);
+    const bytes = memoryBytes();
+    bytes.set(from.subarray(row * rowBytes, end * rowBytes), fromAt);
+    bytes.set(to.subarray(row * rowBytes, end * rowBytes), toAt);
+    m.erasefx_rgba_pictures_in(planar, fromAt, toAt, width, height, row, end, workAt);
+  }
   // (drawn by the host layer's drawing rule: the pseudo-random sequence
   // afresh for the frame, the module's own sequence left as it was)
-  m.erasefx_render_rgba(index, planar, outAt, fromAt, toAt, width, height,
-                        m.erasefx_eased_position(curve, t), 1.0, workAt);
-  return newPicture(width, height, memoryBytes().slice(outAt, outAt + length));
+  m.erasefx_rgba_draw(index, planar, width, height, m.erasefx_eased_position(curve, t), 1.0,
+                      workAt);
+  const data = new Uint8ClampedArray(length);
+  const result = plainBytes(data);
+  for (let row = 0; row < height; row += bandRows) {
+    const end = Math.min(row + bandRows, height);
+    m.erasefx_rgba_picture_out(planar, fromAt, width, height, row, end, workAt);
+    result.set(memoryBytes().subarray(fromAt, fromAt + (end - row) * rowBytes), row * rowBytes);
+  }
+  return newPicture(width, height, data);
 }
 
 // An RGBA picture ({width, height, data}) in the colour `render()` and
