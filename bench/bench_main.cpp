@@ -52,7 +52,9 @@ constexpr PixelFormat kFormats[] = {PixelFormat::kPlanar, PixelFormat::kPacked};
 // The packed renderers that spread their pixels over the parallel loop's
 // worker threads; each also gets a case on one thread for its speed-up.
 bool HasParallelPath(const std::string& transition, PixelFormat format) {
-  if (format != PixelFormat::kPacked) return false;
+  // CrossZoom's planar renderer spreads the bands of a large picture over
+  // the workers too.
+  if (format != PixelFormat::kPacked) return transition == "CrossZoom";
   for (const TransitionTraits& traits : kTransitionTraits) {
     if (transition == traits.name) return traits.parallelPacked;
   }

@@ -3,9 +3,9 @@ erasefx_bench's JSON (run at the plain vector level) and the lines of
 bench/wasm_bench.mjs, and prints per renderer the native and the wasm
 milliseconds per frame (each the mean over positions 10, 20 and 30 of 40 of
 the fastest repetition) and their ratio, for frames in the module's memory
-and for frames copied in and out. The packed DoorWay and CrossZoom
-are compared with their native runs on one thread (table-serial), since the
-module has one.
+and for frames copied in and out. The packed DoorWay and CrossZoom, and
+the planar CrossZoom, are compared with their native runs on one thread
+(table-serial), since the module has one.
 
     python3 bench/wasm_table.py NATIVE_JSON WASM_LINES [--markdown]
 """
