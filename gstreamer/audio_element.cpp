@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gstreamer/inputs.h"
 #include "gstreamer/sequence.h"
 #include "gstreamer/settings.h"
 #include "host_layer/counts.h"
@@ -221,82 +222,34 @@ void InstallProperties(GObjectClass* object) {
 
 GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
                       const GstCaps* caps) {
-  GstErasefxAudio* self = GST_ERASEFX_AUDIO(element);
-  State& state = *self->state;
-  GST_OBJECT_LOCK(self);
-  const bool taken[2] = {state.inputs[0] != nullptr, state.inputs[1] != nullptr};
-  GST_OBJECT_UNLOCK(self);
-  std::string why;
-  const int wanted = ChooseInput(name, taken, &why);
-  if (wanted < 0) {
-    RefusePad(element, why);
-    return nullptr;
-  }
-  const std::string padName = "sink_" + std::to_string(wanted);
-  GstPad* pad = GST_ELEMENT_CLASS(parent_class)
-                    ->request_new_pad(element, templ, padName.c_str(), caps);
-  if (pad == nullptr) return nullptr;
-  GST_OBJECT_LOCK(self);
-  state.inputs[wanted] = pad;
-  GST_OBJECT_UNLOCK(self);
-  return pad;
+  return RequestInput(element, GST_ERASEFX_AUDIO(element)->state->inputs,
+                      GST_ELEMENT_CLASS(parent_class), templ, name, caps);
 }
 
 void ReleasePad(GstElement* element, GstPad* pad) {
-  GstErasefxAudio* self = GST_ERASEFX_AUDIO(element);
-  GST_OBJECT_LOCK(self);
-  for (GstPad*& input : self->state->inputs)
-    if (input == pad) input = nullptr;
-  GST_OBJECT_UNLOCK(self);
+  ForgetInput(element, GST_ERASEFX_AUDIO(element)->state->inputs, pad);
   GST_ELEMENT_CLASS(parent_class)->release_pad(element, pad);
 }
 
 // ---- sequence mode -------------------------------------------------------
 
-struct Sequence {
-  bool on = false;
-  GstClockTime start = 0;
-  GstPad* second = nullptr;  // a reference, or null
-};
-
-Sequence TakeSequence(GstErasefxAudio* self) {
-  Sequence sequence;
+SequenceSettings TakeSequence(GstAggregator* aggregator) {
+  GstErasefxAudio* self = GST_ERASEFX_AUDIO(aggregator);
   GST_OBJECT_LOCK(self);
-  sequence.on = self->state->sequence;
-  sequence.start = self->state->fade.start;
-  sequence.second = self->state->inputs[1];
-  if (sequence.second != nullptr) gst_object_ref(sequence.second);
+  SequenceSettings sequence(self->state->sequence, self->state->fade.start,
+                            self->state->inputs[1]);
   GST_OBJECT_UNLOCK(self);
   return sequence;
 }
 
 gboolean SrcEvent(GstAggregator* aggregator, GstEvent* event) {
-  if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
-    return ParentAggregatorClass()->src_event(aggregator, event);
-  const Sequence sequence = TakeSequence(GST_ERASEFX_AUDIO(aggregator));
-  gboolean result;
-  if (sequence.on)
-    result = ForwardSequenceSeek(aggregator, sequence.second, event, sequence.start,
-                                 ParentAggregatorClass()->src_event);
-  else result = ParentAggregatorClass()->src_event(aggregator, event);
-  if (sequence.second != nullptr) gst_object_unref(sequence.second);
-  return result;
+  return SequenceSrcEvent(aggregator, event, TakeSequence, ParentAggregatorClass());
 }
 
 gboolean SinkEvent(GstAggregator* aggregator, GstAggregatorPad* pad,
                    GstEvent* event) {
-  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-    const Sequence sequence = TakeSequence(GST_ERASEFX_AUDIO(aggregator));
-    if (sequence.on && GST_PAD(pad) == sequence.second) {
-      if (GstEvent* placed =
-              SecondClipSegment(event, OutputSegment(aggregator), sequence.start)) {
-        gst_event_unref(event);
-        event = placed;
-      }
-    }
-    if (sequence.second != nullptr) gst_object_unref(sequence.second);
-  }
-  return ParentAggregatorClass()->sink_event(aggregator, pad, event);
+  return SequenceSinkEvent(aggregator, pad, event, TakeSequence,
+                           ParentAggregatorClass());
 }
 
 // ---- mixing ----------------------------------------------------------------

@@ -15,8 +15,8 @@
 
 #include "gstreamer/caps.h"
 #include "gstreamer/frames.h"
+#include "gstreamer/inputs.h"
 #include "gstreamer/library.h"
-#include "gstreamer/sequence.h"
 #include "gstreamer/settings.h"
 #include "gstreamer/timeline.h"
 #include "host_layer/errors.h"
@@ -325,26 +325,12 @@ void InstallProperties(GObjectClass* object) {
 GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name,
                       const GstCaps* caps) {
   GstErasefx* self = GST_ERASEFX(element);
-  State& state = *self->state;
-  GST_OBJECT_LOCK(self);
-  const bool taken[2] = {state.inputs[0] != nullptr, state.inputs[1] != nullptr};
-  GST_OBJECT_UNLOCK(self);
-  std::string why;
-  const int wanted = ChooseInput(name, taken, &why);
-  if (wanted < 0) {
-    RefusePad(element, why);
-    return nullptr;
-  }
-  const std::string padName = "sink_" + std::to_string(wanted);
-  GstPad* pad =
-      ParentElementClass()->request_new_pad(element, templ, padName.c_str(), caps);
+  GstPad* pad = RequestInput(element, self->state->inputs, ParentElementClass(),
+                             templ, name, caps);
   if (pad == nullptr) return nullptr;
   // A clip that ends early holds its last frame until both have ended, so a
   // transition over the end of the first clip still has a picture of it.
   g_object_set(pad, "repeat-after-eos", TRUE, nullptr);
-  GST_OBJECT_LOCK(self);
-  state.inputs[wanted] = pad;
-  GST_OBJECT_UNLOCK(self);
   gst_child_proxy_child_added(GST_CHILD_PROXY(self), G_OBJECT(pad),
                               GST_OBJECT_NAME(pad));
   return pad;
@@ -352,11 +338,7 @@ GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* n
 
 void ReleasePad(GstElement* element, GstPad* pad) {
   GstErasefx* self = GST_ERASEFX(element);
-  State& state = *self->state;
-  GST_OBJECT_LOCK(self);
-  for (GstPad*& input : state.inputs)
-    if (input == pad) input = nullptr;
-  GST_OBJECT_UNLOCK(self);
+  ForgetInput(element, self->state->inputs, pad);
   gst_child_proxy_child_removed(GST_CHILD_PROXY(self), G_OBJECT(pad),
                                 GST_OBJECT_NAME(pad));
   ParentElementClass()->release_pad(element, pad);
@@ -653,50 +635,23 @@ gboolean Start(GstAggregator* aggregator) {
 
 // ---- sequence mode ---------------------------------------------------------
 
-struct Sequence {
-  bool on = false;
-  GstClockTime start = 0;
-  GstPad* second = nullptr;  // a reference, or null
-};
-
-Sequence TakeSequence(GstErasefx* self) {
-  Sequence sequence;
+SequenceSettings TakeSequence(GstAggregator* aggregator) {
+  GstErasefx* self = GST_ERASEFX(aggregator);
   GST_OBJECT_LOCK(self);
-  sequence.on = self->state->sequence;
-  sequence.start = self->state->timeline.start;
-  sequence.second = self->state->inputs[1];
-  if (sequence.second != nullptr) gst_object_ref(sequence.second);
+  SequenceSettings sequence(self->state->sequence, self->state->timeline.start,
+                            self->state->inputs[1]);
   GST_OBJECT_UNLOCK(self);
   return sequence;
 }
 
 gboolean SrcEvent(GstAggregator* aggregator, GstEvent* event) {
-  if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
-    return ParentAggregatorClass()->src_event(aggregator, event);
-  const Sequence sequence = TakeSequence(GST_ERASEFX(aggregator));
-  gboolean result;
-  if (sequence.on)
-    result = ForwardSequenceSeek(aggregator, sequence.second, event, sequence.start,
-                                 ParentAggregatorClass()->src_event);
-  else result = ParentAggregatorClass()->src_event(aggregator, event);
-  if (sequence.second != nullptr) gst_object_unref(sequence.second);
-  return result;
+  return SequenceSrcEvent(aggregator, event, TakeSequence, ParentAggregatorClass());
 }
 
 gboolean SinkEvent(GstAggregator* aggregator, GstAggregatorPad* pad,
                    GstEvent* event) {
-  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-    const Sequence sequence = TakeSequence(GST_ERASEFX(aggregator));
-    if (sequence.on && GST_PAD(pad) == sequence.second) {
-      if (GstEvent* placed =
-              SecondClipSegment(event, OutputSegment(aggregator), sequence.start)) {
-        gst_event_unref(event);
-        event = placed;
-      }
-    }
-    if (sequence.second != nullptr) gst_object_unref(sequence.second);
-  }
-  return ParentAggregatorClass()->sink_event(aggregator, pad, event);
+  return SequenceSinkEvent(aggregator, pad, event, TakeSequence,
+                           ParentAggregatorClass());
 }
 
 // ---- child proxy: sink_1::offset=... on a gst-launch line ------------------

@@ -276,43 +276,79 @@ TEST_F(CommandTest, ThreadsThatCannotStartEndTheRunCleanly) {
   }
 }
 
-// --- edit lists --------------------------------------------------------------
+// --- edit lists and command lines -------------------------------------------
 
-// A list (LIST stands for the list's own path in the words) and how it
-// ends. The clips: a.y4m and b.y4m of 50 frames (2 s at 25 fps).
-struct HostileList {
+// A splice the command refuses before it reads a frame or takes memory for
+// the overlap: one line naming the cause, no file left. The clips: a.y4m
+// and b.y4m of 50 frames (2 s at 25 fps).
+struct HostileSplice {
+  // An edit list of the clips, given with --edl and an overlap of 4; LIST in
+  // `words` stands for the list's own path.
+  HostileSplice(const char* name, const char* list, const char* words, int exitCode)
+      : name(name), list(list), words(words), exitCode(exitCode) {}
+  // These options after the clips on the command line; OUTDIR in them
+  // stands for the output's folder.
+  HostileSplice(const char* name, std::vector<std::string> options,
+                const char* words, int exitCode, const char* extension = ".y4m")
+      : name(name),
+        options(std::move(options)),
+        words(words),
+        exitCode(exitCode),
+        extension(extension) {}
+
   const char* name;
-  const char* json;
+  const char* list = nullptr;  // JSON, or null
+  std::vector<std::string> options;
   const char* words;
   int exitCode;
+  const char* extension = ".y4m";
 };
 
-void PrintTo(const HostileList& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileSplice& c, std::ostream* os) { *os << c.name; }
 
-class HostileListTest : public CommandTest,
-                        public ::testing::WithParamInterface<HostileList> {};
+// `text` with every `name` in it replaced by `value`.
+std::string Replaced(std::string text, const std::string& name,
+                     const std::string& value) {
+  for (size_t at; (at = text.find(name)) != std::string::npos;)
+    text.replace(at, name.size(), value);
+  return text;
+}
 
-TEST_P(HostileListTest, IsRefusedInTheListsOwnWords) {
-  const HostileList& c = GetParam();
+class HostileSpliceTest : public CommandTest,
+                          public ::testing::WithParamInterface<HostileSplice> {};
+
+TEST_P(HostileSpliceTest, IsRefusedWithTheReasonBeforeAnyWork) {
+  const HostileSplice& c = GetParam();
+  if (std::string(c.extension) != ".y4m" && !HaveFfmpegTools())
+    GTEST_SKIP() << "ffmpeg is not installed";
   WriteClip(Path("a.y4m"), 32, 18, 50, 1);
   WriteClip(Path("b.y4m"), 32, 18, 50, 2);
   fs::create_directory(Path("out"));
   const std::string list = Path("list.json");
-  std::ofstream(list) << c.json;
-  std::string words = c.words;
-  for (size_t at; (at = words.find("LIST")) != std::string::npos;)
-    words.replace(at, 4, list);
+  std::vector<std::string> args{"splice"};
+  if (c.list != nullptr) {
+    std::ofstream(list) << c.list;
+    args.insert(args.end(),
+                {"--edl", list, "--transition", "Erase", "--overlap", "4"});
+  } else {
+    args.insert(args.end(), {Path("a.y4m"), Path("b.y4m"), "--transition", "Erase"});
+  }
+  args.insert(args.end(), {"-o", Path("out/o") + c.extension});
+  for (const std::string& option : c.options)
+    args.push_back(Replaced(option, "OUTDIR", Path("out")));
   const auto started = std::chrono::steady_clock::now();
-  const RunResult result = Run({"splice", "--edl", list, "--transition", "Erase",
-                                "--overlap", "4", "-o", Path("out/o.y4m")});
-  ExpectRefused(result, c.exitCode, words);
+  const RunResult result = Run(args);
+  ExpectRefused(result, c.exitCode, Replaced(c.words, "LIST", list));
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   // Refused before any frame is read or memory is taken for the overlap.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   ExpectNothingLeft(Path("out"));
 }
 
-const HostileList kHostileLists[] = {
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+
+// Edit lists.
+const HostileSplice kHostileLists[] = {
     {"UnknownClipKey",
      R"({"clips": [{"file": "a.y4m", "start": "1s"}, {"file": "b.y4m"}]})",
      "LIST: clips[0].start is not a key of a clip", 2},
@@ -380,55 +416,11 @@ const HostileList kHostileLists[] = {
      "\"junctions\" needs one junction for all, or one per junction (2)", 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Command, HostileListTest,
-                         ::testing::ValuesIn(kHostileLists), [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EditList, HostileSpliceTest,
+                         ::testing::ValuesIn(kHostileLists), kCaseName);
 
-// --- command lines -------------------------------------------------------------
-
-// A splice of a.y4m and b.y4m (50 frames each) with these options more.
-struct HostileLine {
-  const char* name;
-  std::vector<std::string> options;
-  const char* words;
-  int exitCode;
-  const char* extension = ".y4m";
-};
-
-void PrintTo(const HostileLine& c, std::ostream* os) { *os << c.name; }
-
-class HostileLineTest : public CommandTest,
-                        public ::testing::WithParamInterface<HostileLine> {};
-
-TEST_P(HostileLineTest, IsRefusedWithTheReason) {
-  const HostileLine& c = GetParam();
-  if (std::string(c.extension) != ".y4m" && !HaveFfmpegTools())
-    GTEST_SKIP() << "ffmpeg is not installed";
-  WriteClip(Path("a.y4m"), 32, 18, 50, 1);
-  WriteClip(Path("b.y4m"), 32, 18, 50, 2);
-  fs::create_directory(Path("out"));
-  std::vector<std::string> args{"splice",
-                                Path("a.y4m"),
-                                Path("b.y4m"),
-                                "--transition",
-                                "Erase",
-                                "-o",
-                                Path("out/o") + c.extension};
-  for (std::string option : c.options) {
-    for (size_t at; (at = option.find("OUTDIR")) != std::string::npos;)
-      option.replace(at, 6, Path("out"));
-    args.push_back(option);
-  }
-  const auto started = std::chrono::steady_clock::now();
-  const RunResult result = Run(args);
-  ExpectRefused(result, c.exitCode, c.words);
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  ExpectNothingLeft(Path("out"));
-}
-
-const HostileLine kHostileLines[] = {
+// Command lines.
+const HostileSplice kHostileLines[] = {
     {"HugeOverlap",
      {"--overlap", "40000000"},
      "has 50 frames, fewer than the overlap of 40000000",
@@ -499,10 +491,8 @@ const HostileLine kHostileLines[] = {
      ".mkv"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Command, HostileLineTest,
-                         ::testing::ValuesIn(kHostileLines), [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(CommandLine, HostileSpliceTest,
+                         ::testing::ValuesIn(kHostileLines), kCaseName);
 
 // --- links and FIFOs as the output ---------------------------------------------
 

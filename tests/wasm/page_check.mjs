@@ -23,19 +23,19 @@
 // page decoded them. A second export is cancelled and downloads nothing.
 //
 //   node tests/wasm/page_check.mjs BUILD_WASM_FOLDER
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { attachPage, openPage, startChromium } from './chromium.mjs';
 import { nativeProgram, readPpm, writePpm } from './support.mjs';
 import { sunsetPicture, tilesPicture } from '../../web/pictures.mjs';
 
 const build = path.resolve(process.argv[2]);
 const site = path.join(build, 'site');
-const chromium = process.env.ERASEFX_CHROMIUM ?? '/usr/bin/chromium';
 const kCases = [
   { transition: 'DoorWay', t: 0.4, renderer: 'packed', ease: 'linear' },
   { transition: 'Roll_right_top', t: 0.63, renderer: 'planar', ease: 'in-out-sine' },
@@ -67,84 +67,36 @@ function serve(onResult) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function chromiumArguments(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run',
-                `--user-data-dir=${profile}`, '--window-size=1280,900'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return args;
-}
-
-// The DevTools protocol over the browser's pipe (file descriptors 3 and 4):
-// NUL-terminated JSON messages.
-function devTools(browser) {
-  const waiting = new Map();
-  let nextId = 1;
-  let input = '';
-  browser.stdio[4].on('data', (chunk) => {
-    input += chunk;
-    for (let end; (end = input.indexOf('\0')) >= 0; input = input.slice(end + 1)) {
-      const message = JSON.parse(input.slice(0, end));
-      const reply = waiting.get(message.id);
-      if (!reply) continue;
-      waiting.delete(message.id);
-      if (message.error) reply.reject(new Error(message.error.message));
-      else reply.resolve(message.result);
-    }
-  });
-  return (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
-    const id = nextId++;
-    waiting.set(id, { resolve, reject });
-    browser.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
-  });
-}
-
-async function screenshot(send, file) {
-  const { targetInfos } = await send('Target.getTargets');
-  const page = targetInfos.find((target) => target.type === 'page');
-  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
-  const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
-  writeFileSync(file, Buffer.from(data, 'base64'));
-}
-
 // Opens `url`, waits for the page to post its canvas and, when `shot` names
 // a file, keeps a screenshot there once the thumbnails have moved a while.
 function pageResult(url, profile, results, shot) {
   return new Promise((resolve, reject) => {
-    const browser = spawn(chromium, [...chromiumArguments(profile), '--remote-debugging-pipe', url],
-                          { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-    const send = devTools(browser);
-    let log = '';
-    browser.stderr.on('data', (chunk) => { log += chunk; });
+    const browser = startChromium(url, profile);
     const timer = setTimeout(() => {
-      browser.kill('SIGKILL');
-      reject(new Error(`no result from the page within 90 s\n${log.slice(-2000)}`));
+      browser.close();
+      reject(new Error(`no result from the page within 90 s\n${browser.log()}`));
     }, 90000);
     results.next = async (size, pixels) => {
       clearTimeout(timer);
       try {
         if (shot) {
           await new Promise((done) => setTimeout(done, 1500));
-          await screenshot(send, shot);
+          const sessionId = await attachPage(browser.send);
+          const { data } = await browser.send('Page.captureScreenshot', { format: 'png' }, sessionId);
+          writeFileSync(shot, Buffer.from(data, 'base64'));
         }
         resolve({ size, pixels });
       } catch (error) {
         reject(error);
       } finally {
-        browser.kill('SIGKILL');
+        browser.close();
       }
     };
   });
 }
 
-function nativeFrame(folder, { transition, t, renderer, ease }) {
-  const files = ['from', 'to', 'out'].map((name) => path.join(folder, `${name}.ppm`));
-  writePpm(files[0], sunsetPicture());
-  writePpm(files[1], tilesPicture());
-  execFileSync(nativeProgram('erasefx'), ['render', transition, '--from', files[0], '--to', files[1],
-    '--at', String(t), '--ease', ease, '--format', renderer === 'planar' ? 'yuv' : 'rgb',
-    '-o', files[2], '--quiet']);
-  return readPpm(files[2]);
+function nativeFrame(folder, c) {
+  return nativeOf(folder, sunsetPicture(), tilesPicture(), c, c.t);
 }
 
 // ---- clips picked through the file inputs ------------------------------------
@@ -194,27 +146,19 @@ function readFrame({ width, data }) {
   return { number, side: data[at] > data[at + 2] ? 'from' : 'to' };
 }
 
-async function openPage(url, profile) {
-  const browser = spawn(chromium, [...chromiumArguments(profile), '--remote-debugging-pipe', url],
-                        { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-  browser.stderr.resume();
-  const send = devTools(browser);
-  let page;
-  for (let tries = 0; !page; ++tries) {
-    if (tries > 100) throw new Error('no page target');
-    page = (await send('Target.getTargets')).targetInfos.find((target) => target.type === 'page');
-    if (!page) await sleep(100);
-  }
-  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
-  const evaluate = async (expression) => {
-    const { result, exceptionDetails } = await send('Runtime.evaluate',
-        { expression, awaitPromise: true, returnByValue: true }, sessionId);
-    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
-    return result.value;
-  };
-  for (let tries = 0; !(await evaluate('Boolean(window.erasefxPage?.shown())')); ++tries) {
-    if (tries > 300) throw new Error('the page did not start');
-    await sleep(100);
+// The page at `url`, attached, with pick(id, file) for its file inputs and
+// shoot(file) for a screenshot.
+async function openClipsPage(url, profile) {
+  const page = await openPage(url, profile);
+  const { send, sessionId, evaluate } = page;
+  try {
+    for (let tries = 0; !(await evaluate('Boolean(window.erasefxPage?.shown())')); ++tries) {
+      if (tries > 300) throw new Error('the page did not start');
+      await sleep(100);
+    }
+  } catch (error) {
+    await page.close();
+    throw error;
   }
   const pick = async (id, file) => {
     const { root } = await send('DOM.getDocument', {}, sessionId);
@@ -225,12 +169,7 @@ async function openPage(url, profile) {
     const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
     writeFileSync(file, Buffer.from(data, 'base64'));
   };
-  const close = () => new Promise((done) => {
-    if (browser.exitCode != null || browser.signalCode != null) return done();
-    browser.once('exit', done);
-    browser.kill('SIGKILL');
-  });
-  return { evaluate, pick, shoot, close, send };
+  return { ...page, pick, shoot };
 }
 
 // Works the controls as a person would (transition, renderer, ease, the
@@ -321,7 +260,7 @@ async function checkClips(origin, folder) {
   writePpm(path.join(folder, 'to-picture.ppm'), tilesPicture(kClipWidth, kClipHeight));
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', path.join(folder, 'to-picture.ppm'),
     '-y', files.picture]);
-  const page = await openPage(`${origin}/index.html`, path.join(folder, 'profile-clips'));
+  const page = await openClipsPage(`${origin}/index.html`, path.join(folder, 'profile-clips'));
   let good = true;
   try {
     await page.evaluate(`window.longTasks = [];
@@ -392,7 +331,7 @@ async function checkExport(origin, folder) {
   const files = { from: path.join(folder, 'sound-from.webm'), to: path.join(folder, 'sound-to.mp4') };
   makeClip(files.from, kClips.from, kTones.from);
   makeClip(files.to, kClips.to, kTones.to);
-  const page = await openPage(`${origin}/index.html`, path.join(folder, 'profile-export'));
+  const page = await openClipsPage(`${origin}/index.html`, path.join(folder, 'profile-export'));
   const faults = [];
   try {
     await page.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });

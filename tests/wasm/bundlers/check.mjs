@@ -13,11 +13,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { openPage } from '../chromium.mjs';
 import { nativeProgram, readPpm, writePpm } from '../support.mjs';
 import { frame, picture } from './app/pictures.js';
 
 const tools = path.resolve(process.argv[2]);
-const chromium = process.env.ERASEFX_CHROMIUM ?? '/usr/bin/chromium';
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
                  '.wasm': 'application/wasm' };
 const scratch = mkdtempSync(path.join(tmpdir(), 'erasefx-bundlers-'));
@@ -47,56 +47,18 @@ function serve(folder) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The DevTools protocol over the browser's pipe (file descriptors 3 and 4).
-function devTools(browser) {
-  const waiting = new Map();
-  let nextId = 1;
-  let input = '';
-  browser.stdio[4].on('data', (chunk) => {
-    input += chunk;
-    for (let end; (end = input.indexOf('\0')) >= 0; input = input.slice(end + 1)) {
-      const message = JSON.parse(input.slice(0, end));
-      const reply = waiting.get(message.id);
-      if (!reply) continue;
-      waiting.delete(message.id);
-      if (message.error) reply.reject(new Error(message.error.message));
-      else reply.resolve(message.result);
-    }
-  });
-  return (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
-    const id = nextId++;
-    waiting.set(id, { resolve, reject });
-    browser.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
-  });
-}
-
 // Opens `url`, waits for the page's title to say it is done, and returns
 // the title and the canvas's pixels.
 async function pageFrame(url, profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run',
-                `--user-data-dir=${profile}`, '--window-size=400,300', '--remote-debugging-pipe'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = spawn(chromium, [...args, url], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-  browser.stderr.resume();
-  const send = devTools(browser);
+  const page = await openPage(url, profile, { windowSize: '400,300' });
   try {
-    let page;
-    for (let tries = 0; !page; ++tries) {
-      if (tries > 100) throw new Error('no page target');
-      page = (await send('Target.getTargets')).targetInfos.find((target) => target.type === 'page');
-      if (!page) await sleep(100);
-    }
-    const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
-    const evaluate = async (expression) => (await send('Runtime.evaluate',
-        { expression, returnByValue: true }, sessionId)).result.value;
     let title = '';
     for (let tries = 0; !/^(drawn|error)/.test(title); ++tries) {
       if (tries > 600) throw new Error(`the page did not finish (title "${title}")`);
       await sleep(100);
-      title = (await evaluate('document.title')) ?? '';
+      title = (await page.evaluate('document.title')) ?? '';
     }
-    const pixels = await evaluate(`(() => {
+    const pixels = await page.evaluate(`(() => {
       const canvas = document.getElementById('frame');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let s = '';
@@ -105,7 +67,7 @@ async function pageFrame(url, profile) {
     })()`);
     return { title, pixels: Buffer.from(pixels ?? '', 'base64') };
   } finally {
-    browser.kill('SIGKILL');
+    await page.close();
   }
 }
 
