@@ -2,8 +2,12 @@
 HOME, switches between two scenes of the command's built-in pictures with
 our transitions and records each switch losslessly in RGB; every recorded
 frame must be the first scene, a frame the command draws at the progress
-OBS gave that frame, or the second scene, in that order, with no frame lost.
-Then the plugin's own cost per frame at 1920x1080 for every transition.
+OBS gave that frame, or the second scene, in that order, with no frame lost,
+and the sound must cross-fade linearly at every switch. OBS must lag no
+frame of ours by rendering, or, where it lags even with its own Fade
+(switched before and after ours), draw two thirds of the Fade's frames at
+least. Then the plugin's own cost per frame at 1920x1080 for every
+transition.
 
     obs_stage.py BUILD WORK
     obs_stage.py --installed WORK
@@ -56,16 +60,22 @@ class StageError(Exception):
     pass
 
 
-def allowed_lag(reference):
-    """The frames a switch of ours may lag by rendering, given how many
-    OBS's own Fade lagged in the same recording (the fewer of its two
-    switches). Where OBS keeps up with its Fade, ours must lag no frame.
-    Where it does not (llvmpipe on two cores lags half of the Fade's frames,
-    the machine's drawing of the scenes alone being over the 33 ms a frame),
-    ours may lag as many, and half as many again plus two: the scenes are
-    read back, drawn and uploaded on the same cores, and the count of one
-    switch strays by a few frames from the next."""
-    return 0 if reference == 0 else reference + reference // 2 + 2
+def keeps_up(lagged, total, references):
+    """Whether a switch of ours that OBS rendered `total` frames of, `lagged`
+    of them lagged by rendering, kept up, given (lagged, total) of each
+    switch with OBS's own Fade in the same recording, one before ours and
+    one after. Where OBS kept up with its Fade once, ours must lag no frame.
+    Where it never did, the machine's drawing of the scenes alone is over
+    the 33 ms of a frame (llvmpipe on two cores: 45 to 75 ms a frame, a
+    third to two thirds of the Fade's frames lagged, varying with what else
+    runs there), and OBS renders every second frame or every third. Ours,
+    which reads the scenes back, draws and uploads on the same cores, must
+    then draw two thirds as many frames as the Fade did on average at
+    least: one such step behind it, not more."""
+    if min(fade_lagged for fade_lagged, _ in references) == 0:
+        return lagged == 0
+    fade_drawn = sum(fade_total - fade_lagged for fade_lagged, fade_total in references) / len(references)
+    return 3 * (total - lagged) >= 2 * fade_drawn
 
 
 def readable(record_name):
@@ -335,6 +345,10 @@ class Stage:
                                          "inputKind": "ffmpeg_source",
                                          "inputSettings": {"local_file": str(tone), "is_local_file": True,
                                                            "restart_on_activate": False}})
+        # OBS's Fade once before the recording: its first switch builds its
+        # shader on llvmpipe and lags two frames or so.
+        self.switch_to("A", CUT)
+        self.switch_to("B", REFERENCE)
         self.switch_to("A", CUT)
         time.sleep(1.0)
 
@@ -399,7 +413,7 @@ class Stage:
         lagged, total = self.record_switch(REFERENCE, None)
         print(f"   {REFERENCE} (OBS's own, for reference): OBS rendered {total} frames, "
               f"{lagged} lagged by rendering")
-        return lagged
+        return lagged, total
 
     def screenshot_transitions(self):
         """The transitions dock's list opened, as the README shows it."""
@@ -623,13 +637,14 @@ def check_sound(path, fades_expected):
     only_a = held((a > 0.9) & (b < 0.1), 10)
     only_b = held((b > 0.9) & (a < 0.1), 5)
     fades = []
-    for alone, _ in only_a:
+    for alone, fade_start in only_a:
         number = len(fades) + 1
-        after = [run for run in only_b if run[0] > alone]
+        after = [run for run in only_b if run[0] > fade_start]
         if not after:
             raise StageError(f"{path.name}: the sound of switch {number} never reaches the second tone alone")
         b_alone, b_end = after[0]
-        fade_start = next(i for i in range(alone, b_alone) if b[i] > 0.05)
+        while fade_start > alone and b[fade_start - 1] > 0.05:
+            fade_start -= 1  # the second tone's first windows
         # The fade ends where the first tone has faded out; inside it (its
         # first and last windows hold a part of it) the first tone falls on
         # a straight line and the two add up to one, in nine windows of ten.
@@ -703,21 +718,21 @@ def run_stage(stage, started):
           f"on {stage.display}, port {stage.port} (loopback client)")
     stage.build_scenes()
     shot = stage.screenshot_transitions()
-    # (record name, what, settings, lagged, attempt, when it was asked for)
+    # (record name, what, settings, (lagged, rendered), attempt, when it was asked for)
     switches = []
     stage.start_recording()
     references = [stage.reference_switch()]
     for name, settings in CHECKED:
-        # The machine may be shared: a switch that lagged is made again, up
-        # to ATTEMPTS times; every switch is checked, and the one that
-        # lagged least is judged.
+        # The machine may be shared: a switch that did not keep up with the
+        # first Fade is made again, up to ATTEMPTS times; every switch is
+        # checked, and each is judged by both Fades at the end.
         for attempt in range(ATTEMPTS):
             lagged, total = stage.record_switch(name, settings)
             run = stage.switch_started
             what = readable(name) + (f" {settings}" if settings else "")
             print(f"   {what}: OBS rendered {total} frames, {lagged} lagged by rendering")
-            switches.append((name, what, settings, lagged, attempt, run))
-            if not lagged:
+            switches.append((name, what, settings, (lagged, total), attempt, run))
+            if keeps_up(lagged, total, references):
                 break
     references.append(stage.reference_switch())
     recording = stage.stop_recording()
@@ -768,13 +783,13 @@ def run_stage(stage, started):
         print(f"   {what}: {before} frames of A, {drawn} drawn frames equal to "
               f"`erasefx render --at` ({repeats} more frames alike), {after} frames of B; "
               f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}{tail}")
-    reference = min(references)
     for name, settings in CHECKED:
-        least = min(lagged for n, _, s, lagged, *_ in switches if (n, s) == (name, settings))
-        if least > allowed_lag(reference):
+        made = [counts for n, _, s, counts, *_ in switches if (n, s) == (name, settings)]
+        if not any(keeps_up(*counts, references) for counts in made):
             what = readable(name) + (f" {settings}" if settings else "")
-            raise StageError(f"{what}: OBS lagged {least} frames by rendering during the transition "
-                             f"(OBS's own {REFERENCE} lagged {reference}: {allowed_lag(reference)} at most)")
+            fade = " and ".join(f"{lagged} of {total}" for lagged, total in references)
+            raise StageError(f"{what}: OBS lagged {', '.join(f'{l} of {t}' for l, t in made)} frames "
+                             f"by rendering during the transition, and {fade} with its own {REFERENCE}")
     print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
     costs = [COST_LINE.search(line) for line in lines]
     big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
