@@ -5,8 +5,11 @@
 # command's built-in pictures with Push, Turn, DoorWay and CrossZoom, one
 # second each, and records every switch losslessly in RGB; each recorded
 # frame must be the first scene, then exactly what `erasefx render --at`
-# draws at the progress OBS gave that frame, then the second scene. OBS must
-# report no frame lagged by rendering at 1280x720, 30 fps. Then it logs the
+# draws at the progress OBS gave that frame, then the second scene, the sound
+# cross-fading linearly at every switch. OBS must report no frame lagged by
+# rendering at 1280x720, 30 fps, where it keeps up with its own Fade (on two
+# cores it does not; ours must then draw two thirds of the Fade's frames at
+# least: scripts/obs-headless.md). Then it logs the
 # plugin's cost per frame of every transition at 1920x1080. obs-websocket
 # listens on a free port and is driven from 127.0.0.1 only. Needs the
 # optimised build (build/release) and the packages of scripts/packages.txt;

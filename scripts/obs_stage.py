@@ -2,8 +2,12 @@
 HOME, switches between two scenes of the command's built-in pictures with
 our transitions and records each switch losslessly in RGB; every recorded
 frame must be the first scene, a frame the command draws at the progress
-OBS gave that frame, or the second scene, in that order, with no frame lost.
-Then the plugin's own cost per frame at 1920x1080 for every transition.
+OBS gave that frame, or the second scene, in that order, with no frame lost,
+and the sound must cross-fade linearly at every switch. OBS must lag no
+frame of ours by rendering, or, where it lags even with its own Fade
+(switched before and after ours), draw two thirds of the Fade's frames at
+least. Then the plugin's own cost per frame at 1920x1080 for every
+transition.
 
     obs_stage.py BUILD WORK
     obs_stage.py --installed WORK
@@ -45,16 +49,33 @@ CUT = "Cut"
 DURATION_MS = 1000
 TONES = {"A": 440, "B": 880}  # Hz, each scene's sound
 ATTEMPTS = 3
-# CrossZoom draws its blur on one thread (so that its random draws are the
-# command's), over 15 ms a frame at 1280x720 on this machine's llvmpipe: its
-# lag is reported, not refused, and it is recorded once.
-LAG_REPORTED = {"CrossZoom"}
+# OBS's own Fade, switched once before our switches and once after them in
+# the same recording: what the machine lags with no transition of ours.
+REFERENCE = "Fade"
 BENCH_DURATION_MS = 500
 TIME_LIMIT = 240  # seconds for the whole stage
 
 
 class StageError(Exception):
     pass
+
+
+def keeps_up(lagged, total, references):
+    """Whether a switch of ours that OBS rendered `total` frames of, `lagged`
+    of them lagged by rendering, kept up, given (lagged, total) of each
+    switch with OBS's own Fade in the same recording, one before ours and
+    one after. Where OBS kept up with its Fade once, ours must lag no frame.
+    Where it never did, the machine's drawing of the scenes alone is over
+    the 33 ms of a frame (llvmpipe on two cores: 45 to 75 ms a frame, a
+    third to two thirds of the Fade's frames lagged, varying with what else
+    runs there), and OBS renders every second frame or every third. Ours,
+    which reads the scenes back, draws and uploads on the same cores, must
+    then draw two thirds as many frames as the Fade did on average at
+    least: one such step behind it, not more."""
+    if min(fade_lagged for fade_lagged, _ in references) == 0:
+        return lagged == 0
+    fade_drawn = sum(fade_total - fade_lagged for fade_lagged, fade_total in references) / len(references)
+    return 3 * (total - lagged) >= 2 * fade_drawn
 
 
 def readable(record_name):
@@ -310,15 +331,24 @@ class Stage:
                                          "inputKind": "image_source",
                                          "inputSettings": {"file": str(self.work / picture)}})
             # Each scene's sound: a steady tone of its own, long enough for
-            # the whole stage (a looped file makes OBS's audio timestamps jump
-            # at each loop, and its sound drop out).
+            # the whole stage, playing on while its scene is hidden. A media
+            # source that starts again whenever its scene is shown (OBS's
+            # default), or loops, makes its audio timestamps jump by the time
+            # it was away; OBS then logs "Timestamp ... jumped" or "exceeded
+            # TS_SMOOTHING_THRESHOLD" and, on a loaded machine, drops its sound
+            # for a while, often just as a switch shows the scene.
             tone = self.work / f"tone-{scene}.wav"
             self.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                       f"sine=frequency={TONES[scene]}:sample_rate=48000:duration=120",
                       "-af", "volume=0.5", "-ac", "2", str(tone)])
             self.request("CreateInput", {"sceneName": scene, "inputName": f"{scene} tone",
                                          "inputKind": "ffmpeg_source",
-                                         "inputSettings": {"local_file": str(tone), "is_local_file": True}})
+                                         "inputSettings": {"local_file": str(tone), "is_local_file": True,
+                                                           "restart_on_activate": False}})
+        # OBS's Fade once before the recording: its first switch builds its
+        # shader on llvmpipe and lags two frames or so.
+        self.switch_to("A", CUT)
+        self.switch_to("B", REFERENCE)
         self.switch_to("A", CUT)
         time.sleep(1.0)
 
@@ -334,6 +364,7 @@ class Stage:
             raise StageError(f"OBS did not make {transition} the current transition")
         if transition != CUT:
             self.request("SetCurrentSceneTransitionDuration", {"transitionDuration": duration_ms})
+        if transition not in (CUT, REFERENCE):
             self.request("SetCurrentSceneTransitionSettings",
                          {"transitionSettings": {**DEFAULTS, **(settings or {})}, "overlay": False})
         self.events.clear()
@@ -376,6 +407,13 @@ class Stage:
         time.sleep(0.3)
         lagged = after["renderSkippedFrames"] - before["renderSkippedFrames"]
         return lagged, after["renderTotalFrames"] - before["renderTotalFrames"]
+
+    def reference_switch(self):
+        """A switch with OBS's own Fade; the frames it lagged by rendering."""
+        lagged, total = self.record_switch(REFERENCE, None)
+        print(f"   {REFERENCE} (OBS's own, for reference): OBS rendered {total} frames, "
+              f"{lagged} lagged by rendering")
+        return lagged, total
 
     def screenshot_transitions(self):
         """The transitions dock's list opened, as the README shows it."""
@@ -486,7 +524,9 @@ def check_recording(stage, path, switches, logged, from_picture, to_picture):
     plugin drew in order, the second scene, each for one frame or more (a
     frame OBS could not render in time is its last frame again, and OBS
     counts it as lagged). Pictures that follow each other and are the same
-    (the first drawn frame is often the first scene) are one step. Returns,
+    (the first drawn frame is often the first scene) are one step. OBS's
+    own Fade before our switches (up to its second scene) and after them
+    (from the cut back to the first) is OBS's drawing, not checked. Returns,
     per switch, the frames of A, the drawn frames, the repeats, the frames
     of B."""
     first, second = read_ppm_png(stage, from_picture), read_ppm_png(stage, to_picture)
@@ -519,7 +559,17 @@ def check_recording(stage, path, switches, logged, from_picture, to_picture):
         return f"{scene.get(what, f'drawn frame {what}')} of switch {switch + 1}"
 
     step, shown = 0, [0] * len(steps)
+    phase = "reference"  # then "reference ends" on its second scene, "ours", "tail"
     for number, frame in enumerate(recorded_frames(path)):
+        if phase == "reference" and numpy.array_equal(frame, second):
+            phase = "reference ends"
+        elif phase == "reference ends" and not numpy.array_equal(frame, second):
+            phase = "ours"
+        elif (phase == "ours" and step == len(steps) - 1 and numpy.array_equal(frame, first)
+              and not numpy.array_equal(frame, steps[step][0])):
+            phase = "tail"
+        if phase != "ours":
+            continue  # the frames are read to the end all the same
         if not numpy.array_equal(frame, steps[step][0]):
             if step + 1 < len(steps) and numpy.array_equal(frame, steps[step + 1][0]):
                 step += 1
@@ -529,6 +579,8 @@ def check_recording(stage, path, switches, logged, from_picture, to_picture):
                 raise StageError(f"{path.name}: recorded frame {number} is neither {name(step)} nor "
                                  f"{name(ahead)} (largest difference from it {worst})")
         shown[step] += 1
+    if phase == "reference":
+        raise StageError(f"{path.name}: the recording never shows the second scene")
     if step != len(steps) - 1:
         raise StageError(f"{path.name}: the recording ends at {name(step)}")
     summary = []
@@ -541,12 +593,33 @@ def check_recording(stage, path, switches, logged, from_picture, to_picture):
     return summary
 
 
-def check_sound(path, switches):
+def held(mask, least):
+    """The (start, end) of every run of at least `least` windows in which
+    `mask` holds."""
+    runs, start = [], None
+    for i, value in enumerate(list(mask) + [False]):
+        if value and start is None:
+            start = i
+        elif not value and start is not None:
+            if i - start >= least:
+                runs.append((start, i))
+            start = None
+    return runs
+
+
+# When OBS's rendering lags, the first scene's sound comes back for two or
+# three windows just after a cross-fade ends (OBS's own Fade does the same,
+# on two cores at every switch): up to this many windows of it.
+FADE_TAIL = 4
+
+
+def check_sound(path, fades_expected):
     """The scenes' tones in the recording, a frame's time at a time: at
-    each switch the first scene's tone cross-fades linearly into the
-    second's over the transition's second, as OBS's Fade does (the two
-    amplitudes add up to one tone's); the cuts back are abrupt. Returns
-    each cross-fade's length and how far the sum strayed from one."""
+    every switch (OBS's Fade and ours alike) the first scene's tone
+    cross-fades linearly into the second's over the transition's second,
+    the two amplitudes adding up to one tone's; the cuts back are abrupt.
+    Returns each cross-fade's length, how far the sum strayed from one and
+    the windows of the first tone's tail after it."""
     raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-f", "f32le", "-ac", "1",
                           "-ar", "48000", "-"], check=True, capture_output=True, timeout=60).stdout
     samples = numpy.frombuffer(raw, numpy.float32)
@@ -559,40 +632,42 @@ def check_sound(path, switches):
         raise StageError(f"{path.name}: no sound recorded")
     full = levels[:5, 0].mean()
     a, b = levels[:, 0] / full, levels[:, 1] / full
-    # A media source's sound may drop out for a while on a loaded machine
-    # (OBS then logs "Audio timestamp ... exceeded TS_SMOOTHING_THRESHOLD"):
-    # a fade with a gap in it is reported as such and not judged.
-    fades, state, start = [], "A", 0
-    for i in range(len(a)):
-        if state == "A" and b[i] > 0.05:
-            state, start = "fading", i
-        elif state == "fading" and a[i] < 0.05:
-            seconds = (i - start) / FPS
-            # Inside the fade (its first and last windows hold a part of it,
-            # and the second scene's media source starts its tone there): the
-            # first tone falls on a straight line and the two add up to one,
-            # in nine windows of ten (a media source hiccups now and then).
-            inside = numpy.arange(start + 2, i - 1)
-            gappy = len(inside) < 10 or numpy.mean((a + b)[inside] < 0.5) > 0.1
-            if gappy or b[i:i + 3].min() < 0.9:
-                fades.append(None)  # a gap, not the second tone alone at its end
-            else:
-                line = numpy.polyval(numpy.polyfit(inside, a[inside], 1), inside)
-                worst = float(numpy.percentile(numpy.abs(a + b - 1)[inside], 90))
-                bent = float(numpy.percentile(numpy.abs(a[inside] - line), 90))
-                if not (0.8 <= seconds <= 1.2) or worst > 0.05 or bent > 0.05:
-                    raise StageError(f"{path.name}: the sound of fade {len(fades) + 1} cross-fades over "
-                                     f"{seconds:.2f} s, the tones adding up to one within {worst:.2f} "
-                                     f"and the first falling within {bent:.2f} of a line (in nine windows "
-                                     f"of ten): not a linear fade over the transition's 1 s")
-                fades.append((seconds, worst))
-            state = "B"
-        elif state == "B" and a[i] > 0.9:
-            state = "A"
-    judged = [fade for fade in fades if fade]
-    if not judged:
-        raise StageError(f"{path.name}: no cross-fade of the sound without a gap in it")
-    return fades + [None] * (switches - len(fades))
+    # The first scene is shown, alone, for half a second before every
+    # switch, the second for a third of a second after it.
+    only_a = held((a > 0.9) & (b < 0.1), 10)
+    only_b = held((b > 0.9) & (a < 0.1), 5)
+    fades = []
+    for alone, fade_start in only_a:
+        number = len(fades) + 1
+        after = [run for run in only_b if run[0] > fade_start]
+        if not after:
+            raise StageError(f"{path.name}: the sound of switch {number} never reaches the second tone alone")
+        b_alone, b_end = after[0]
+        while fade_start > alone and b[fade_start - 1] > 0.05:
+            fade_start -= 1  # the second tone's first windows
+        # The fade ends where the first tone has faded out; inside it (its
+        # first and last windows hold a part of it) the first tone falls on
+        # a straight line and the two add up to one, in nine windows of ten.
+        fade_end = next(i for i in range(fade_start, b_end) if a[i] < 0.05)
+        seconds = (fade_end - fade_start) / FPS
+        tail = int(numpy.sum(a[fade_end:b_alone] > 0.05))
+        inside = numpy.arange(fade_start + 2, fade_end - 1)
+        if len(inside) < 10:
+            raise StageError(f"{path.name}: the sound of switch {number} goes from the first tone to the "
+                             f"second in {seconds:.2f} s, not over the transition's 1 s")
+        line = numpy.polyval(numpy.polyfit(inside, a[inside], 1), inside)
+        worst = float(numpy.percentile(numpy.abs(a + b - 1)[inside], 90))
+        bent = float(numpy.percentile(numpy.abs(a[inside] - line), 90))
+        if not (0.8 <= seconds <= 1.2) or worst > 0.05 or bent > 0.05 or tail > FADE_TAIL:
+            raise StageError(f"{path.name}: the sound of switch {number} cross-fades over {seconds:.2f} s, "
+                             f"the tones adding up to one within {worst:.2f} and the first falling within "
+                             f"{bent:.2f} of a line (in nine windows of ten), the first tone back for "
+                             f"{tail} windows after it: not a linear fade over the transition's 1 s")
+        fades.append((seconds, worst, tail))
+    if len(fades) != fades_expected:
+        raise StageError(f"{path.name}: the sound has {len(fades)} switches from the first tone to the "
+                         f"second, not {fades_expected}")
+    return fades
 
 
 def read_ppm_png(stage, picture):
@@ -643,20 +718,23 @@ def run_stage(stage, started):
           f"on {stage.display}, port {stage.port} (loopback client)")
     stage.build_scenes()
     shot = stage.screenshot_transitions()
-    # (record name, what, settings, lagged, attempt, when it was asked for)
+    # (record name, what, settings, (lagged, rendered), attempt, when it was asked for)
     switches = []
     stage.start_recording()
+    references = [stage.reference_switch()]
     for name, settings in CHECKED:
-        # The machine may be shared: a switch that lagged is made
-        # again, up to ATTEMPTS times; every switch is checked.
+        # The machine may be shared: a switch that did not keep up with the
+        # first Fade is made again, up to ATTEMPTS times; every switch is
+        # checked, and each is judged by both Fades at the end.
         for attempt in range(ATTEMPTS):
             lagged, total = stage.record_switch(name, settings)
             run = stage.switch_started
             what = readable(name) + (f" {settings}" if settings else "")
             print(f"   {what}: OBS rendered {total} frames, {lagged} lagged by rendering")
-            switches.append((name, what, settings, lagged, attempt, run))
-            if not lagged or name in LAG_REPORTED:
+            switches.append((name, what, settings, (lagged, total), attempt, run))
+            if keeps_up(lagged, total, references):
                 break
+    references.append(stage.reference_switch())
     recording = stage.stop_recording()
     # The plugin's own cost per frame at 1920x1080, every transition.
     # (the output is still winding down for a moment after it stopped)
@@ -698,17 +776,20 @@ def run_stage(stage, started):
         logged.append(after[0])
     shown = check_recording(stage, recording, switches, logged,
                             stage.work / "from.png", stage.work / "to.png")
-    fades = check_sound(recording, len(switches))
-    for (name, what, *_), (before, drawn, repeats, after), fade in zip(switches, shown, fades):
-        sound = (f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}"
-                 if fade else "the sound dropped out (OBS's media source)")
+    # The sound of every switch, OBS's Fade before and after ours included.
+    fades = check_sound(recording, len(switches) + 2)
+    for (name, what, *_), (before, drawn, repeats, after), fade in zip(switches, shown, fades[1:-1]):
+        tail = f", the first tone back for {fade[2]} windows after it" if fade[2] else ""
         print(f"   {what}: {before} frames of A, {drawn} drawn frames equal to "
-              f"`erasefx render --at` ({repeats} more frames alike), {after} frames of B; {sound}")
-    for name, what, settings, lagged, attempt, run in switches:
-        if attempt + 1 < ATTEMPTS and lagged and name not in LAG_REPORTED:
-            continue  # made again
-        if lagged and name not in LAG_REPORTED:
-            raise StageError(f"{what}: OBS lagged {lagged} frames by rendering during the transition")
+              f"`erasefx render --at` ({repeats} more frames alike), {after} frames of B; "
+              f"the tones cross-fade over {fade[0]:.2f} s, adding up to one within {fade[1]:.2f}{tail}")
+    for name, settings in CHECKED:
+        made = [counts for n, _, s, counts, *_ in switches if (n, s) == (name, settings)]
+        if not any(keeps_up(*counts, references) for counts in made):
+            what = readable(name) + (f" {settings}" if settings else "")
+            fade = " and ".join(f"{lagged} of {total}" for lagged, total in references)
+            raise StageError(f"{what}: OBS lagged {', '.join(f'{l} of {t}' for l, t in made)} frames "
+                             f"by rendering during the transition, and {fade} with its own {REFERENCE}")
     print(f"   the plugin's cost per frame at {BENCH_WIDTH}x{BENCH_HEIGHT} (llvmpipe; ms: read-back, draw, upload = all, slowest):")
     costs = [COST_LINE.search(line) for line in lines]
     big = [m for m in costs if m and m.group(4) == str(BENCH_WIDTH)]
