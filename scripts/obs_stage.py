@@ -56,8 +56,23 @@ BENCH_DURATION_MS = 500
 TIME_LIMIT = 240  # seconds for the whole stage
 
 
+class NearMiss(Exception):
+    """A recorded frame one level off the command's in a few bytes: seen once
+    in nine runs on two cores, in OBS's drawing of the scenes (our frame
+    pass gave the command's bytes in 300 runs of that frame there)."""
+
+
 class StageError(Exception):
-    pass
+    """What fails the stage."""
+
+
+def frame_mismatch(recorded, wanted, message):
+    """The error for a recorded frame that is not the one wanted: a near miss
+    (NearMiss) when at most 16 bytes are one level off, else a StageError."""
+    difference = numpy.abs(recorded.astype(int) - wanted.astype(int))
+    worst, off = int(difference.max()), int(numpy.count_nonzero(difference))
+    text = f"{message} (largest difference from it {worst}, in {off} bytes)"
+    return NearMiss(text) if worst <= 1 and off <= 16 else StageError(text)
 
 
 def keeps_up(lagged, total, references):
@@ -575,9 +590,9 @@ def check_recording(stage, path, switches, logged, from_picture, to_picture):
                 step += 1
             else:
                 ahead = min(step + 1, len(steps) - 1)
-                worst = int(numpy.abs(frame.astype(int) - steps[ahead][0].astype(int)).max())
-                raise StageError(f"{path.name}: recorded frame {number} is neither {name(step)} nor "
-                                 f"{name(ahead)} (largest difference from it {worst})")
+                raise frame_mismatch(frame, steps[ahead][0],
+                                     f"{path.name}: recorded frame {number} is neither "
+                                     f"{name(step)} nor {name(ahead)}")
         shown[step] += 1
     if phase == "reference":
         raise StageError(f"{path.name}: the recording never shows the second scene")
@@ -817,7 +832,8 @@ def main():
         return
     # OBS 29 now and then crashes in its lossless output's thread when a
     # recording with many lagged frames stops (a loaded machine): the stage
-    # runs once more on a fresh OBS then.
+    # runs once more on a fresh OBS then. So it does after a near miss
+    # (NearMiss), which must not come again.
     started = time.monotonic()
     for session in range(2):
         stage = Stage(sys.argv[1], sys.argv[2])
@@ -831,6 +847,11 @@ def main():
                 sys.exit(1)
             print(f"   (OBS ended by itself, {stage.obs.returncode}: see the kernel's log; "
                   f"once more on a fresh OBS)")
+        except NearMiss as error:
+            if session == 1:
+                print(f"obs-test: {error}, again on a fresh OBS", file=sys.stderr)
+                sys.exit(1)
+            print(f"   ({error}; once more on a fresh OBS)")
         except (StageError, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
             print(f"obs-test: {error}", file=sys.stderr)
             print(f"obs-test: OBS's log and output are in {stage.work}", file=sys.stderr)

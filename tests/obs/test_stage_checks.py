@@ -2,7 +2,9 @@
 every switch must be a linear cross-fade over the transition's second (a
 short return of the first tone just after it, which OBS makes when its
 rendering lags, allowed; a gap, a long return or a short fade refused), and
-a switch keeps up by the rule that sets ours against OBS's own Fade."""
+a switch keeps up by the rule that sets ours against OBS's own Fade, and
+only a frame a few bytes one level off is a near miss, which the stage
+meets by running once more."""
 
 import sys
 import wave
@@ -104,3 +106,18 @@ def test_a_switch_missing_from_the_sound_is_refused(tmp_path):
 ])
 def test_a_switch_keeps_up_as_far_as_obs_does_with_its_own_fade(lagged, total, fades, keeps_up):
     assert obs_stage.keeps_up(lagged, total, fades) == keeps_up
+
+
+@pytest.mark.parametrize("change,near", [
+    (lambda f: f.__setitem__((5, 7, 1), f[5, 7, 1] + 1), True),   # one byte, one level
+    (lambda f: f.__setitem__((slice(0, 4), 3, 0), 11), True),     # four bytes, one level
+    (lambda f: f.__setitem__((5, 7, 1), f[5, 7, 1] + 2), False),  # two levels
+    (lambda f: f.__setitem__((slice(0, 6), slice(0, 3), 0), 11), False),  # 18 bytes
+], ids=["one-byte", "four-bytes", "two-levels", "many-bytes"])
+def test_only_a_few_bytes_one_level_off_are_a_near_miss(change, near):
+    wanted = numpy.full((8, 8, 3), 10, numpy.uint8)
+    recorded = wanted.copy()
+    change(recorded)
+    error = obs_stage.frame_mismatch(recorded, wanted, "frame 3")
+    assert isinstance(error, obs_stage.NearMiss if near else obs_stage.StageError)
+    assert str(error).startswith("frame 3 (largest difference")
