@@ -51,11 +51,21 @@ async function seek(video, time) {
 
 // The media time of the frame shown after seeking to `time` (null if the
 // browser does not say), for the clip's rate: a seek that lands on the frame
-// already shown presents none, so this one waits a second at most.
-async function seekFrame(video, time) {
+// already shown presents none, so this one waits a second at most. On a
+// busy machine the frame shown before the seek (a clip's first frame, just
+// loaded) may still be presented while the seek is under way: its report,
+// at `shownBefore`, says nothing of where the seek lands and is passed over.
+async function seekFrame(video, time, shownBefore = null) {
   const shown = new Promise((resolve) => {
-    if (video.requestVideoFrameCallback) video.requestVideoFrameCallback((now, meta) => resolve(meta.mediaTime));
-    else resolve(null);
+    if (!video.requestVideoFrameCallback) return resolve(null);
+    const onFrame = (now, meta) => {
+      if (shownBefore != null && Math.abs(meta.mediaTime - shownBefore) < 1e-6) {
+        video.requestVideoFrameCallback(onFrame);
+      } else {
+        resolve(meta.mediaTime);
+      }
+    };
+    video.requestVideoFrameCallback(onFrame);
   });
   await seek(video, time);
   return Promise.race([shown, new Promise((resolve) => setTimeout(() => resolve(null), 1000))]);
@@ -75,10 +85,11 @@ export async function videoClip(file) {
   video.src = URL.createObjectURL(file);
   await once(video, 'loadeddata');
   // (A recorded webm may not say its duration until it is sought to the end.)
-  const last = await seekFrame(video, Number.isFinite(video.duration) ? video.duration : 1e9);
+  const first = video.currentTime;  // the loaded frame's time
+  const last = await seekFrame(video, Number.isFinite(video.duration) ? video.duration : 1e9, first);
   let rate = 25;  // for a browser that does not say when frames show
   if (last != null && last > 0) {
-    const before = await seekFrame(video, Math.max(0, last - 1e-4));
+    const before = await seekFrame(video, Math.max(0, last - 1e-4), last);
     if (before != null && last - before > 1e-4) rate = 1 / (last - before);
   }
   const frames = last != null ? Math.round(last * rate) + 1
@@ -87,10 +98,13 @@ export async function videoClip(file) {
   // the new frame is presented (an H.264 clip on a busy machine does that),
   // so a frame is drawn once the browser has presented it.
   let showing = -1;
+  let shownTime = null;  // the media time of the frame last presented, if known
   const show = async (at) => {
     if (at === showing) return;
     showing = -1;
-    const presented = seekFrame(video, (at + 0.5) / rate);
+    const presented = seekFrame(video, (at + 0.5) / rate, shownTime).then((time) => {
+      shownTime = time;
+    });
     if (video.requestVideoFrameCallback) await presented;
     else await seek(video, (at + 0.5) / rate);
     showing = at;
