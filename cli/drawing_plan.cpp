@@ -6,6 +6,10 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "host_layer/drawing.h"
 #include "host_layer/errors.h"
 
@@ -13,10 +17,21 @@ namespace erasefx::cli {
 using namespace erasefx::hosting;  // the host library the command is built on
 namespace {
 
+// The cores the command may run on: the machine's, or fewer where its
+// affinity mask says so (taskset's, a container's), as the parallel library
+// counts them.
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int WorkerCount(const CommonOptions& common) {
-  if (common.threads > 0) return common.threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
+  return common.threads > 0 ? common.threads : UsableCores();
 }
 
 }  // namespace
@@ -37,8 +52,7 @@ DrawingPlan PlanDrawing(const CommonOptions& common,
   // Frames are drawn side by side, so OpenCV's workers are set once for the
   // run rather than frame by frame; more of them than cores would only
   // crowd each other (and the parallel library says so on standard error).
-  const int cores =
-      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = UsableCores();
   if (keptOnItsThread) cv::setNumThreads(1);
   else if (common.threads > 0) cv::setNumThreads(std::min(common.threads, cores));
   return DrawingPlan{WorkerCount(common), drawsRandom};
